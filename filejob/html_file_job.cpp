@@ -1,0 +1,158 @@
+#include "filejob/html_file_job.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/text_stream.h"
+#include "strip/strip_spans.h"
+
+namespace {
+
+// Every report is on the console before the job goes on.
+void Report(const char* format, const char* text)
+{
+	std::printf(format, text);
+	std::fflush(stdout);
+}
+
+void ReportNumber(const char* format, int number)
+{
+	std::printf(format, number);
+	std::fflush(stdout);
+}
+
+void ReportKept(const char* what, const char* name, int error, const char* cleaned)
+{
+	std::printf("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n",
+	    what, name, DescribeError(error), cleaned);
+	std::fflush(stdout);
+}
+
+struct JobNames {
+	char path[kPathBufferSize];
+	char temporary[kPathBufferSize];
+	char backup[kPathBufferSize];
+};
+
+bool DeriveNames(const char* path, JobNames* names)
+{
+	if (std::strlen(path) >= kPathBufferSize)
+		return false;
+	std::strcpy(names->path, path);
+	std::strcpy(names->temporary, path);
+	std::strcpy(names->backup, path);
+	return MakeSiblingName(names->temporary, kPathBufferSize, ".tmp") &&
+	    MakeSiblingName(names->backup, kPathBufferSize, ".bak");
+}
+
+// Opens both streams, the output whatever became of the input. On failure
+// nothing stays open and both pointers are null.
+bool OpenStreams(const JobNames& names, TextStream** input, TextStream** output)
+{
+	FileHandle in = kNoFile;
+	FileHandle out = kNoFile;
+	OpenFileForReading(names.path, &in);
+	CreateFileForWriting(names.temporary, in, &out);
+	*input = in != kNoFile ? OpenTextFileReader(in) : nullptr;
+	*output = out != kNoFile ? OpenTextFileWriter(out) : nullptr;
+	if (*input != nullptr && *output != nullptr)
+		return true;
+	if (*input != nullptr)
+		CloseTextStream(*input);
+	else if (in != kNoFile)
+		CloseFile(in);
+	if (*output != nullptr)
+		CloseTextStream(*output);
+	else if (out != kNoFile)
+		CloseFile(out);
+	*input = *output = nullptr;
+	return false;
+}
+
+// Puts the cleaned copy in the file's place, keeping the previous content
+// as the backup. Every step is checked: whatever fails, the previous
+// content stays under the file's name or the backup name, and the report
+// says where each copy is.
+void ReplaceWithCleanedCopy(const JobNames& names)
+{
+	int error = RemoveFile(names.backup);
+	if (error != 0 && error != kNoSuchFile) {
+		ReportKept("delete the old backup", names.backup, error, names.temporary);
+		return;
+	}
+	error = RenameWithoutReplacing(names.path, names.backup);
+	if (error != 0) {
+		ReportKept("rename the file to", names.backup, error, names.temporary);
+		return;
+	}
+	error = RenameWithoutReplacing(names.temporary, names.path);
+	if (error == 0)
+		return;
+	int restore = RenameWithoutReplacing(names.backup, names.path);
+	if (restore == 0) {
+		ReportKept("rename the cleaned copy to", names.path, error, names.temporary);
+		return;
+	}
+	std::printf("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
+	            " the cleaned copy is %s\n",
+	    names.path, DescribeError(error), names.backup, names.temporary);
+	std::fflush(stdout);
+}
+
+void DropTemporary(const JobNames& names)
+{
+	int error = RemoveFile(names.temporary);
+	if (error != 0 && error != kNoSuchFile) {
+		std::printf("Could not delete the temporary file %s (%s).\n", names.temporary,
+		    DescribeError(error));
+		std::fflush(stdout);
+	}
+}
+
+void CleanFile(const JobNames& names)
+{
+	TextStream* input = nullptr;
+	TextStream* output = nullptr;
+	if (!OpenStreams(names, &input, &output)) {
+		Report("%s", "Could not open file.\n");
+		return;
+	}
+	int removed = 0;
+	int result = StripSpans(input, output, &removed);
+	CloseTextStream(input);
+	// The last bytes reach the disk only at close: a failure there is a
+	// write error like any other, and a cut-short copy must not be used.
+	int closed = CloseTextStream(output);
+	if (result == 0)
+		result = closed;
+	if (result != 0) {
+		ReportNumber("Error %d\n", result);
+	} else if (removed > 0) {
+		ReportNumber("%d tags have been removed.\n", removed);
+		ReplaceWithCleanedCopy(names);
+	} else {
+		Report("%s", "No tag has been removed.\n");
+		DropTemporary(names);
+	}
+}
+
+}  // namespace
+
+void ProcessHtmlFile(const char* path)
+{
+	if (!IsHtmlName(path)) {
+		Report("%s is not a HTML file. Skipping.\n", path);
+		Report("%s", "\n\n");
+		return;
+	}
+	JobNames names;
+	bool fits = DeriveNames(path, &names);
+	Report("FILE : %s\n", path);
+	if (fits)
+		CleanFile(names);
+	else
+		Report("%s", "The path is too long: it and its .tmp and .bak names must be shorter"
+		             " than 260 bytes. The file is unchanged.\n");
+	Report("%s", "\n\n");
+}

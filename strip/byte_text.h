@@ -1,0 +1,26 @@
+// Byte-text rules shared by the stripper and the file job. Text is bytes in
+// the system's code page; nothing here decodes or converts it.
+#ifndef QUELLMARK_STRIP_BYTE_TEXT_H
+#define QUELLMARK_STRIP_BYTE_TEXT_H
+
+#include <cstddef>
+
+// Case-blind prefix test: bytes compare pairwise with only 'a'..'z' folded
+// to capitals. True when text or pattern ends before any pair differs, so a
+// text that stops partway through the pattern matches it.
+bool MatchTagPrefix(const char* text, const char* pattern);
+
+// The same over a text of length bytes, which may hold zero bytes as data.
+bool MatchTagPrefixBytes(const char* text, std::size_t length, const char* pattern);
+
+// Lead-byte rule: a byte of 0x80 or more starts a two-byte character whose
+// second byte is passed over unexamined. Returns the index of the first
+// delimiter seen in text[0, length), or length when there is none.
+std::size_t FindDelimiter(const char* text, std::size_t length, char delimiter);
+
+inline bool IsLeadByte(char c)
+{
+	return static_cast<unsigned char>(c) >= 0x80;
+}
+
+#endif

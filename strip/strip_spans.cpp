@@ -1,0 +1,150 @@
+// The scan keeps one level per open span. Levels live on an explicit stack
+// rather than the call stack, so no page can nest deeply enough to crash.
+#include "strip/strip_spans.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text_stream.h"
+#include "strip/byte_text.h"
+
+namespace {
+
+constexpr std::size_t kLineBufferSize = 4097;
+constexpr std::size_t kLineReadSize = 4096;  // a read takes at most 4,095 bytes
+
+// One buffer for the whole program, reused by every run.
+char gLineBuffer[kLineBufferSize];
+
+enum LevelMode : unsigned char { kKeep, kDrop };
+
+// The open nested levels; the outermost level is implied by depth 0.
+struct LevelStack {
+	unsigned char* modes;
+	std::size_t depth;
+	std::size_t capacity;
+};
+
+bool PushLevel(LevelStack* stack, LevelMode mode)
+{
+	if (stack->depth == stack->capacity) {
+		std::size_t grown = stack->capacity ? stack->capacity * 2 : 64;
+		void* modes = std::realloc(stack->modes, grown);
+		if (modes == nullptr)
+			return false;
+		stack->modes = static_cast<unsigned char*>(modes);
+		stack->capacity = grown;
+	}
+	stack->modes[stack->depth++] = mode;
+	return true;
+}
+
+// Moves n bytes at the scan position into the held text.
+void KeepBytes(HeldPiece* piece, std::size_t n)
+{
+	if (piece->kept != piece->scan)
+		std::memmove(piece->bytes + piece->kept, piece->bytes + piece->scan, n);
+	piece->kept += n;
+	piece->scan += n;
+}
+
+// Keeps a closing tag's 6 bytes, or what is left of the piece.
+void KeepClosingTag(HeldPiece* piece)
+{
+	std::size_t left = piece->length - piece->scan;
+	KeepBytes(piece, left < 6 ? left : 6);
+}
+
+// Keeps every byte up to the next '<', where the next tag may begin.
+void KeepText(HeldPiece* piece)
+{
+	const char* at = piece->bytes + piece->scan;
+	const void* lt = std::memchr(at + 1, '<', piece->length - piece->scan - 1);
+	std::size_t n = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - at)
+	                   : piece->length - piece->scan;
+	KeepBytes(piece, n);
+}
+
+// Writes the held text and reads the next piece. Returns 0 with a new
+// piece, 1 at the end of input, or an error code.
+int NextPiece(HeldPiece* piece, TextStream* input, TextStream* output)
+{
+	WriteText(output, piece->bytes, piece->kept);
+	int error = TextStreamError(output);
+	if (error != 0)
+		return error;
+	std::size_t got = ReadTextLine(input, piece->bytes, kLineReadSize);
+	piece->bytes[got] = '\0';
+	piece->bytes[kLineBufferSize - 1] = '\0';
+	piece->length = got;
+	piece->scan = 0;
+	piece->kept = 0;
+	if (got > 0)
+		return 0;
+	// A read error is no end of input: the copy would be cut short.
+	error = TextStreamError(input);
+	return error != 0 ? error : 1;
+}
+
+int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
+    TextStream* output, int* removedCount)
+{
+	for (;;) {
+		if (piece->scan == piece->length) {
+			int next = NextPiece(piece, input, output);
+			if (next == 1)
+				return 0;
+			if (next != 0)
+				return next;
+			continue;
+		}
+		const char* at = piece->bytes + piece->scan;
+		std::size_t left = piece->length - piece->scan;
+		if (*at != '<') {
+			KeepText(piece);
+		} else if (MatchTagPrefixBytes(at, left, "<span lang=")) {
+			if (CutTag(piece) != 0)
+				return kStripTagUnended;
+			++*removedCount;
+			if (!PushLevel(levels, kDrop))
+				return kStripTooDeep;
+		} else if (MatchTagPrefixBytes(at, left, "</span")) {
+			if (levels->depth > 0 && levels->modes[levels->depth - 1] == kDrop) {
+				if (CutTag(piece) != 0)
+					return kStripTagUnended;
+			} else {
+				KeepClosingTag(piece);
+			}
+			if (levels->depth > 0)
+				--levels->depth;
+		} else if (MatchTagPrefixBytes(at, left, "<span")) {
+			KeepBytes(piece, 1);
+			if (!PushLevel(levels, kKeep))
+				return kStripTooDeep;
+		} else {
+			KeepBytes(piece, 1);
+		}
+	}
+}
+
+}  // namespace
+
+int CutTag(HeldPiece* piece)
+{
+	std::size_t left = piece->length - piece->scan;
+	std::size_t end = FindDelimiter(piece->bytes + piece->scan, left, '>');
+	if (end == left)
+		return kStripTagUnended;
+	piece->scan += end + 1;
+	return 0;
+}
+
+int StripSpans(TextStream* input, TextStream* output, int* removedCount)
+{
+	gLineBuffer[0] = '\0';
+	HeldPiece piece{gLineBuffer, 0, 0, 0};
+	LevelStack levels{nullptr, 0, 0};
+	int result = ScanLevels(&piece, &levels, input, output, removedCount);
+	std::free(levels.modes);
+	return result;
+}

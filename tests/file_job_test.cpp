@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "filejob/html_file_job.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// ---- Names -------------------------------------------------------------
+
+TEST(IsHtmlName, EndingDecides)
+{
+	const struct {
+		const char* path;
+		bool html;
+	} cases[] = {
+		{"index.htm", true}, {"index.html", true}, {"A.HTML", true}, {"a.Htm", true},
+		{".htm", true}, {"dir.txt/x.htm", true},
+		{"x.shtml", false}, {"x.htmx", false}, {"x.txt", false}, {"html", false},
+		{"x.html ", false}, {"htm", false}, {"", false}, {"x.htm/", false},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(IsHtmlName(c.path), c.html) << '"' << c.path << '"';
+}
+
+TEST(MakeSiblingName, ExtensionInPlaceInsideTheFolder)
+{
+	const struct {
+		const char* name;
+		const char* derived;
+	} cases[] = {
+		{"/site/index.html", "/site/index.tmp"},
+		{"Page.HTM", "Page.tmp"},
+		{"a.b.htm", "a.b.tmp"},
+		{".htm", ".tmp"},
+		{"\xB1.htm", "\xB1.htm.tmp"},  // the lead byte hides the dot
+		{"b.\xB1.htm", "b.tmp"},       // the last dot seen is the earlier one
+		{"/a.b/\xB1.htm", "/a.b/\xB1.htm.tmp"},  // never the folder's dot
+		{"a.b/\x82/\xB1.htm", "a.b/\x82/\xB1.htm.tmp"},  // a separator as second byte still counts
+		{"noext", "noext.tmp"},
+		{"x\x81", "x\x81.tmp"},  // a lead byte before the terminator
+	};
+	for (const auto& c : cases) {
+		char name[kPathBufferSize];
+		std::snprintf(name, sizeof name, "%s", c.name);
+		EXPECT_TRUE(MakeSiblingName(name, sizeof name, ".tmp"));
+		EXPECT_STREQ(name, c.derived) << c.name;
+	}
+}
+
+TEST(MakeSiblingName, RefusesWhatDoesNotFit)
+{
+	char name[kPathBufferSize];
+	std::string stem(254, 'n');
+	std::snprintf(name, sizeof name, "%s.htm", stem.c_str());  // 258 bytes: fits
+	EXPECT_TRUE(MakeSiblingName(name, sizeof name, ".tmp"));
+	std::snprintf(name, sizeof name, "%s", (stem + "nnnnn").c_str());  // 259 bytes, no dot
+	EXPECT_FALSE(MakeSiblingName(name, sizeof name, ".tmp"));
+	EXPECT_EQ(std::string(name), stem + "nnnnn");
+}
+
+// ---- Jobs --------------------------------------------------------------
+
+class FileJob : public testing::Test {
+protected:
+	TempFolder folder;
+
+	std::string Run(const std::string& name) { return CaptureJob(folder / name); }
+	std::string FileLine(const std::string& name) { return "FILE : " + folder / name + "\n"; }
+};
+
+TEST_F(FileJob, TagsRemovedReplacesFileAndKeepsBackup)
+{
+	const std::string page = "<p><span lang=\"ja\">Hello</span></p>\r\n<span lang=en>x</span>\r\n";
+	folder.Write("index.html", page);
+	EXPECT_EQ(Run("index.html"), FileLine("index.html") + "2 tags have been removed.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"index.html", "<p>Hello</p>\r\nx\r\n"}, {"index.bak", page}}));
+}
+
+TEST_F(FileJob, OneTagUsesTheSameWording)
+{
+	folder.Write("a.htm", "<span lang=x>a</span>");
+	EXPECT_EQ(Run("a.htm"), FileLine("a.htm") + "1 tags have been removed.\n\n\n");
+}
+
+TEST_F(FileJob, NoTagLeavesFileUntouchedAndNoTemporary)
+{
+	const std::string page = "<p>plain\n<span class=c>kept</span>\n";  // bare LF stays
+	folder.Write("p.htm", page);
+	folder.Write("p.bak", "older backup");
+	EXPECT_EQ(Run("p.htm"), FileLine("p.htm") + "No tag has been removed.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", page}, {"p.bak", "older backup"}}));
+}
+
+TEST_F(FileJob, BareLfFileComesOutWithCrLf)
+{
+	folder.Write("lf.htm", "<span lang=x>a</span>\nb\n");
+	Run("lf.htm");
+	EXPECT_EQ(folder.Read("lf.htm"), "a\r\nb\r\n");
+	EXPECT_EQ(folder.Read("lf.bak"), "<span lang=x>a</span>\nb\n");
+}
+
+TEST_F(FileJob, NotHtmlIsSkippedWithoutFileLine)
+{
+	folder.Write("notes.txt", "<span lang=x>a</span>");
+	EXPECT_EQ(Run("notes.txt"), folder / "notes.txt" + " is not a HTML file. Skipping.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"notes.txt", "<span lang=x>a</span>"}}));
+}
+
+TEST_F(FileJob, MissingFileLeavesEmptyTemporary)
+{
+	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"gone.tmp", ""}}));
+}
+
+TEST_F(FileJob, FolderNamedLikeAPageCannotBeOpened)
+{
+	std::filesystem::create_directory(folder.Path() / "dir.htm");
+	EXPECT_EQ(Run("dir.htm"), FileLine("dir.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"dir.htm/", ""}, {"dir.tmp", ""}}));
+}
+
+TEST_F(FileJob, UnreadableFileIsUntouched)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
+	folder.Write("secret.htm", "<span lang=x>a</span>");
+	chmod((folder / "secret.htm").c_str(), 0);
+	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
+	chmod((folder / "secret.htm").c_str(), 0600);
+	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
+}
+
+TEST_F(FileJob, TemporaryThatCannotBeCreated)
+{
+	folder.Write("t.htm", "<span lang=x>a</span>");
+	std::filesystem::create_directory(folder.Path() / "t.tmp");
+	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"t.htm", "<span lang=x>a</span>"}, {"t.tmp/", ""}}));
+}
+
+TEST_F(FileJob, OldBackupThatCannotBeDeletedKeepsFileAndSaysWhere)
+{
+	folder.Write("b.htm", "<span lang=x>a</span>");
+	folder.Write("b.bak/inside", "keep me");
+	EXPECT_EQ(Run("b.htm"), FileLine("b.htm") + "1 tags have been removed.\n" +
+	    "Could not delete the old backup " + folder / "b.bak" +
+	    " (Is a directory). The file is unchanged; the cleaned copy is " + folder / "b.tmp" +
+	    "\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"b.htm", "<span lang=x>a</span>"}, {"b.bak/", ""},
+	    {"b.bak/inside", "keep me"}, {"b.tmp", "a"}}));
+}
+
+TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
+{
+	const std::string page = "<span lang=x>a</span>\n<span lang=\"en\"\nstyle=x>b</span>\n";
+	folder.Write("e.htm", page);
+	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
+}
+
+TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
+{
+	// The temporary name leads to a device that refuses every byte; a
+	// page this small reaches it only when the stream is closed.
+	if (access("/dev/full", W_OK) != 0)
+		GTEST_SKIP() << "no /dev/full here";
+	folder.Write("full.htm", "<span lang=x>a</span>\n");
+	std::filesystem::create_symlink("/dev/full", folder.Path() / "full.tmp");
+	EXPECT_EQ(Run("full.htm"), FileLine("full.htm") + "Error 28\n\n\n");
+	EXPECT_EQ(folder.Read("full.htm"), "<span lang=x>a</span>\n");
+	EXPECT_FALSE(folder.Has("full.bak"));
+}
+
+TEST_F(FileJob, HtmAndHtmlShareTheirSiblings)
+{
+	folder.Write("index.htm", "<span lang=x>1</span>");
+	folder.Write("index.html", "<span lang=x>2</span>");
+	Run("index.htm");
+	EXPECT_EQ(folder.Read("index.bak"), "<span lang=x>1</span>");
+	Run("index.html");
+	EXPECT_EQ(folder.Contents(), (Files{{"index.htm", "1"}, {"index.html", "2"},
+	    {"index.bak", "<span lang=x>2</span>"}}));
+}
+
+TEST_F(FileJob, SamePathTwice)
+{
+	folder.Write("twice.htm", "<span lang=x><span lang=y>a</span></span>");
+	EXPECT_EQ(Run("twice.htm"), FileLine("twice.htm") + "2 tags have been removed.\n\n\n");
+	EXPECT_EQ(Run("twice.htm"), FileLine("twice.htm") + "No tag has been removed.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", "a"},
+	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
+}
+
+TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)
+{
+	folder.Write("private.htm", "<span lang=x>a</span>");
+	chmod((folder / "private.htm").c_str(), 0600);
+	folder.Write("private.tmp", "stale, world-readable");
+	chmod((folder / "private.tmp").c_str(), 0666);
+	Run("private.htm");
+	struct stat info;
+	ASSERT_EQ(stat((folder / "private.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	EXPECT_EQ(folder.Read("private.htm"), "a");
+}
+
+TEST_F(FileJob, PathTooLongTouchesNothing)
+{
+	// Too long itself, or only once ".tmp" is appended behind a hidden dot.
+	const std::string base = folder / "";
+	const std::string paths[] = {
+		base + std::string(259 - base.size() - 5, 'p') + "\xB1.htm",
+		base + std::string(260 - base.size() - 4, 'p') + ".htm",
+		base + std::string(400 - base.size() - 4, 'p') + ".htm",
+	};
+	for (const std::string& path : paths) {
+		EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n" +
+		    "The path is too long: it and its .tmp and .bak names must be shorter than 260"
+		    " bytes. The file is unchanged.\n\n\n") << path.size();
+	}
+	EXPECT_TRUE(folder.Contents().empty());
+}
+
+TEST_F(FileJob, LongestPathThatFitsIsCleaned)
+{
+	const std::string base = folder / "";
+	const std::string name = std::string(259 - base.size() - 5, 'q') + ".html";
+	folder.Write(name, "<span lang=x>a</span>");
+	EXPECT_EQ(CaptureJob(base + name), "FILE : " + base + name + "\n1 tags have been removed.\n\n\n");
+	EXPECT_EQ(folder.Read(name), "a");
+}
+
+}  // namespace

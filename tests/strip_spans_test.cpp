@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "strip/byte_text.h"
+#include "strip/strip_spans.h"
+#include "tests/support/memory_stream.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct StripCase {
+	const char* name;
+	std::string input;
+	std::string output;  // with LF line ends; written out as CR LF
+	int result;
+	int removed;
+};
+
+const StripCase kStripCases[] = {
+	{"LanguageSpanInParagraph", "<p><span lang=\"ja\">Hello</span></p>\n", "<p>Hello</p>\n", 0, 1},
+	{"KeptSpanInsideLanguageSpan", "<span lang=\"en\"><span style=\"x\">A</span>B</span>",
+	    "<span style=\"x\">A</span>B", 0, 1},
+	{"LanguageSpanInsideLanguageSpan", "<span lang=\"en\">A<span lang=\"ja\">B</span>C</span>", "ABC", 0, 2},
+	{"LanguageSpanInsideKeptSpan", "<span class=c>A<span lang=x>B</span>C</span>D</span>",
+	    "<span class=c>AB" "C</span>D</span>", 0, 1},
+	{"UpperCase", "<SPAN LANG=\"EN\">A</SPAN>", "A", 0, 1},
+	{"UnquotedValue", "<span lang=ja>A</span>", "A", 0, 1},
+	{"TwoSpacesIsNoLanguageTag", "<span  lang=\"x\">A</span>", "<span  lang=\"x\">A</span>", 0, 0},
+	{"TabIsNoLanguageTag", "<span\tlang=\"x\">A</span>", "<span\tlang=\"x\">A</span>", 0, 0},
+	{"LangNotFirstAttribute", "<span class=\"c\" lang=\"x\">A</span>", "<span class=\"c\" lang=\"x\">A</span>", 0, 0},
+	{"SpanOverTwoLines", "<span lang=\"en\">A\nB</span>\n", "A\nB\n", 0, 1},
+	{"SpannerOpensKeptLevel", "x<spanner>B</span>z", "x<spanner>B</span>z", 0, 0},
+	{"KeptLevelClosesBeforeLanguageClose", "<span lang=x><spanner>a</span>b</span>c", "<spanner>a</span>bc", 0, 1},
+	{"ClosingTagWithNoOpenSpan", "A</span>B\nC\n", "A</span>B\nC\n", 0, 0},
+	{"StrayCloseThenLanguageSpan", "</span><span lang=x>a</span>\n", "</span>a\n", 0, 1},
+	{"OpenAtEndOfInput", "<p><span lang=en>A\nB\n", "<p>A\nB\n", 0, 1},
+	{"OpeningTagBrokenAcrossLines", "ok\n<span lang=\"en\"\nstyle=\"x\">A</span>\n", "ok\n", -1, 0},
+	{"ClosingTagBrokenBeforeEnd", "a\n<span lang=x>A</span\n>B\n", "a\n", -1, 1},
+	{"GreaterThanInAttributeEndsCut", "<span lang=\"ja\" title=\"a>b\">X</span>", "b\">X", 0, 1},
+	{"GreaterThanAfterLeadByteIsPassedOver", "<span lang=\"x\" t=\"\xE9>\">A</span>", "A", 0, 1},
+	{"LeadByteAtPieceEndHidesNothing", "<span lang=x\xE9", "", -1, 0},
+	{"LastByteIsLessThan", "abc\n<", "abc\n", -1, 0},
+	{"PrefixOfClosingTagAtEndClosesKeptLevel", "<span>a</sp", "<span>a</sp", 0, 0},
+	{"EmptyInput", "", "", 0, 0},
+	{"CrLfLineEndsSurvive", "<span lang=x>a</span>\r\nb\r\n", "a\nb\n", 0, 1},
+	{"LoneCrIsData", "a\r<span lang=x>b</span>\rc", "a\rb\rc", 0, 1},
+	{"ZeroBytesAreData", "a\0<span lang=x>b\0</span>\0c\n"s, "a\0b\0\0c\n"s, 0, 1},
+	{"ZeroByteInsideTagIsData", "<span lang=\"\0\">b</span>z"s, "bz", 0, 1},
+	{"ZeroByteBreaksPattern", "<span\0lang=x>b</span>"s, "<span\0lang=x>b</span>"s, 0, 0},
+	{"CtrlZIsData", "a\x1A<span lang=x>b</span>\n\x1A tail\n", "a\x1A" "b\n\x1A tail\n", 0, 1},
+	{"ShiftJisTextKept", "\x93\xFA\x96\x7B<span lang=EN-US>Japan</span>\x8C\xEA\n",
+	    "\x93\xFA\x96\x7BJapan\x8C\xEA\n", 0, 1},
+};
+
+class StripCaseTest : public testing::TestWithParam<StripCase> {};
+
+TEST_P(StripCaseTest, GivesOutputResultAndCount)
+{
+	const StripCase& c = GetParam();
+	StripRun run = RunStrip(c.input);
+	EXPECT_EQ(run.output, WithCrLf(c.output));
+	EXPECT_EQ(run.result, c.result);
+	EXPECT_EQ(run.removed, c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StripCaseTest, testing::ValuesIn(kStripCases),
+    [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+// Pieces: a line read takes at most 4,095 bytes.
+
+TEST(StripPieces, KeptClosingTagSplitByPieceBoundaryStillCloses)
+{
+	// "</sp" ends the first piece: it matches "</span" there and closes
+	// the kept level, so the language span's own "</span>" is removed.
+	std::string line = "<span lang=x><span>" + std::string(4095 - 19 - 4, 'a') + "</sp" + "an>b</span>c\n";
+	StripRun run = RunStrip(line);
+	EXPECT_EQ(run.result, 0);
+	EXPECT_EQ(run.removed, 1);
+	EXPECT_EQ(run.output, WithCrLf("<span>" + std::string(4072, 'a') + "</span>bc\n"));
+}
+
+TEST(StripPieces, LanguageTagSplitByPieceBoundaryFails)
+{
+	std::string head(4090, 'a');
+	StripRun run = RunStrip(head + "<span lang=x>b</span>\n");
+	EXPECT_EQ(run.result, -1);
+	EXPECT_EQ(run.output, "");  // the failing piece is never written
+}
+
+TEST(StripPieces, LongLineIsCopiedWhole)
+{
+	std::string plain(50000, 'z');
+	StripRun run = RunStrip(plain + "\n" + "q<span lang=x>w</span>e\n");
+	EXPECT_EQ(run.result, 0);
+	EXPECT_EQ(run.output, plain + "\r\nqwe\r\n");
+	EXPECT_EQ(run.removed, 1);
+}
+
+TEST(StripPieces, DenseTagsInOneLineAllGo)
+{
+	// 21-byte units fill a 4,095-byte piece exactly: 195 of them.
+	std::string unit = "<span lang=x>a</span>";
+	std::string text;
+	for (int i = 0; i < 195 * 3; ++i)
+		text += unit;
+	StripRun run = RunStrip(text);
+	EXPECT_EQ(run.result, 0);
+	EXPECT_EQ(run.removed, 195 * 3);
+	EXPECT_EQ(run.output, std::string(195 * 3, 'a'));
+}
+
+// Nesting: levels are no calls, so depth costs memory, never the stack.
+
+TEST(StripNesting, MillionNestedLanguageSpans)
+{
+	const int depth = 1000000;
+	std::string text;
+	for (int i = 0; i < depth; ++i)
+		text += "<span lang=x>\n";
+	text += "core\n";
+	for (int i = 0; i < depth; ++i)
+		text += "</span>";
+	text += "end\n";
+	StripRun run = RunStrip(text);
+	EXPECT_EQ(run.result, 0);
+	EXPECT_EQ(run.removed, depth);
+	EXPECT_EQ(run.output, WithCrLf(std::string(depth, '\n') + "core\nend\n"));
+}
+
+TEST(StripNesting, MillionNestedKeptSpansAroundLanguageSpan)
+{
+	const int depth = 1000000;
+	std::string open, close;
+	// One tag a line: a line of them would be split inside a tag.
+	for (int i = 0; i < depth; ++i) {
+		open += "<span>\n";
+		close += "</span>\n";
+	}
+	std::string text = open + "<span lang=x>a</span>" + close + "</span>\n";
+	StripRun run = RunStrip(text);
+	EXPECT_EQ(run.result, 0);
+	EXPECT_EQ(run.removed, 1);
+	EXPECT_EQ(run.output, WithCrLf(open + "a" + close + "</span>\n"));
+}
+
+// Stream failures.
+
+TEST(StripFailures, WriteErrorIsPositiveAndStopsOutput)
+{
+	std::string page;
+	for (int i = 0; i < 20000; ++i)
+		page += "<p><span lang=x>line</span></p>\n";
+	MemorySource source;
+	source.bytes = page;
+	MemorySink sink;
+	sink.room = 1000;
+	TextStream* in = OpenMemoryReader(&source);
+	TextStream* out = OpenMemoryWriter(&sink);
+	int removed = 0;
+	int result = StripSpans(in, out, &removed);
+	CloseTextStream(in);
+	int closed = CloseTextStream(out);
+	EXPECT_EQ(result, 28);
+	EXPECT_EQ(closed, 28);
+	EXPECT_EQ(sink.bytes.size(), 1000u);
+	EXPECT_LT(source.at, page.size());  // the run stopped reading
+}
+
+TEST(StripFailures, ReadErrorIsNoEndOfInput)
+{
+	std::string page(100000, 'x');
+	MemorySource source;
+	source.bytes = page;
+	source.chunk = 4096;
+	source.failAt = 70000;
+	MemorySink sink;
+	TextStream* in = OpenMemoryReader(&source);
+	TextStream* out = OpenMemoryWriter(&sink);
+	int removed = 0;
+	EXPECT_EQ(StripSpans(in, out, &removed), 5);
+	CloseTextStream(in);
+	CloseTextStream(out);
+}
+
+TEST(StripFailures, RunAfterFailureStartsClean)
+{
+	// The line buffer is shared by all runs: a failed run leaves nothing
+	// behind for the next one.
+	EXPECT_EQ(RunStrip("abc\n<span lang=x").result, -1);
+	StripRun run = RunStrip("");
+	EXPECT_EQ(run.output, "");
+	EXPECT_EQ(RunStrip("q").output, "q");
+}
+
+// The byte-text rules.
+
+struct PrefixCase {
+	const char* text;
+	const char* pattern;
+	bool match;
+};
+
+TEST(MatchTagPrefix, FoldsOnlyLowerCaseLetters)
+{
+	const PrefixCase cases[] = {
+		{"<SPAN LANG=", "<span lang=", true},
+		{"<span lang=", "<SPAN LANG=", true},
+		{"<sp", "<span lang=", true},  // a text ending partway matches
+		{"", "<span", true},
+		{"<span", "", true},
+		{"<spam", "<span", false},
+		{"[", "{", false},  // 0x5B and 0x7B differ by 0x20 but are no letters
+		{"\xE9", "\xC9", false},  // bytes of 0x80 or more compare exactly
+		{"@", "`", false},
+	};
+	for (const PrefixCase& c : cases)
+		EXPECT_EQ(MatchTagPrefix(c.text, c.pattern), c.match) << c.text << " / " << c.pattern;
+}
+
+TEST(FindDelimiter, FollowsLeadByteRule)
+{
+	EXPECT_EQ(FindDelimiter("ab>c", 4, '>'), 2u);
+	EXPECT_EQ(FindDelimiter("a\x81>>", 4, '>'), 3u);
+	EXPECT_EQ(FindDelimiter("a\x81>", 3, '>'), 3u);
+	EXPECT_EQ(FindDelimiter("a\x81", 2, '>'), 2u);
+	EXPECT_EQ(FindDelimiter("\x81\x81>", 3, '>'), 2u);
+}
+
+TEST(CutTag, RemovesThroughGreaterThanOrLeavesPieceAlone)
+{
+	char bytes[] = "ab<span lang=x>cd";
+	HeldPiece piece{bytes, sizeof bytes - 1, 2, 2};
+	EXPECT_EQ(CutTag(&piece), 0);
+	EXPECT_EQ(piece.scan, 15u);
+	EXPECT_EQ(piece.kept, 2u);
+
+	char open[] = "ab<span lang=x";
+	HeldPiece unended{open, sizeof open - 1, 2, 2};
+	EXPECT_EQ(CutTag(&unended), -1);
+	EXPECT_EQ(unended.scan, 2u);
+}
+
+}  // namespace

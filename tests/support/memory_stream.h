@@ -1,0 +1,41 @@
+// Text streams over memory, for tests, benchmarks and the fuzz target.
+#ifndef QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
+#define QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/text_stream.h"
+
+struct MemorySource {
+	std::string_view bytes;
+	std::size_t at = 0;
+	std::size_t chunk = 0;        // largest read handed out; 0 for no limit
+	std::size_t failAt = std::string::npos;  // a read reaching here fails
+	int failError = 5;
+};
+
+struct MemorySink {
+	std::string bytes;
+	std::size_t room = std::string::npos;  // bytes accepted before writes fail
+	int failError = 28;
+	int closeError = 0;
+};
+
+TextStream* OpenMemoryReader(MemorySource* source);
+TextStream* OpenMemoryWriter(MemorySink* sink);
+
+struct StripRun {
+	int result;
+	int removed;
+	std::string output;  // exactly as written, CR LF line ends
+};
+
+// Runs the stripper from bytes (as a file would hold them) to memory.
+StripRun RunStrip(std::string_view input);
+
+// Every LF as CR LF: what text mode writes for text read as LF lines.
+std::string WithCrLf(std::string_view text);
+
+#endif
