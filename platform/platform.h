@@ -46,4 +46,57 @@ const char* DescribeError(int error);
 bool IsPathSeparator(char c);
 char PathSeparator();
 
+// The process's current folder (_getcwd, _chdir).
+bool GetCurrentFolder(char* buffer, std::size_t size);
+bool SetCurrentFolder(const char* path);
+
+// ---- Console ---------------------------------------------------------------
+
+// Writes bytes to standard output as they stand and flushes them, so that
+// they are on the console before the program goes on.
+void WriteConsoleBytes(const char* bytes, std::size_t size);
+
+// Writes a Shift-JIS text so that it reaches the reader intact: the bytes as
+// they stand where the console or locale uses Shift-JIS, or where output is
+// no console; converted to the console's character set elsewhere.
+void WriteShiftJisText(const char* text);
+
+// The language identifier of the system's default locale as four hex digits
+// and a terminator ("0411" for Japanese), as GetLocaleInfoA gives it with
+// LOCALE_SYSTEM_DEFAULT and LOCALE_ILANGUAGE. False when it cannot be told.
+bool QuerySystemLanguage(char* buffer, std::size_t size);
+
+// ---- Keyboard --------------------------------------------------------------
+
+constexpr int kNoKey = 0;
+constexpr int kInputEnded = -1;  // input is no console, and it has ended
+
+// Keys are read only between these two calls; the console is given back as
+// it was on every way out.
+void BeginKeyWait();
+void EndKeyWait();
+
+// _kbhit, then _getch when a key waits: the key's code (1 to 255), kNoKey
+// when none waits, kInputEnded when a piped or redirected input is over.
+int PollKeyboard();
+
+// Sleep(milliseconds), returning early when input arrives, so that a wait
+// for a key need not spin.
+void PauseForInput(int milliseconds);
+
+// ---- Open-file dialog ------------------------------------------------------
+
+struct FileDialogRequest {
+	const char* title;
+	const char* filter;  // description, zero, patterns, zero, and a final zero
+	const char* initialFolder;
+	const char* defaultExtension;
+	bool allowMultiple;
+	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
+	std::size_t selectionSize;
+};
+
+// GetOpenFileNameA: true when the user confirmed a choice.
+bool ShowOpenFileDialog(const FileDialogRequest& request);
+
 #endif
