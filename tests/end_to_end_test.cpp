@@ -1,0 +1,183 @@
+// The built program, run as a user runs it, over faults set up on real
+// file systems. Each case checks what was printed for each file, exactly
+// which files exist afterwards and their bytes. The report lines are
+// matched per file, so that whatever the console prints around them (a
+// disclaimer, a closing prompt) does not matter.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/pages.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kPage = "<p><span lang=\"ja\">Hello</span> world</p>\r\n<span lang=en>x</span>\r\n";
+const std::string kCleaned = "<p>Hello world</p>\r\nx\r\n";
+
+class EndToEnd : public testing::Test {
+protected:
+	TempFolder folder;
+
+	ProgramRun Run(const std::vector<std::string>& args, RunSetup setup = {})
+	{
+		setup.folder = folder.Path().string();
+		return RunProgram(args, setup);
+	}
+};
+
+// One run over a page of each kind and a fault of each kind that needs no
+// privilege: every job reports on its own file and leaves the others be.
+struct MixedRun {
+	std::vector<std::string> args;
+	std::vector<std::string> blocks;
+	Files after;
+};
+
+MixedRun SetUpEveryFault(const TempFolder& folder)
+{
+	const std::string broken = "ok\r\n<span lang=\"en\"\r\nstyle=x>b</span>\r\n";
+	folder.Write("good.htm", kPage);
+	folder.Write("plain.html", "<p>no language tags</p>\n");
+	folder.Write("broken.htm", broken);
+	std::filesystem::create_directory(folder.Path() / "folder.htm");
+	folder.Write("oldbak.htm", kPage);
+	folder.Write("oldbak.bak/keep", "inside");
+	folder.Write("tmpdir.htm", kPage);
+	std::filesystem::create_directory(folder.Path() / "tmpdir.tmp");
+	folder.Write("readonly.htm", kPage);
+	chmod((folder / "readonly.htm").c_str(), 0444);
+	folder.Write("notes.txt", kPage);
+	MixedRun run;
+	run.args = {"good.htm", "plain.html", "broken.htm", "folder.htm", "oldbak.htm",
+	    "tmpdir.htm", "missing.htm", "notes.txt", "readonly.htm"};
+	run.blocks = {
+		ReportBlock("good.htm", "2 tags have been removed.\n"),
+		ReportBlock("plain.html", "No tag has been removed.\n"),
+		ReportBlock("broken.htm", "Error -1\n"),
+		ReportBlock("folder.htm", "Could not open file.\n"),
+		ReportBlock("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
+		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp\n"),
+		ReportBlock("tmpdir.htm", "Could not open file.\n"),
+		ReportBlock("missing.htm", "Could not open file.\n"),
+		"notes.txt is not a HTML file. Skipping.\n\n\n",
+		ReportBlock("readonly.htm", "2 tags have been removed.\n"),
+	};
+	run.after = {
+		{"good.htm", kCleaned}, {"good.bak", kPage},
+		{"plain.html", "<p>no language tags</p>\n"},
+		{"broken.htm", broken}, {"broken.tmp", "ok\r\n"},
+		{"folder.htm/", ""}, {"folder.tmp", ""},
+		{"oldbak.htm", kPage}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
+		{"oldbak.tmp", kCleaned},
+		{"tmpdir.htm", kPage}, {"tmpdir.tmp/", ""},
+		{"missing.tmp", ""},
+		{"notes.txt", kPage},
+		{"readonly.htm", kCleaned}, {"readonly.bak", kPage},
+	};
+	return run;
+}
+
+TEST_F(EndToEnd, EveryFaultInOneRun)
+{
+	MixedRun expected = SetUpEveryFault(folder);
+	ProgramRun run = Run(expected.args);
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.err, "");
+	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
+	EXPECT_EQ(folder.Contents(), expected.after);
+	struct stat info;
+	ASSERT_EQ(stat((folder / "readonly.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0444u) << "a read-only page stays read-only";
+}
+
+TEST_F(EndToEnd, EveryFaultInOneRunUnderValgrind)
+{
+#if defined(QUELLMARK_VALGRIND) && !defined(QUELLMARK_SANITIZED)
+	MixedRun expected = SetUpEveryFault(folder);
+	RunSetup setup;
+	setup.wrapper = {QUELLMARK_VALGRIND, "--quiet", "--error-exitcode=99", "--leak-check=full",
+	    "--errors-for-leak-kinds=definite,indirect", "--track-fds=yes"};
+	ProgramRun run = Run(expected.args, setup);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
+	EXPECT_EQ(folder.Contents(), expected.after);
+#elif defined(QUELLMARK_SANITIZED)
+	GTEST_SKIP() << "skipped in the sanitizer build: valgrind cannot run sanitized programs";
+#else
+	GTEST_SKIP() << "skipped: valgrind was not found when this build was configured";
+#endif
+}
+
+// ---- Hostile names ------------------------------------------------------
+
+TEST_F(EndToEnd, HostileNames)
+{
+	// Shift-JIS: 0x95 0x5C is one character whose second byte is '\'; so
+	// is 0x83 0x5C. 0x83 0x2E hides the dot that follows the lead byte.
+	const std::vector<std::string> names = {
+		"with space.htm", "it's \"quoted\".htm", "-n.htm", "--help.html", "new\nline.htm",
+		"\x95\x5C.htm", "\x83\x5C\x83\x5C.html", "\x83.htm",
+	};
+	const std::vector<std::string> stems = {
+		"with space", "it's \"quoted\"", "-n", "--help", "new\nline",
+		"\x95\x5C", "\x83\x5C\x83\x5C", "\x83.htm",
+	};
+	Files after;
+	std::vector<std::string> blocks;
+	for (std::size_t i = 0; i < names.size(); ++i) {
+		folder.Write(names[i], kPage);
+		blocks.push_back(ReportBlock(names[i], "2 tags have been removed.\n"));
+		after[names[i]] = kCleaned;
+		after[stems[i] + ".bak"] = kPage;
+	}
+	ProgramRun run = Run(names);
+	EXPECT_EQ(run.status, 0);
+	EXPECT_TRUE(ContainsInOrder(run.out, blocks));
+	EXPECT_EQ(folder.Contents(), after);
+}
+
+TEST_F(EndToEnd, PathsAtTheLengthLimit)
+{
+	// Relative paths, so the limit is reached whatever the folder's own path.
+	// 259 bytes fits with its terminator; 260 does not, nor a path whose
+	// ".tmp" would not fit.
+	const std::string dir = std::string(200, 'd') + "/";
+	const std::string fits = dir + std::string(259 - dir.size() - 4, 'f') + ".htm";
+	const std::string tooLong = dir + std::string(260 - dir.size() - 4, 'g') + ".htm";
+	const std::string hiddenDot = dir + std::string(259 - dir.size() - 5, 'h') + "\xB1.htm";
+	ASSERT_EQ(fits.size(), 259u);
+	ASSERT_EQ(tooLong.size(), 260u);
+	for (const std::string& path : {fits, tooLong, hiddenDot})
+		folder.Write(path, kPage);
+	const std::string tooLongLine = "The path is too long: it and its .tmp and .bak names must be"
+	                                " shorter than 260 bytes. The file is unchanged.\n";
+	ProgramRun run = Run({fits, tooLong, hiddenDot});
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock(fits, "2 tags have been removed.\n"),
+	    ReportBlock(tooLong, tooLongLine), ReportBlock(hiddenDot, tooLongLine)}));
+	const std::string fitsStem = fits.substr(0, fits.size() - 4);
+	EXPECT_EQ(folder.Contents(), (Files{{dir.substr(0, 200) + "/", ""}, {fits, kCleaned},
+	    {fitsStem + ".bak", kPage}, {tooLong, kPage}, {hiddenDot, kPage}}));
+}
+
+TEST_F(EndToEnd, PathGivenTwice)
+{
+	// The second pass finds nothing to remove and must leave the backup of
+	// the first pass, the only copy of the original, alone.
+	folder.Write("twice.htm", kPage);
+	ProgramRun run = Run({"twice.htm", "./twice.htm", "twice.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("twice.htm", "2 tags have been removed.\n"),
+	    ReportBlock("./twice.htm", "No tag has been removed.\n"),
+	    ReportBlock("twice.htm", "No tag has been removed.\n")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", kCleaned}, {"twice.bak", kPage}}));
+}
+
+}  // namespace
