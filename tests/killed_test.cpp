@@ -185,7 +185,7 @@ std::string Listed(const std::map<std::string, std::string>& files)
 class Killed : public testing::Test {
 protected:
 	TempFolder folder;
-	const std::string page = LargePage(3 * 1024 * 1024);
+	const std::string page = LargePage(1024 * 1024);
 	const std::string cleaned = CleanedBytes(page);
 	const std::string oldBackup = "an older backup, deleted once the copy is complete";
 

@@ -1,5 +1,7 @@
 #include "tests/support/strip_cases.h"
 
+#include <ostream>
+
 using namespace std::string_literals;
 
 extern const StripCase kStripCases[] = {
@@ -39,3 +41,8 @@ extern const StripCase kStripCases[] = {
 };
 
 const std::size_t kStripCaseCount = sizeof kStripCases / sizeof kStripCases[0];
+
+void PrintTo(const StripCase& c, std::ostream* out)
+{
+	*out << c.name;
+}

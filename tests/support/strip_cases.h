@@ -5,6 +5,7 @@
 #define QUELLMARK_TESTS_SUPPORT_STRIP_CASES_H
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 struct StripCase {
@@ -17,5 +18,8 @@ struct StripCase {
 
 extern const StripCase kStripCases[];
 extern const std::size_t kStripCaseCount;
+
+// Test lists name a case rather than dump its bytes.
+void PrintTo(const StripCase& c, std::ostream* out);
 
 #endif
