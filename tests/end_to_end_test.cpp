@@ -55,10 +55,12 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 	std::filesystem::create_directory(folder.Path() / "tmpdir.tmp");
 	folder.Write("readonly.htm", kPage);
 	chmod((folder / "readonly.htm").c_str(), 0444);
+	folder.Write("shared.htm", kPage);
+	chmod((folder / "shared.htm").c_str(), 0664);
 	folder.Write("notes.txt", kPage);
 	MixedRun run;
 	run.args = {"good.htm", "plain.html", "broken.htm", "folder.htm", "oldbak.htm",
-	    "tmpdir.htm", "missing.htm", "notes.txt", "readonly.htm"};
+	    "tmpdir.htm", "missing.htm", "notes.txt", "readonly.htm", "shared.htm"};
 	run.blocks = {
 		ReportBlock("good.htm", "2 tags have been removed.\n"),
 		ReportBlock("plain.html", "No tag has been removed.\n"),
@@ -70,6 +72,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		ReportBlock("missing.htm", "Could not open file.\n"),
 		"notes.txt is not a HTML file. Skipping.\n\n\n",
 		ReportBlock("readonly.htm", "2 tags have been removed.\n"),
+		ReportBlock("shared.htm", "2 tags have been removed.\n"),
 	};
 	run.after = {
 		{"good.htm", kCleaned}, {"good.bak", kPage},
@@ -82,6 +85,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		{"missing.tmp", ""},
 		{"notes.txt", kPage},
 		{"readonly.htm", kCleaned}, {"readonly.bak", kPage},
+		{"shared.htm", kCleaned}, {"shared.bak", kPage},
 	};
 	return run;
 }
@@ -89,7 +93,10 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 TEST_F(EndToEnd, EveryFaultInOneRun)
 {
 	MixedRun expected = SetUpEveryFault(folder);
+	// A umask that would narrow a group-writable page's bits.
+	mode_t mask = umask(022);
 	ProgramRun run = Run(expected.args);
+	umask(mask);
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.err, "");
 	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
@@ -97,6 +104,8 @@ TEST_F(EndToEnd, EveryFaultInOneRun)
 	struct stat info;
 	ASSERT_EQ(stat((folder / "readonly.htm").c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0444u) << "a read-only page stays read-only";
+	ASSERT_EQ(stat((folder / "shared.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0664u) << "a page the group may write stays so";
 }
 
 TEST_F(EndToEnd, EveryFaultInOneRunUnderValgrind)
@@ -178,6 +187,51 @@ TEST_F(EndToEnd, PathGivenTwice)
 	    ReportBlock("./twice.htm", "No tag has been removed.\n"),
 	    ReportBlock("twice.htm", "No tag has been removed.\n")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", kCleaned}, {"twice.bak", kPage}}));
+}
+
+// ---- Writes that fail ---------------------------------------------------
+
+// A file size limit makes every write past it fail, as a full disk does,
+// without privileges: here the first block of a large copy.
+TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
+{
+	const std::string large = LargePage(300 * 1024);
+	folder.Write("large.htm", large);
+	folder.Write("large.bak", "an older backup");
+	RunSetup limited;
+	limited.fileSizeLimit = 100 * 1024;
+	ProgramRun run = Run({"large.htm"}, limited);
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("large.htm", "Error 27\n")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"},
+	    {"large.tmp", CleanedBytes(large).substr(0, 100 * 1024)}}));
+}
+
+// ---- What stands at the temporary name ----------------------------------
+
+// The temporary name is the program's own, but what stands there may be
+// a link to another file, even to the page itself. The copy must go into
+// a new file, never through the link into the other file.
+TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
+{
+	folder.Write("sym.htm", kPage);
+	folder.Write("hard.htm", kPage);
+	folder.Write("self.htm", kPage);
+	folder.Write("selfsym.htm", kPage);
+	std::filesystem::create_hard_link(folder.Path() / "self.htm", folder.Path() / "self.tmp");
+	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
+	folder.Write("other/symbolic target", "someone else's file");
+	folder.Write("other/hard target", "another file");
+	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
+	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
+	ProgramRun run = Run({"sym.htm", "hard.htm", "self.htm", "selfsym.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("sym.htm", "2 tags have been removed.\n"),
+	    ReportBlock("hard.htm", "2 tags have been removed.\n"),
+	    ReportBlock("self.htm", "2 tags have been removed.\n"),
+	    ReportBlock("selfsym.htm", "2 tags have been removed.\n")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kCleaned}, {"sym.bak", kPage},
+	    {"hard.htm", kCleaned}, {"hard.bak", kPage}, {"self.htm", kCleaned}, {"self.bak", kPage},
+	    {"selfsym.htm", kCleaned}, {"selfsym.bak", kPage}, {"other/", ""},
+	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 		_exit(120);
 	if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0)
 		_exit(121);
+	if (setup.fileSizeLimit >= 0) {
+		// Ignored, the signal would kill the program; so writes just fail.
+		signal(SIGXFSZ, SIG_IGN);
+		rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			_exit(124);
+	}
 	if (setup.unprivileged && getuid() == 0 &&
 	    (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
 		_exit(122);

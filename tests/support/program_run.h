@@ -22,6 +22,7 @@ struct RunSetup {
 	bool unprivileged = false;         // as user and group nobody (65534)
 	std::vector<std::string> wrapper;  // a command the program runs under
 	std::vector<std::string> environment;  // NAME=value added
+	long fileSizeLimit = -1;           // RLIMIT_FSIZE: writes past it fail (EFBIG)
 };
 
 constexpr unsigned kNobody = 65534;
