@@ -206,7 +206,21 @@ TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
 	    {"large.tmp", CleanedBytes(large).substr(0, 100 * 1024)}}));
 }
 
-// ---- What stands at the temporary name ----------------------------------
+// ---- Links --------------------------------------------------------------
+
+// A page that is a symbolic link: the link moves to the backup name and
+// the cleaned copy takes its name; the file it led to is never written.
+TEST_F(EndToEnd, PageThatIsASymbolicLink)
+{
+	folder.Write("real/page.htm", kPage);
+	std::filesystem::create_symlink("real/page.htm", folder.Path() / "link.htm");
+	ProgramRun run = Run({"link.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("link.htm", "2 tags have been removed.\n")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"real/", ""}, {"real/page.htm", kPage},
+	    {"link.htm", kCleaned}, {"link.bak", kPage}}));
+	EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.bak"));
+}
+
 
 // The temporary name is the program's own, but what stands there may be
 // a link to another file, even to the page itself. The copy must go into
