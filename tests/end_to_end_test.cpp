@@ -30,7 +30,9 @@ protected:
 	ProgramRun Run(const std::vector<std::string>& args, RunSetup setup = {})
 	{
 		setup.folder = folder.Path().string();
-		return RunProgram(args, setup);
+		ProgramRun run = RunProgram(args, setup);
+		ExpectCleanExit(run);
+		return run;
 	}
 };
 
@@ -97,8 +99,6 @@ TEST_F(EndToEnd, EveryFaultInOneRun)
 	mode_t mask = umask(022);
 	ProgramRun run = Run(expected.args);
 	umask(mask);
-	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, "");
 	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
 	EXPECT_EQ(folder.Contents(), expected.after);
 	struct stat info;
@@ -116,7 +116,6 @@ TEST_F(EndToEnd, EveryFaultInOneRunUnderValgrind)
 	setup.wrapper = {QUELLMARK_VALGRIND, "--quiet", "--error-exitcode=99", "--leak-check=full",
 	    "--errors-for-leak-kinds=definite,indirect", "--track-fds=yes"};
 	ProgramRun run = Run(expected.args, setup);
-	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
 	EXPECT_EQ(folder.Contents(), expected.after);
 #elif defined(QUELLMARK_SANITIZED)
@@ -149,7 +148,6 @@ TEST_F(EndToEnd, HostileNames)
 		after[stems[i] + ".bak"] = kPage;
 	}
 	ProgramRun run = Run(names);
-	EXPECT_EQ(run.status, 0);
 	EXPECT_TRUE(ContainsInOrder(run.out, blocks));
 	EXPECT_EQ(folder.Contents(), after);
 }

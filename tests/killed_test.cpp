@@ -6,6 +6,7 @@
 // folder must hold exactly what the operations done by then leave.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@
 
 #include "tests/support/pages.h"
 #include "tests/support/temp_folder.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -97,7 +100,15 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
 	// The leak checker traces the program itself at exit, which a traced
 	// program cannot allow.
-	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+	std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
+	for (char** e = environ; *e != nullptr; ++e) {
+		if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+			environment.emplace_back(*e);
+	}
+	std::vector<char*> envp;
+	for (std::string& e : environment)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
 	pid_t pid = fork();
 	if (pid == 0) {
 		int null = open("/dev/null", O_WRONLY);
@@ -106,11 +117,10 @@ int RunTraced(const std::string& path, const std::string& temporary,
 		if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
 			_exit(kNoTracing);
 		raise(SIGSTOP);
-		execv(argv[0], argv.data());
+		execve(argv[0], argv.data(), envp.data());
 		_exit(123);
 	}
 	close(keys[0]);
-	unsetenv("ASAN_OPTIONS");
 	int status = 0;
 	waitpid(pid, &status, 0);
 	if (!WIFSTOPPED(status))

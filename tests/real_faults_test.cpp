@@ -58,7 +58,9 @@ protected:
 	{
 		RunSetup setup;
 		setup.folder = folder.Path().string();
-		return RunProgram(args, setup);
+		ProgramRun run = RunProgram(args, setup);
+		ExpectCleanExit(run);
+		return run;
 	}
 
 	~SmallFileSystem() override
@@ -82,7 +84,6 @@ TEST_F(SmallFileSystem, DiskFullDuringTheCopy)
 	folder.Write("page.htm", page);
 	folder.Write("page.bak", "an older backup");
 	ProgramRun run = Run({"page.htm"});
-	EXPECT_EQ(run.status, 0);
 	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Error 28\n")}));
 	Files after = folder.Contents();
 	ASSERT_EQ(after.size(), 3u);
@@ -154,6 +155,13 @@ protected:
 		chmod(setup.program.c_str(), 0755);
 		ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0) << std::strerror(errno);
 	}
+
+	ProgramRun Run(const std::vector<std::string>& args)
+	{
+		ProgramRun run = RunProgram(args, setup);
+		ExpectCleanExit(run);
+		return run;
+	}
 };
 
 TEST_F(Permissions, UnreadableFile)
@@ -163,9 +171,9 @@ TEST_F(Permissions, UnreadableFile)
 	// The page stays the test's own: mode 0 keeps out its owner unless
 	// root, 0600 keeps out nobody.
 	chmod((folder / "secret.htm").c_str(), geteuid() == 0 ? 0600 : 0);
-	ProgramRun run = RunProgram({"secret.htm"}, setup);
+	ProgramRun run = Run({"secret.htm"});
 	chmod((folder / "secret.htm").c_str(), 0600);
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("secret.htm", "Could not open file.\n")})) << run.err;
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("secret.htm", "Could not open file.\n")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}, {"secret.tmp", ""}}));
 }
 
@@ -174,9 +182,9 @@ TEST_F(Permissions, ReadOnlyFolder)
 	const std::string page = "<span lang=x>a</span>\r\n";
 	folder.Write("page.htm", page);
 	chmod(folder.Path().c_str(), 0555);
-	ProgramRun run = RunProgram({"page.htm"}, setup);
+	ProgramRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Could not open file.\n")})) << run.err;
+	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Could not open file.\n")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}}));
 }
 
@@ -192,11 +200,11 @@ TEST_F(Permissions, BackupInAFolderClosedToTheUser)
 	chown((folder / "page.htm").c_str(), kNobody, kNobody);
 	chown(folder.Path().c_str(), 0, 0);
 	chmod(folder.Path().c_str(), 01777);
-	ProgramRun run = RunProgram({"page.htm"}, setup);
+	ProgramRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
 	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "1 tags have been removed.\n"
 	    "Could not delete the old backup page.bak (Operation not permitted). The file is"
-	    " unchanged; the cleaned copy is page.tmp\n")})) << run.err;
+	    " unchanged; the cleaned copy is page.tmp\n")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "root's backup"},
 	    {"page.tmp", "a\r\n"}}));
 }

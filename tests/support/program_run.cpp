@@ -30,6 +30,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 {
 	if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
 		_exit(120);
+	// Only the three standard streams, so that a descriptor the program
+	// leaves open shows (valgrind --track-fds) and none of ours is reused.
+	close_range(3, ~0u, 0);
 	if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0)
 		_exit(121);
 	if (setup.fileSizeLimit >= 0) {
@@ -121,6 +124,12 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const RunSetup& setu
 	}
 	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	return run;
+}
+
+void ExpectCleanExit(const ProgramRun& run)
+{
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.err, "");
 }
 
 testing::AssertionResult ContainsInOrder(const std::string& out, const std::vector<std::string>& texts)

@@ -29,6 +29,9 @@ constexpr unsigned kNobody = 65534;
 
 ProgramRun RunProgram(const std::vector<std::string>& args, const RunSetup& setup);
 
+// Status 0 and nothing on standard error: no sanitizer or valgrind report.
+void ExpectCleanExit(const ProgramRun& run);
+
 // True when each text occurs in out, in this order, none overlapping.
 testing::AssertionResult ContainsInOrder(const std::string& out, const std::vector<std::string>& texts);
 
