@@ -1,9 +1,9 @@
-// The program killed with SIGKILL partway through a large page. A tracer
-// (ptrace) stops it at every write to the temporary file and before and
-// after every delete, rename and link; a dry run lists those moments, and
-// then a fresh run is killed at each chosen one. Afterwards the previous
-// content must be intact under the page's name or the backup name, and the
-// folder must hold exactly what the operations done by then leave.
+// The program stopped by a tracer (ptrace) at every write to the temporary
+// file and before and after every delete, rename and link. Killed there
+// with SIGKILL, at each of the moments a dry run lists, it must leave the
+// previous content intact under the page's name or the backup name, and
+// the folder exactly as the operations done by then leave it. Stopped
+// there while another program takes a name, it must lose nothing either.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,10 +87,11 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& t
 }
 
 // Runs the program on path under the tracer, asking stop at each moment;
-// when it says yes the program is killed there. Returns the exit status
+// when it says yes the program is killed there. Standard output goes to
+// the file report. Returns the exit status
 // (128 + signal), or kNoTracing when this system allows no tracing.
 int RunTraced(const std::string& path, const std::string& temporary,
-    const std::function<bool(const Moment&)>& stop)
+    const std::function<bool(const Moment&)>& stop, const std::string& report = "/dev/null")
 {
 	int keys[2];
 	if (pipe2(keys, O_CLOEXEC) != 0 || write(keys[1], "yx", 2) != 2)
@@ -111,7 +112,7 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	envp.push_back(nullptr);
 	pid_t pid = fork();
 	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
+		int null = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(keys[0], 0);
 		dup2(null, 1);
 		if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
@@ -192,7 +193,7 @@ std::string Listed(const std::map<std::string, std::string>& files)
 	return list;
 }
 
-class Killed : public testing::Test {
+class Traced : public testing::Test {
 protected:
 	TempFolder folder;
 	const std::string page = LargePage(1024 * 1024);
@@ -200,6 +201,14 @@ protected:
 	const std::string oldBackup = "an older backup, deleted once the copy is complete";
 
 	std::string Path() { return folder / "page.htm"; }
+	int CountOpenings() const
+	{
+		int n = 0;
+		for (std::size_t at = page.find("<span lang="); at != std::string::npos;
+		     at = page.find("<span lang=", at + 1))
+			++n;
+		return n;
+	}
 	std::string Temporary() { return folder / "page.tmp"; }
 
 	void Prepare()
@@ -245,7 +254,7 @@ std::string Describe(const Moment& m, int n)
 	return std::string(m.after ? "after " : "before ") + what + " (moment " + std::to_string(n) + ")";
 }
 
-TEST_F(Killed, AtEveryStepThePreviousContentSurvives)
+TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 {
 	Prepare();
 	std::vector<Moment> moments;
@@ -284,6 +293,51 @@ TEST_F(Killed, AtEveryStepThePreviousContentSurvives)
 		});
 		EXPECT_EQ(status, 128 + SIGKILL) << Describe(moments[k], k);
 		ExpectFolder(files, Describe(moments[k], k));
+	}
+}
+
+// Another program takes a name the job is about to rename to, just
+// before the rename. A rename that replaced would destroy that program's
+// file; this one fails, the job says so, and nothing is lost.
+TEST_F(Traced, NameTakenJustBeforeARename)
+{
+	const struct {
+		const char* from;
+		const char* taken;
+		const char* report;
+		const char* bakHolds;  // "page", "other"
+		const char* htmHolds;
+	} cases[] = {
+		{"page.htm", "page.bak", "Could not rename the file to {bak} (File exists). The file is"
+		    " unchanged; the cleaned copy is {tmp}\n", "other", "page"},
+		{"page.tmp", "page.htm", "Could not rename the cleaned copy to {htm} (File exists). The"
+		    " previous content is {bak}; the cleaned copy is {tmp}\n", "page", "other"},
+	};
+	const std::string other = "written by another program";
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.taken);
+		Prepare();
+		TempFolder reportFolder;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op == Op::kRename && !m.after && m.from == c.from)
+				folder.Write(c.taken, other);
+			return false;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		EXPECT_EQ(status, 0);
+		std::string report = c.report;
+		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
+		         {"{htm}", "page.htm"}}) {
+			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
+				report.replace(at, std::strlen(key), folder / name);
+		}
+		EXPECT_EQ(reportFolder.Read("out"), "FILE : " + Path() + "\n" +
+		    std::to_string(CountOpenings()) + " tags have been removed.\n" + report + "\n\n");
+		auto holding = [&](const char* who) { return std::string(who) == "page" ? page : other; };
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{
+		    {"page.bak", holding(c.bakHolds)}, {"page.htm", holding(c.htmHolds)},
+		    {"page.tmp", cleaned}})) << Listed(folder.Contents());
 	}
 }
 
