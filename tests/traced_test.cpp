@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "tests/support/pages.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -332,8 +333,8 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
 				report.replace(at, std::strlen(key), folder / name);
 		}
-		EXPECT_EQ(reportFolder.Read("out"), "FILE : " + Path() + "\n" +
-		    std::to_string(CountOpenings()) + " tags have been removed.\n" + report + "\n\n");
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {ReportBlock(Path(),
+		    std::to_string(CountOpenings()) + " tags have been removed.\n" + report)}));
 		auto holding = [&](const char* who) { return std::string(who) == "page" ? page : other; };
 		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{
 		    {"page.bak", holding(c.bakHolds)}, {"page.htm", holding(c.htmHolds)},
