@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Op { kWriteTemporary, kDelete, kRename, kLink };
+enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink };
 
 struct Moment {
 	Op op;
@@ -61,12 +64,19 @@ std::string FdTarget(pid_t pid, unsigned long long fd)
 	return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
 }
 
+// What the tracer does at a moment.
+enum class Action { kGoOn, kKill, kFailWithIoError };
+
 // The file operation a system call entry stands for; false for others.
-bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& temporary, Moment* m)
+bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& path,
+    const std::string& temporary, Moment* m)
 {
 	const auto& a = info.entry.args;
 	auto at = [&](int k) { return ReadChildString(pid, a[k]); };
 	switch (info.entry.nr) {
+	case SYS_read:
+		*m = {Op::kReadPage, false, "", "", 0};
+		return FdTarget(pid, a[0]) == path;
 	case SYS_write:
 		*m = {Op::kWriteTemporary, false, "", "", 0};
 		return FdTarget(pid, a[0]) == temporary;
@@ -87,12 +97,36 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& t
 	}
 }
 
-// Runs the program on path under the tracer, asking stop at each moment;
-// when it says yes the program is killed there. Standard output goes to
-// the file report. Returns the exit status
-// (128 + signal), or kNoTracing when this system allows no tracing.
+#if defined(__x86_64__)
+constexpr bool kCanFailCalls = true;
+
+// At a call's entry: the kernel skips it. At its exit: it returns value.
+bool SetCallRegisters(pid_t pid, bool skip, long value)
+{
+	user_regs_struct regs;
+	if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+		return false;
+	if (skip)
+		regs.orig_rax = static_cast<unsigned long long>(-1);
+	else
+		regs.rax = static_cast<unsigned long long>(value);
+	return ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+}
+#else
+constexpr bool kCanFailCalls = false;
+
+bool SetCallRegisters(pid_t, bool, long)
+{
+	return false;
+}
+#endif
+
+// Runs the program on path under the tracer, asking at each moment what
+// to do: go on, kill the program there, or (at a call's entry) fail the
+// call with EIO. Standard output goes to the file report. Returns the exit
+// status (128 + signal), or kNoTracing when this system allows no tracing.
 int RunTraced(const std::string& path, const std::string& temporary,
-    const std::function<bool(const Moment&)>& stop, const std::string& report = "/dev/null")
+    const std::function<Action(const Moment&)>& decide, const std::string& report = "/dev/null")
 {
 	int keys[2];
 	if (pipe2(keys, O_CLOEXEC) != 0 || write(keys[1], "yx", 2) != 2)
@@ -131,6 +165,7 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	    PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
 	int deliver = 0;
 	bool pending = false;
+	bool failing = false;
 	Moment moment{};
 	for (;;) {
 		ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
@@ -144,17 +179,23 @@ int RunTraced(const std::string& path, const std::string& temporary,
 		}
 		__ptrace_syscall_info info{};
 		ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
-		bool at = false;
+		Action action = Action::kGoOn;
 		if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-			pending = Classify(pid, info, temporary, &moment);
-			at = pending;
+			pending = Classify(pid, info, path, temporary, &moment);
+			if (pending)
+				action = decide(moment);
+		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing) {
+			failing = pending = false;
+			SetCallRegisters(pid, false, -EIO);
 		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && pending) {
 			pending = false;
 			moment.after = true;
 			moment.result = static_cast<long>(info.exit.rval);
-			at = true;
+			action = decide(moment);
 		}
-		if (at && stop(moment)) {
+		if (action == Action::kFailWithIoError)
+			failing = SetCallRegisters(pid, true, 0);
+		if (action == Action::kKill) {
 			kill(pid, SIGKILL);
 			waitpid(pid, &status, 0);
 			break;
@@ -168,6 +209,8 @@ enum class Holds { kPage, kOldBackup, kCleaned, kStartOfCleaned };
 // The folder as the operations done by a moment leave it.
 void Apply(const Moment& m, const std::string& temporary, std::map<std::string, Holds>* files)
 {
+	if (m.op == Op::kReadPage)
+		return;
 	if (m.op == Op::kWriteTemporary) {
 		(*files)[temporary] = Holds::kStartOfCleaned;
 		return;
@@ -248,7 +291,8 @@ protected:
 
 std::string Describe(const Moment& m, int n)
 {
-	static const char* const kNames[] = {"write to the temporary file", "delete", "rename", "link"};
+	static const char* const kNames[] = {"read of the page", "write to the temporary file",
+	    "delete", "rename", "link"};
 	std::string what = kNames[static_cast<int>(m.op)];
 	if (!m.from.empty())
 		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
@@ -260,8 +304,9 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 	Prepare();
 	std::vector<Moment> moments;
 	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-		moments.push_back(m);
-		return false;
+		if (m.op != Op::kReadPage)
+			moments.push_back(m);
+		return Action::kGoOn;
 	});
 	if (status == kNoTracing)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
@@ -289,8 +334,10 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 		std::map<std::string, Holds> files = {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}};
 		int n = 0;
 		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op == Op::kReadPage)
+				return Action::kGoOn;
 			Apply(m, "page.tmp", &files);
-			return n++ == k;
+			return n++ == k ? Action::kKill : Action::kGoOn;
 		});
 		EXPECT_EQ(status, 128 + SIGKILL) << Describe(moments[k], k);
 		ExpectFolder(files, Describe(moments[k], k));
@@ -322,7 +369,7 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
 			if (m.op == Op::kRename && !m.after && m.from == c.from)
 				folder.Write(c.taken, other);
-			return false;
+			return Action::kGoOn;
 		}, reportFolder / "out");
 		if (status == kNoTracing)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
@@ -340,6 +387,30 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		    {"page.bak", holding(c.bakHolds)}, {"page.htm", holding(c.htmHolds)},
 		    {"page.tmp", cleaned}})) << Listed(folder.Contents());
 	}
+}
+
+// A read that fails partway through the page, as on a disk with a bad
+// sector: the copy so far must not pass for the whole page.
+TEST_F(Traced, ReadFailingPartwayThroughThePage)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	Prepare();
+	TempFolder reportFolder;
+	int reads = 0;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		bool third = m.op == Op::kReadPage && !m.after && ++reads == 3;
+		return third ? Action::kFailWithIoError : Action::kGoOn;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	EXPECT_EQ(status, 0);
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {ReportBlock(Path(), "Error 5\n")}));
+	// Two blocks of 64 KB came in before the failure; their copy stays
+	// in the temporary file, and nothing else changed.
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
+	    {"page.bak", oldBackup}, {"page.tmp", CleanedBytes(page.substr(0, 2 * 65536))}}))
+	    << Listed(folder.Contents());
 }
 
 }  // namespace
