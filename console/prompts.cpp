@@ -111,8 +111,9 @@ bool IsJapaneseSystem()
 bool AskAgreement()
 {
 	ShowDisclaimer();
-	Write(">");
+	// Keys are taken unechoed from the moment the prompt shows.
 	BeginKeyWait();
+	Write(">");
 	int key = AwaitAnswer();
 	EndKeyWait();
 	if (key == kInputEnded) {
