@@ -76,6 +76,7 @@ public:
 	void Signal(int signal);
 
 	const std::string& Output() const { return output_; }
+	pid_t Pid() const { return child_; }
 
 private:
 	bool ReadSome(Milliseconds wait);
