@@ -26,6 +26,7 @@ struct Launch {
 	std::vector<std::string> arguments;  // after the program's name
 	Environment environment;
 	std::string folder;                  // the current folder; "" for the tests' own
+	std::string program = "";            // a tool looked up on PATH; "" for ours
 };
 
 struct Ending {
@@ -90,5 +91,8 @@ private:
 
 // The built program.
 std::string Program();
+
+// The full path of a tool on the tests' PATH; "" when there is none.
+std::string FindTool(const std::string& name);
 
 #endif
