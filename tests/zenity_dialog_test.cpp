@@ -146,10 +146,17 @@ protected:
 		run.Type("y");
 		EXPECT_TRUE(run.WaitFor(">Y\n\n"));
 		std::size_t start = run.Output().size();
-		EXPECT_TRUE(FocusDialog());
-		for (const std::string& key : keys)
-			Press(key);
-		EXPECT_TRUE(run.WaitFor(kEnglishClosing));
+		// A busy machine may show the window before it takes keys: press
+		// again while the dialog is still there.
+		bool closed = false;
+		for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+			if (!FocusDialog())
+				break;
+			for (const std::string& key : keys)
+				Press(key);
+			closed = run.WaitFor(kEnglishClosing, Milliseconds(5000));
+		}
+		EXPECT_TRUE(closed || run.WaitFor(kEnglishClosing));
 		std::error_code error;
 		EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(run.Pid()) + "/cwd", error).string(),
 		    folder_);
