@@ -16,13 +16,6 @@
 
 namespace {
 
-const char kPage[] = "<p><span lang=\"en-us\">Hello</span> world</p>\n";
-const char kCleaned[] = "<p>Hello world</p>\r\n";
-
-std::string Job(const std::string& path, const std::string& report)
-{
-	return "FILE : " + path + "\n" + report + "\n\n\n";
-}
 
 Launch InFolder(const TempFolder& folder, Environment environment,
     std::vector<std::string> arguments = {"page.html"})
@@ -156,14 +149,6 @@ bool Canonical(const termios& mode)
 	return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
-// Keys that arrive before the closing wait has thrown away the earlier
-// ones are thrown away with them: press only once the wait is on.
-void PressKeyToClose(TerminalRun& run, const std::string& key)
-{
-	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
-	ASSERT_TRUE(run.StillRunningAfter(Milliseconds(100)));
-	run.Type(key);
-}
 
 struct TerminalLocale {
 	const char* name;
@@ -187,8 +172,7 @@ TEST_P(TerminalLanguage, TextsReachTheTerminalInItsCharacterSet)
 	EXPECT_EQ(run.Output(), disclaimer + ">");
 	run.Type("y");
 	ASSERT_TRUE(run.WaitFor(closing));
-	PressKeyToClose(run, " ");
-	Ending ending = run.WaitForEnd();
+	Ending ending = PressKeyToClose(run, " ");
 	EXPECT_TRUE(ending.exited);
 	EXPECT_EQ(ending.status, 0);
 	EXPECT_EQ(run.Output(), disclaimer + ">Y\n\n" + Job("page.html", "1 tags have been removed.") +
@@ -221,8 +205,9 @@ TEST(ConsoleOnTerminal, KeysOtherThanYAndNDoNothingAndAreNotEchoed)
 	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
 	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" +
 	              Job("page.html", "1 tags have been removed.") + kEnglishClosing);
-	PressKeyToClose(run, "q");
-	EXPECT_EQ(run.WaitForEnd().status, 0);
+	Ending ending = PressKeyToClose(run, "q");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
 }
 
 TEST(ConsoleOnTerminal, CapitalNEndsAtOnceWithoutTouchingAFile)
@@ -261,8 +246,7 @@ TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
 	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
 	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(300)));
 	// An arrow key is one key: nothing of it is left for the shell.
-	PressKeyToClose(run, "\x1b[D");
-	Ending ending = run.WaitForEnd();
+	Ending ending = PressKeyToClose(run, "\x1b[D");
 	EXPECT_TRUE(ending.exited);
 	EXPECT_EQ(ending.status, 0);
 	EXPECT_EQ(run.UnreadInput(), "");

@@ -19,20 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPage[] = "<p><span lang=\"en-us\">Hello</span> world</p>\n";
-const char kCleaned[] = "<p>Hello world</p>\r\n";
 const char kPrompt[] = "File names (quote a name that holds spaces; an empty line cancels): ";
-
-std::string Job(const std::string& path, const std::string& report)
-{
-	return "FILE : " + path + "\n" + report + "\n\n\n";
-}
-
-std::string CurrentFolderOf(pid_t process)
-{
-	std::error_code error;
-	return fs::read_symlink("/proc/" + std::to_string(process) + "/cwd", error).string();
-}
 
 // A terminal without a graphical session: the picker asks on the console.
 class ConsoleForm : public testing::Test {
@@ -62,11 +49,8 @@ protected:
 		run.Type(line + "\r");
 		EXPECT_TRUE(run.WaitFor(kEnglishClosing));
 		// Whatever the dialog did, the program is back in its folder.
-		EXPECT_EQ(CurrentFolderOf(run.Pid()), folder_);
-		EXPECT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
-		EXPECT_TRUE(run.StillRunningAfter(Milliseconds(100)));
-		run.Type("q");
-		Ending ending = run.WaitForEnd();
+		EXPECT_EQ(run.CurrentFolder(), folder_);
+		Ending ending = PressKeyToClose(run, "q");
 		EXPECT_TRUE(ending.exited);
 		EXPECT_EQ(ending.status, 0);
 		// The terminal echoes the line as it is typed.

@@ -21,14 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPage[] = "<p><span lang=\"en-us\">Hello</span> world</p>\n";
-const char kCleaned[] = "<p>Hello world</p>\r\n";
 const char kTitle[] = "Quellmark: Select HTML Files";
-
-std::string Job(const std::string& path, const std::string& report)
-{
-	return "FILE : " + path + "\n" + report + "\n\n\n";
-}
 
 // An X server on a display number it picks itself, so that tests run side
 // by side; stopped when the object goes.
@@ -157,13 +150,9 @@ protected:
 			closed = run.WaitFor(kEnglishClosing, Milliseconds(5000));
 		}
 		EXPECT_TRUE(closed || run.WaitFor(kEnglishClosing));
-		std::error_code error;
-		EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(run.Pid()) + "/cwd", error).string(),
-		    folder_);
-		EXPECT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
-		EXPECT_TRUE(run.StillRunningAfter(Milliseconds(100)));
-		run.Type("q");
-		Ending ending = run.WaitForEnd();
+		// Whatever the dialog did, the program is back in its folder.
+		EXPECT_EQ(run.CurrentFolder(), folder_);
+		Ending ending = PressKeyToClose(run, "q");
 		EXPECT_TRUE(ending.exited);
 		EXPECT_EQ(ending.status, 0);
 		return run.Output().substr(start);

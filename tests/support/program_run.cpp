@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -322,6 +323,24 @@ std::string TerminalRun::UnreadInput()
 		unread.append(buffer, static_cast<std::size_t>(got));
 	tcsetattr(slave_, TCSANOW, &mode);
 	return unread;
+}
+
+std::string TerminalRun::CurrentFolder() const
+{
+	char link[64];
+	std::snprintf(link, sizeof link, "/proc/%d/cwd", static_cast<int>(child_));
+	char target[4096];
+	ssize_t length = readlink(link, target, sizeof target - 1);
+	return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+}
+
+Ending PressKeyToClose(TerminalRun& run, const std::string& key)
+{
+	// A program that did not wait for the key has not ended as it should.
+	if (!run.WaitForMode(ICANON | ECHO, 0) || !run.StillRunningAfter(Milliseconds(100)))
+		return Ending{};
+	run.Type(key);
+	return run.WaitForEnd();
 }
 
 void TerminalRun::Signal(int signal)

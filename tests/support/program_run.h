@@ -77,7 +77,9 @@ public:
 	void Signal(int signal);
 
 	const std::string& Output() const { return output_; }
-	pid_t Pid() const { return child_; }
+
+	// The program's current folder.
+	std::string CurrentFolder() const;
 
 private:
 	bool ReadSome(Milliseconds wait);
@@ -88,6 +90,11 @@ private:
 	Ending ending_;
 	std::string output_;
 };
+
+// Presses key once the closing wait is on (keys that come before it has
+// thrown away the earlier ones go with them) and waits for the end. A
+// program that ended without waiting gives an Ending that did not exit.
+Ending PressKeyToClose(TerminalRun& run, const std::string& key);
 
 // The built program.
 std::string Program();
