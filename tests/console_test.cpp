@@ -66,6 +66,11 @@ struct Declining {
 	const char* echo;
 };
 
+void PrintTo(const Declining& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
 class ConsoleDeclines : public testing::TestWithParam<Declining> {};
 
 // N ends at once; so does an input that ends without an answer, which
@@ -103,6 +108,11 @@ struct Locale {
 	Environment environment;
 	bool japanese;
 };
+
+void PrintTo(const Locale& value, std::ostream* out)
+{
+	*out << value.name;
+}
 
 class ConsoleLanguage : public testing::TestWithParam<Locale> {};
 
@@ -155,6 +165,11 @@ struct TerminalLocale {
 	Environment environment;
 	const char* codeset;  // nullptr: English
 };
+
+void PrintTo(const TerminalLocale& value, std::ostream* out)
+{
+	*out << value.name;
+}
 
 class TerminalLanguage : public testing::TestWithParam<TerminalLocale> {};
 
@@ -262,6 +277,11 @@ struct Interruption {
 	const char* keys;  // typed, or else the signal is sent
 	int signal;
 };
+
+void PrintTo(const Interruption& value, std::ostream* out)
+{
+	*out << value.name;
+}
 
 class TerminalRestored : public testing::TestWithParam<Interruption> {};
 

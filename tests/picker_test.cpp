@@ -156,6 +156,11 @@ struct Shape {
 	std::string selection;  // as filled, up to and with its final zero
 };
 
+void PrintTo(const Shape& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
 class SelectionShapes : public testing::TestWithParam<Shape> {};
 
 TEST_P(SelectionShapes, PathsAreFilledInTheDialogsShapes)
