@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
@@ -20,17 +22,18 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-const std::string kPage = "<p><span lang=\"ja\">Hello</span> world</p>\r\n<span lang=en>x</span>\r\n";
-const std::string kCleaned = "<p>Hello world</p>\r\nx\r\n";
+const std::string kTwoSpans = "<p><span lang=\"ja\">Hello</span> world</p>\r\n<span lang=en>x</span>\r\n";
+const std::string kTwoSpansCleaned = "<p>Hello world</p>\r\nx\r\n";
 
 class EndToEnd : public testing::Test {
 protected:
 	TempFolder folder;
 
-	ProgramRun Run(const std::vector<std::string>& args, RunSetup setup = {})
+	PipeRun Run(const std::vector<std::string>& args, Launch launch = {})
 	{
-		setup.folder = folder.Path().string();
-		ProgramRun run = RunProgram(args, setup);
+		launch.arguments = args;
+		launch.folder = folder.Path().string();
+		PipeRun run = RunWithInput(launch, "yx");
 		ExpectCleanExit(run);
 		return run;
 	}
@@ -47,47 +50,47 @@ struct MixedRun {
 MixedRun SetUpEveryFault(const TempFolder& folder)
 {
 	const std::string broken = "ok\r\n<span lang=\"en\"\r\nstyle=x>b</span>\r\n";
-	folder.Write("good.htm", kPage);
+	folder.Write("good.htm", kTwoSpans);
 	folder.Write("plain.html", "<p>no language tags</p>\n");
 	folder.Write("broken.htm", broken);
 	std::filesystem::create_directory(folder.Path() / "folder.htm");
-	folder.Write("oldbak.htm", kPage);
+	folder.Write("oldbak.htm", kTwoSpans);
 	folder.Write("oldbak.bak/keep", "inside");
-	folder.Write("tmpdir.htm", kPage);
+	folder.Write("tmpdir.htm", kTwoSpans);
 	std::filesystem::create_directory(folder.Path() / "tmpdir.tmp");
-	folder.Write("readonly.htm", kPage);
+	folder.Write("readonly.htm", kTwoSpans);
 	chmod((folder / "readonly.htm").c_str(), 0444);
-	folder.Write("shared.htm", kPage);
+	folder.Write("shared.htm", kTwoSpans);
 	chmod((folder / "shared.htm").c_str(), 0664);
-	folder.Write("notes.txt", kPage);
+	folder.Write("notes.txt", kTwoSpans);
 	MixedRun run;
 	run.args = {"good.htm", "plain.html", "broken.htm", "folder.htm", "oldbak.htm",
 	    "tmpdir.htm", "missing.htm", "notes.txt", "readonly.htm", "shared.htm"};
 	run.blocks = {
-		ReportBlock("good.htm", "2 tags have been removed.\n"),
-		ReportBlock("plain.html", "No tag has been removed.\n"),
-		ReportBlock("broken.htm", "Error -1\n"),
-		ReportBlock("folder.htm", "Could not open file.\n"),
-		ReportBlock("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
-		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp\n"),
-		ReportBlock("tmpdir.htm", "Could not open file.\n"),
-		ReportBlock("missing.htm", "Could not open file.\n"),
+		Job("good.htm", "2 tags have been removed."),
+		Job("plain.html", "No tag has been removed."),
+		Job("broken.htm", "Error -1"),
+		Job("folder.htm", "Could not open file."),
+		Job("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
+		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
+		Job("tmpdir.htm", "Could not open file."),
+		Job("missing.htm", "Could not open file."),
 		"notes.txt is not a HTML file. Skipping.\n\n\n",
-		ReportBlock("readonly.htm", "2 tags have been removed.\n"),
-		ReportBlock("shared.htm", "2 tags have been removed.\n"),
+		Job("readonly.htm", "2 tags have been removed."),
+		Job("shared.htm", "2 tags have been removed."),
 	};
 	run.after = {
-		{"good.htm", kCleaned}, {"good.bak", kPage},
+		{"good.htm", kTwoSpansCleaned}, {"good.bak", kTwoSpans},
 		{"plain.html", "<p>no language tags</p>\n"},
 		{"broken.htm", broken}, {"broken.tmp", "ok\r\n"},
 		{"folder.htm/", ""}, {"folder.tmp", ""},
-		{"oldbak.htm", kPage}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
-		{"oldbak.tmp", kCleaned},
-		{"tmpdir.htm", kPage}, {"tmpdir.tmp/", ""},
+		{"oldbak.htm", kTwoSpans}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
+		{"oldbak.tmp", kTwoSpansCleaned},
+		{"tmpdir.htm", kTwoSpans}, {"tmpdir.tmp/", ""},
 		{"missing.tmp", ""},
-		{"notes.txt", kPage},
-		{"readonly.htm", kCleaned}, {"readonly.bak", kPage},
-		{"shared.htm", kCleaned}, {"shared.bak", kPage},
+		{"notes.txt", kTwoSpans},
+		{"readonly.htm", kTwoSpansCleaned}, {"readonly.bak", kTwoSpans},
+		{"shared.htm", kTwoSpansCleaned}, {"shared.bak", kTwoSpans},
 	};
 	return run;
 }
@@ -97,9 +100,9 @@ TEST_F(EndToEnd, EveryFaultInOneRun)
 	MixedRun expected = SetUpEveryFault(folder);
 	// A umask that would narrow a group-writable page's bits.
 	mode_t mask = umask(022);
-	ProgramRun run = Run(expected.args);
+	PipeRun run = Run(expected.args);
 	umask(mask);
-	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
+	EXPECT_TRUE(ContainsInOrder(run.output, expected.blocks));
 	EXPECT_EQ(folder.Contents(), expected.after);
 	struct stat info;
 	ASSERT_EQ(stat((folder / "readonly.htm").c_str(), &info), 0);
@@ -112,11 +115,14 @@ TEST_F(EndToEnd, EveryFaultInOneRunUnderValgrind)
 {
 #if defined(QUELLMARK_VALGRIND) && !defined(QUELLMARK_SANITIZED)
 	MixedRun expected = SetUpEveryFault(folder);
-	RunSetup setup;
-	setup.wrapper = {QUELLMARK_VALGRIND, "--quiet", "--error-exitcode=99", "--leak-check=full",
+	// Quiet, valgrind says nothing unless it found an error, a leak or a
+	// descriptor left open; its lines begin "==pid==".
+	Launch launch;
+	launch.wrapper = {QUELLMARK_VALGRIND, "--quiet", "--error-exitcode=99", "--leak-check=full",
 	    "--errors-for-leak-kinds=definite,indirect", "--track-fds=yes"};
-	ProgramRun run = Run(expected.args, setup);
-	EXPECT_TRUE(ContainsInOrder(run.out, expected.blocks));
+	PipeRun run = Run(expected.args, launch);
+	EXPECT_FALSE(std::regex_search(run.output, std::regex("==[0-9]+==")));
+	EXPECT_TRUE(ContainsInOrder(run.output, expected.blocks));
 	EXPECT_EQ(folder.Contents(), expected.after);
 #elif defined(QUELLMARK_SANITIZED)
 	GTEST_SKIP() << "skipped in the sanitizer build: valgrind cannot run sanitized programs";
@@ -142,13 +148,13 @@ TEST_F(EndToEnd, HostileNames)
 	Files after;
 	std::vector<std::string> blocks;
 	for (std::size_t i = 0; i < names.size(); ++i) {
-		folder.Write(names[i], kPage);
-		blocks.push_back(ReportBlock(names[i], "2 tags have been removed.\n"));
-		after[names[i]] = kCleaned;
-		after[stems[i] + ".bak"] = kPage;
+		folder.Write(names[i], kTwoSpans);
+		blocks.push_back(Job(names[i], "2 tags have been removed."));
+		after[names[i]] = kTwoSpansCleaned;
+		after[stems[i] + ".bak"] = kTwoSpans;
 	}
-	ProgramRun run = Run(names);
-	EXPECT_TRUE(ContainsInOrder(run.out, blocks));
+	PipeRun run = Run(names);
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks));
 	EXPECT_EQ(folder.Contents(), after);
 }
 
@@ -164,27 +170,27 @@ TEST_F(EndToEnd, PathsAtTheLengthLimit)
 	ASSERT_EQ(fits.size(), 259u);
 	ASSERT_EQ(tooLong.size(), 260u);
 	for (const std::string& path : {fits, tooLong, hiddenDot})
-		folder.Write(path, kPage);
+		folder.Write(path, kTwoSpans);
 	const std::string tooLongLine = "The path is too long: it and its .tmp and .bak names must be"
-	                                " shorter than 260 bytes. The file is unchanged.\n";
-	ProgramRun run = Run({fits, tooLong, hiddenDot});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock(fits, "2 tags have been removed.\n"),
-	    ReportBlock(tooLong, tooLongLine), ReportBlock(hiddenDot, tooLongLine)}));
+	                                " shorter than 260 bytes. The file is unchanged.";
+	PipeRun run = Run({fits, tooLong, hiddenDot});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job(fits, "2 tags have been removed."),
+	    Job(tooLong, tooLongLine), Job(hiddenDot, tooLongLine)}));
 	const std::string fitsStem = fits.substr(0, fits.size() - 4);
-	EXPECT_EQ(folder.Contents(), (Files{{dir.substr(0, 200) + "/", ""}, {fits, kCleaned},
-	    {fitsStem + ".bak", kPage}, {tooLong, kPage}, {hiddenDot, kPage}}));
+	EXPECT_EQ(folder.Contents(), (Files{{dir.substr(0, 200) + "/", ""}, {fits, kTwoSpansCleaned},
+	    {fitsStem + ".bak", kTwoSpans}, {tooLong, kTwoSpans}, {hiddenDot, kTwoSpans}}));
 }
 
 TEST_F(EndToEnd, PathGivenTwice)
 {
 	// The second pass finds nothing to remove and must leave the backup of
 	// the first pass, the only copy of the original, alone.
-	folder.Write("twice.htm", kPage);
-	ProgramRun run = Run({"twice.htm", "./twice.htm", "twice.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("twice.htm", "2 tags have been removed.\n"),
-	    ReportBlock("./twice.htm", "No tag has been removed.\n"),
-	    ReportBlock("twice.htm", "No tag has been removed.\n")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", kCleaned}, {"twice.bak", kPage}}));
+	folder.Write("twice.htm", kTwoSpans);
+	PipeRun run = Run({"twice.htm", "./twice.htm", "twice.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("twice.htm", "2 tags have been removed."),
+	    Job("./twice.htm", "No tag has been removed."),
+	    Job("twice.htm", "No tag has been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", kTwoSpansCleaned}, {"twice.bak", kTwoSpans}}));
 }
 
 // ---- Writes that fail ---------------------------------------------------
@@ -196,10 +202,10 @@ TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
 	const std::string large = LargePage(300 * 1024);
 	folder.Write("large.htm", large);
 	folder.Write("large.bak", "an older backup");
-	RunSetup limited;
+	Launch limited;
 	limited.fileSizeLimit = 100 * 1024;
-	ProgramRun run = Run({"large.htm"}, limited);
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("large.htm", "Error 27\n")}));
+	PipeRun run = Run({"large.htm"}, limited);
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("large.htm", "Error 27")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"},
 	    {"large.tmp", CleanedBytes(large).substr(0, 100 * 1024)}}));
 }
@@ -210,12 +216,12 @@ TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
 // the cleaned copy takes its name; the file it led to is never written.
 TEST_F(EndToEnd, PageThatIsASymbolicLink)
 {
-	folder.Write("real/page.htm", kPage);
+	folder.Write("real/page.htm", kTwoSpans);
 	std::filesystem::create_symlink("real/page.htm", folder.Path() / "link.htm");
-	ProgramRun run = Run({"link.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("link.htm", "2 tags have been removed.\n")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"real/", ""}, {"real/page.htm", kPage},
-	    {"link.htm", kCleaned}, {"link.bak", kPage}}));
+	PipeRun run = Run({"link.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("link.htm", "2 tags have been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"real/", ""}, {"real/page.htm", kTwoSpans},
+	    {"link.htm", kTwoSpansCleaned}, {"link.bak", kTwoSpans}}));
 	EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.bak"));
 }
 
@@ -225,24 +231,24 @@ TEST_F(EndToEnd, PageThatIsASymbolicLink)
 // a new file, never through the link into the other file.
 TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
 {
-	folder.Write("sym.htm", kPage);
-	folder.Write("hard.htm", kPage);
-	folder.Write("self.htm", kPage);
-	folder.Write("selfsym.htm", kPage);
+	folder.Write("sym.htm", kTwoSpans);
+	folder.Write("hard.htm", kTwoSpans);
+	folder.Write("self.htm", kTwoSpans);
+	folder.Write("selfsym.htm", kTwoSpans);
 	std::filesystem::create_hard_link(folder.Path() / "self.htm", folder.Path() / "self.tmp");
 	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
 	folder.Write("other/symbolic target", "someone else's file");
 	folder.Write("other/hard target", "another file");
 	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
 	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
-	ProgramRun run = Run({"sym.htm", "hard.htm", "self.htm", "selfsym.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("sym.htm", "2 tags have been removed.\n"),
-	    ReportBlock("hard.htm", "2 tags have been removed.\n"),
-	    ReportBlock("self.htm", "2 tags have been removed.\n"),
-	    ReportBlock("selfsym.htm", "2 tags have been removed.\n")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kCleaned}, {"sym.bak", kPage},
-	    {"hard.htm", kCleaned}, {"hard.bak", kPage}, {"self.htm", kCleaned}, {"self.bak", kPage},
-	    {"selfsym.htm", kCleaned}, {"selfsym.bak", kPage}, {"other/", ""},
+	PipeRun run = Run({"sym.htm", "hard.htm", "self.htm", "selfsym.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("sym.htm", "2 tags have been removed."),
+	    Job("hard.htm", "2 tags have been removed."),
+	    Job("self.htm", "2 tags have been removed."),
+	    Job("selfsym.htm", "2 tags have been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kTwoSpansCleaned}, {"sym.bak", kTwoSpans},
+	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans}, {"self.htm", kTwoSpansCleaned}, {"self.bak", kTwoSpans},
+	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans}, {"other/", ""},
 	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/program_run.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
 #include "tests/support/temp_folder.h"
 
@@ -54,11 +55,12 @@ protected:
 		    MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
 	}
 
-	ProgramRun Run(const std::vector<std::string>& args)
+	PipeRun Run(const std::vector<std::string>& args)
 	{
-		RunSetup setup;
-		setup.folder = folder.Path().string();
-		ProgramRun run = RunProgram(args, setup);
+		Launch launch;
+		launch.arguments = args;
+		launch.folder = folder.Path().string();
+		PipeRun run = RunWithInput(launch, "yx");
 		ExpectCleanExit(run);
 		return run;
 	}
@@ -83,8 +85,8 @@ TEST_F(SmallFileSystem, DiskFullDuringTheCopy)
 	ASSERT_GT(cleaned.size(), 256u * 1024 - page.size());
 	folder.Write("page.htm", page);
 	folder.Write("page.bak", "an older backup");
-	ProgramRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Error 28\n")}));
+	PipeRun run = Run({"page.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Error 28")}));
 	Files after = folder.Contents();
 	ASSERT_EQ(after.size(), 3u);
 	EXPECT_EQ(after["page.htm"], page);
@@ -114,8 +116,8 @@ TEST_F(SmallFileSystem, NoInodeLeftForTheTemporaryFile)
 		before[name] = "";
 	}
 	before["page.htm"] = page;
-	ProgramRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Could not open file.\n")}));
+	PipeRun run = Run({"page.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
 	EXPECT_EQ(folder.Contents(), before);
 }
 
@@ -128,8 +130,8 @@ TEST_F(SmallFileSystem, ReadOnlyFileSystem)
 	folder.Write("page.htm", page);
 	folder.Write("page.bak", "an older backup");
 	MakeReadOnly();
-	ProgramRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Could not open file.\n")}));
+	PipeRun run = Run({"page.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
 }
 
@@ -141,24 +143,25 @@ class Permissions : public testing::Test {
 protected:
 	TempFolder folder;
 	TempFolder programFolder;
-	RunSetup setup;
+	Launch launch;
 
 	void SetUp() override
 	{
-		setup.folder = folder.Path().string();
+		launch.folder = folder.Path().string();
 		if (geteuid() != 0)
 			return;
-		setup.unprivileged = true;
-		setup.program = programFolder / "quellmark";
-		fs::copy_file(QUELLMARK_PROGRAM, setup.program);
+		launch.unprivileged = true;
+		launch.program = programFolder / "quellmark";
+		fs::copy_file(Program(), launch.program);
 		chmod(programFolder.Path().c_str(), 0755);
-		chmod(setup.program.c_str(), 0755);
+		chmod(launch.program.c_str(), 0755);
 		ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0) << std::strerror(errno);
 	}
 
-	ProgramRun Run(const std::vector<std::string>& args)
+	PipeRun Run(const std::vector<std::string>& args)
 	{
-		ProgramRun run = RunProgram(args, setup);
+		launch.arguments = args;
+		PipeRun run = RunWithInput(launch, "yx");
 		ExpectCleanExit(run);
 		return run;
 	}
@@ -171,9 +174,9 @@ TEST_F(Permissions, UnreadableFile)
 	// The page stays the test's own: mode 0 keeps out its owner unless
 	// root, 0600 keeps out nobody.
 	chmod((folder / "secret.htm").c_str(), geteuid() == 0 ? 0600 : 0);
-	ProgramRun run = Run({"secret.htm"});
+	PipeRun run = Run({"secret.htm"});
 	chmod((folder / "secret.htm").c_str(), 0600);
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("secret.htm", "Could not open file.\n")}));
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("secret.htm", "Could not open file.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}, {"secret.tmp", ""}}));
 }
 
@@ -182,9 +185,9 @@ TEST_F(Permissions, ReadOnlyFolder)
 	const std::string page = "<span lang=x>a</span>\r\n";
 	folder.Write("page.htm", page);
 	chmod(folder.Path().c_str(), 0555);
-	ProgramRun run = Run({"page.htm"});
+	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "Could not open file.\n")}));
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}}));
 }
 
@@ -200,11 +203,11 @@ TEST_F(Permissions, BackupInAFolderClosedToTheUser)
 	chown((folder / "page.htm").c_str(), kNobody, kNobody);
 	chown(folder.Path().c_str(), 0, 0);
 	chmod(folder.Path().c_str(), 01777);
-	ProgramRun run = Run({"page.htm"});
+	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
-	EXPECT_TRUE(ContainsInOrder(run.out, {ReportBlock("page.htm", "1 tags have been removed.\n"
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "1 tags have been removed.\n"
 	    "Could not delete the old backup page.bak (Operation not permitted). The file is"
-	    " unchanged; the cleaned copy is page.tmp\n")}));
+	    " unchanged; the cleaned copy is page.tmp")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "root's backup"},
 	    {"page.tmp", "a\r\n"}}));
 }

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
@@ -132,7 +133,7 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	if (pipe2(keys, O_CLOEXEC) != 0 || write(keys[1], "yx", 2) != 2)
 		return -1;
 	close(keys[1]);
-	std::string program = QUELLMARK_PROGRAM;
+	std::string program = Program();
 	std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
 	// The leak checker traces the program itself at exit, which a traced
 	// program cannot allow.
@@ -357,9 +358,9 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		const char* htmHolds;
 	} cases[] = {
 		{"page.htm", "page.bak", "Could not rename the file to {bak} (File exists). The file is"
-		    " unchanged; the cleaned copy is {tmp}\n", "other", "page"},
+		    " unchanged; the cleaned copy is {tmp}", "other", "page"},
 		{"page.tmp", "page.htm", "Could not rename the cleaned copy to {htm} (File exists). The"
-		    " previous content is {bak}; the cleaned copy is {tmp}\n", "page", "other"},
+		    " previous content is {bak}; the cleaned copy is {tmp}", "page", "other"},
 	};
 	const std::string other = "written by another program";
 	for (const auto& c : cases) {
@@ -380,7 +381,7 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
 				report.replace(at, std::strlen(key), folder / name);
 		}
-		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {ReportBlock(Path(),
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
 		    std::to_string(CountOpenings()) + " tags have been removed.\n" + report)}));
 		auto holding = [&](const char* who) { return std::string(who) == "page" ? page : other; };
 		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{
@@ -405,7 +406,7 @@ TEST_F(Traced, ReadFailingPartwayThroughThePage)
 	if (status == kNoTracing)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 	EXPECT_EQ(status, 0);
-	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {ReportBlock(Path(), "Error 5\n")}));
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), "Error 5")}));
 	// Two blocks of 64 KB came in before the failure; their copy stays
 	// in the temporary file, and nothing else changed.
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},

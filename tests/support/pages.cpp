@@ -18,8 +18,3 @@ std::string CleanedBytes(const std::string& page)
 {
 	return EncodeTextMode(ModelStrip(page).written);
 }
-
-std::string ReportBlock(const std::string& path, const std::string& lines)
-{
-	return "FILE : " + path + "\n" + lines + "\n\n";
-}

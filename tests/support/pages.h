@@ -12,7 +12,4 @@ std::string LargePage(std::size_t size);
 // The file bytes cleaning the page's bytes must give, by the model.
 std::string CleanedBytes(const std::string& page);
 
-// The report for one file: its "FILE : " line, the lines, the blank lines.
-std::string ReportBlock(const std::string& path, const std::string& lines);
-
 #endif

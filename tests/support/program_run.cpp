@@ -1,146 +1,390 @@
 #include "tests/support/program_run.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <pty.h>
 
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& texts)
+using Clock = std::chrono::steady_clock;
+
+struct ChildVectors {
+	std::vector<std::string> argumentTexts;
+	std::vector<std::string> environmentTexts;
+	std::vector<char*> argv;
+	std::vector<char*> envp;
+};
+
+// Everything the child needs, made before fork: after it only calls that
+// are safe there are made.
+void PrepareChild(const Launch& launch, ChildVectors* vectors)
 {
-	std::vector<char*> pointers;
-	for (std::string& text : texts)
-		pointers.push_back(text.data());
-	pointers.push_back(nullptr);
-	return pointers;
+	vectors->argumentTexts = launch.wrapper;
+	bool path = launch.program.find('/') != std::string::npos;
+	vectors->argumentTexts.push_back(launch.program.empty() ? Program()
+	        : path                                             ? launch.program
+	                                                           : FindTool(launch.program));
+	for (const std::string& argument : launch.arguments)
+		vectors->argumentTexts.push_back(argument);
+	Environment environment;
+	for (const char* name : {"PATH", "HOME", "TMPDIR"}) {
+		if (const char* value = std::getenv(name))
+			environment[name] = value;
+	}
+	for (const auto& [name, value] : launch.environment)
+		environment[name] = value;
+	for (const auto& [name, value] : environment) {
+		if (!value.empty())
+			vectors->environmentTexts.push_back(name + "=" + value);
+	}
+	for (std::string& text : vectors->argumentTexts)
+		vectors->argv.push_back(text.data());
+	vectors->argv.push_back(nullptr);
+	for (std::string& text : vectors->environmentTexts)
+		vectors->envp.push_back(text.data());
+	vectors->envp.push_back(nullptr);
 }
 
-// In the child, between fork and exec: only calls safe there.
-[[noreturn]] void StartChild(const RunSetup& setup, int in, int out, int err,
-    char** argv, char** envp)
+[[noreturn]] void BecomeProgram(const Launch& launch, ChildVectors& vectors)
 {
-	if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-		_exit(120);
-	// Only the three standard streams, so that a descriptor the program
-	// leaves open shows (valgrind --track-fds) and none of ours is reused.
+	if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0)
+		_exit(126);
+	// Only the standard streams, so that a descriptor the program leaves
+	// open shows (valgrind --track-fds) and none of the tests' leaks in.
 	close_range(3, ~0u, 0);
-	if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0)
-		_exit(121);
-	if (setup.fileSizeLimit >= 0) {
+	if (launch.fileSizeLimit >= 0) {
 		// Ignored, the signal would kill the program; so writes just fail.
 		signal(SIGXFSZ, SIG_IGN);
-		rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+		rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+		    static_cast<rlim_t>(launch.fileSizeLimit)};
 		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-			_exit(124);
+			_exit(125);
 	}
-	if (setup.unprivileged && getuid() == 0 &&
+	if (launch.unprivileged && getuid() == 0 &&
 	    (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-		_exit(122);
-	execve(argv[0], argv, envp);
-	_exit(123);
+		_exit(124);
+	execve(vectors.argv[0], vectors.argv.data(), vectors.envp.data());
+	_exit(127);
 }
 
-// Feeds the keys and collects both outputs without either pipe filling.
-void Exchange(int in, int out, int err, const std::string& keys, ProgramRun* run)
+Ending Decode(int status)
 {
-	std::size_t fed = 0;
-	if (keys.empty())
-		close(in), in = -1;
-	while (out >= 0 || err >= 0) {
-		pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
-		if (poll(fds, 3, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			break;
-		}
-		for (int k = 0; k < 2; ++k) {
-			if (fds[k].revents == 0)
-				continue;
-			char buffer[65536];
-			ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
-			if (got > 0) {
-				(k == 0 ? run->out : run->err).append(buffer, static_cast<std::size_t>(got));
-			} else {
-				close(fds[k].fd);
-				(k == 0 ? out : err) = -1;
-			}
-		}
-		if (in >= 0 && fds[2].revents != 0) {
-			ssize_t put = write(in, keys.data() + fed, keys.size() - fed);
-			fed += put > 0 ? static_cast<std::size_t>(put) : keys.size();
-			if (fed >= keys.size())
-				close(in), in = -1;
-		}
+	Ending ending;
+	if (WIFEXITED(status)) {
+		ending.exited = true;
+		ending.status = WEXITSTATUS(status);
+	} else if (WIFSIGNALED(status)) {
+		ending.signalled = true;
+		ending.status = WTERMSIG(status);
 	}
-	if (in >= 0)
-		close(in);
+	return ending;
+}
+
+// Reaps the child; kills it first when it outlives the deadline.
+Ending Reap(pid_t child, Clock::time_point deadline)
+{
+	int status = 0;
+	for (;;) {
+		pid_t done = waitpid(child, &status, WNOHANG);
+		if (done == child)
+			return Decode(status);
+		if (Clock::now() >= deadline) {
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+			return Ending{};
+		}
+		usleep(5000);
+	}
+}
+
+// Reads fd to its end or the deadline.
+void Drain(int fd, std::string* output, Clock::time_point deadline)
+{
+	for (;;) {
+		auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now()).count();
+		if (left <= 0)
+			return;
+		pollfd ready = {fd, POLLIN, 0};
+		if (poll(&ready, 1, static_cast<int>(left)) <= 0)
+			continue;
+		char buffer[4096];
+		ssize_t got = read(fd, buffer, sizeof buffer);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			return;
+		output->append(buffer, static_cast<std::size_t>(got));
+	}
+}
+
+PipeRun RunOnPipes(const Launch& launch, const std::string* input)
+{
+	ChildVectors vectors;
+	PrepareChild(launch, &vectors);
+	int in[2], out[2];
+	if (pipe(in) != 0 || pipe(out) != 0)
+		throw std::runtime_error("pipe failed");
+	pid_t child = fork();
+	if (child < 0)
+		throw std::runtime_error("fork failed");
+	if (child == 0) {
+		if (input != nullptr)
+			dup2(in[0], STDIN_FILENO);
+		else
+			close(STDIN_FILENO);
+		dup2(out[1], STDOUT_FILENO);
+		dup2(out[1], STDERR_FILENO);
+		for (int fd : {in[0], in[1], out[0], out[1]})
+			close(fd);
+		BecomeProgram(launch, vectors);
+	}
+	close(in[0]);
+	close(out[1]);
+	if (input != nullptr) {
+		// Small inputs only: they fit the pipe before anything is read.
+		ssize_t put = write(in[1], input->data(), input->size());
+		(void)put;
+	}
+	close(in[1]);
+	PipeRun run;
+	auto deadline = Clock::now() + kPatience;
+	Drain(out[0], &run.output, deadline);
+	close(out[0]);
+	run.ending = Reap(child, deadline);
+	return run;
 }
 
 }  // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& args, const RunSetup& setup)
+std::string Program()
 {
-	std::vector<std::string> command = setup.wrapper;
-	command.push_back(setup.program.empty() ? QUELLMARK_PROGRAM : setup.program);
-	command.insert(command.end(), args.begin(), args.end());
-	std::vector<std::string> environment;
-	for (char** e = environ; *e != nullptr; ++e)
-		environment.emplace_back(*e);
-	environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
-	std::vector<char*> argv = Pointers(command);
-	std::vector<char*> envp = Pointers(environment);
-
-	ProgramRun run{-1, {}, {}};
-	int in[2], out[2], err[2];
-	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-		run.err = std::strerror(errno);
-		return run;
-	}
-	// A program that quits before reading every key must not kill the test.
-	signal(SIGPIPE, SIG_IGN);
-	pid_t pid = fork();
-	if (pid == 0)
-		StartChild(setup, in[0], out[1], err[1], argv.data(), envp.data());
-	close(in[0]);
-	close(out[1]);
-	close(err[1]);
-	if (pid < 0) {
-		close(in[1]), close(out[0]), close(err[0]);
-		run.err = std::strerror(errno);
-		return run;
-	}
-	Exchange(in[1], out[0], err[0], setup.keys, &run);
-	int status = 0;
-	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-	}
-	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	return run;
+	return QUELLMARK_PROGRAM;
 }
 
-void ExpectCleanExit(const ProgramRun& run)
+std::string FindTool(const std::string& name)
 {
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(run.err, "");
+	const char* path = std::getenv("PATH");
+	std::string list = path != nullptr ? path : "/usr/bin:/bin";
+	for (std::size_t start = 0; start <= list.size();) {
+		std::size_t end = list.find(':', start);
+		if (end == std::string::npos)
+			end = list.size();
+		std::string candidate = list.substr(start, end - start) + "/" + name;
+		if (end > start && access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		start = end + 1;
+	}
+	return "";
 }
 
-testing::AssertionResult ContainsInOrder(const std::string& out, const std::vector<std::string>& texts)
+PipeRun RunWithInput(const Launch& launch, const std::string& input)
+{
+	return RunOnPipes(launch, &input);
+}
+
+PipeRun RunWithoutInput(const Launch& launch)
+{
+	return RunOnPipes(launch, nullptr);
+}
+
+TerminalRun::TerminalRun(const Launch& launch)
+{
+	ChildVectors vectors;
+	PrepareChild(launch, &vectors);
+	winsize size = {};
+	size.ws_row = 40;
+	size.ws_col = 100;
+	if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+		throw std::runtime_error("openpty failed");
+	// Output exactly as the program writes it: no LF to CR LF on the way.
+	termios mode;
+	tcgetattr(slave_, &mode);
+	mode.c_oflag &= ~OPOST;
+	tcsetattr(slave_, TCSANOW, &mode);
+	child_ = fork();
+	if (child_ < 0)
+		throw std::runtime_error("fork failed");
+	if (child_ == 0) {
+		setsid();
+		ioctl(slave_, TIOCSCTTY, 0);
+		dup2(slave_, STDIN_FILENO);
+		dup2(slave_, STDOUT_FILENO);
+		dup2(slave_, STDERR_FILENO);
+		close(slave_);
+		close(master_);
+		BecomeProgram(launch, vectors);
+	}
+	// The tests keep the slave open: its mode stays readable after the
+	// program ends, and reads of the master never fail on a hang-up.
+	fcntl(master_, F_SETFD, FD_CLOEXEC);
+	fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+TerminalRun::~TerminalRun()
+{
+	// The program leads its own process group: a dialog it started goes too.
+	if (child_ > 0)
+		kill(-child_, SIGKILL);
+	if (child_ > 0 && !ending_.exited && !ending_.signalled) {
+		int status;
+		waitpid(child_, &status, 0);
+	}
+	close(master_);
+	close(slave_);
+}
+
+void TerminalRun::Type(const std::string& keys)
+{
+	ssize_t put = write(master_, keys.data(), keys.size());
+	(void)put;
+}
+
+bool TerminalRun::ReadSome(Milliseconds wait)
+{
+	if (child_ > 0 && !ending_.exited && !ending_.signalled) {
+		int status;
+		if (waitpid(child_, &status, WNOHANG) == child_)
+			ending_ = Decode(status);
+	}
+	pollfd ready = {master_, POLLIN, 0};
+	if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+		return false;
+	char buffer[4096];
+	ssize_t got = read(master_, buffer, sizeof buffer);
+	if (got <= 0)
+		return false;
+	output_.append(buffer, static_cast<std::size_t>(got));
+	return true;
+}
+
+bool TerminalRun::WaitFor(const std::string& text, Milliseconds patience)
+{
+	auto deadline = Clock::now() + patience;
+	while (output_.find(text) == std::string::npos) {
+		bool over = ending_.exited || ending_.signalled;
+		if (!ReadSome(Milliseconds(20)) && (over || Clock::now() >= deadline))
+			return false;
+	}
+	return true;
+}
+
+bool TerminalRun::StillRunningAfter(Milliseconds wait)
+{
+	auto deadline = Clock::now() + wait;
+	while (Clock::now() < deadline) {
+		ReadSome(Milliseconds(20));
+		if (ending_.exited || ending_.signalled)
+			return false;
+	}
+	return true;
+}
+
+Ending TerminalRun::WaitForEnd(Milliseconds patience)
+{
+	auto deadline = Clock::now() + patience;
+	while (!ending_.exited && !ending_.signalled) {
+		if (Clock::now() >= deadline) {
+			kill(-child_, SIGKILL);
+			int status;
+			waitpid(child_, &status, 0);
+			ending_ = Decode(status);
+			return Ending{};
+		}
+		ReadSome(Milliseconds(20));
+	}
+	while (ReadSome(Milliseconds(50))) {
+	}
+	return ending_;
+}
+
+termios TerminalRun::Mode() const
+{
+	termios mode = {};
+	tcgetattr(slave_, &mode);
+	return mode;
+}
+
+bool TerminalRun::WaitForMode(tcflag_t mask, tcflag_t wanted, Milliseconds patience)
+{
+	auto deadline = Clock::now() + patience;
+	while ((Mode().c_lflag & mask) != wanted) {
+		if (Clock::now() >= deadline)
+			return false;
+		ReadSome(Milliseconds(10));
+	}
+	return true;
+}
+
+std::string TerminalRun::UnreadInput()
+{
+	termios mode = Mode();
+	termios raw = mode;
+	raw.c_lflag &= ~(ICANON | ECHO);
+	raw.c_cc[VMIN] = 0;
+	raw.c_cc[VTIME] = 0;
+	tcsetattr(slave_, TCSANOW, &raw);
+	std::string unread;
+	char buffer[256];
+	ssize_t got;
+	while ((got = read(slave_, buffer, sizeof buffer)) > 0)
+		unread.append(buffer, static_cast<std::size_t>(got));
+	tcsetattr(slave_, TCSANOW, &mode);
+	return unread;
+}
+
+std::string TerminalRun::CurrentFolder() const
+{
+	char link[64];
+	std::snprintf(link, sizeof link, "/proc/%d/cwd", static_cast<int>(child_));
+	char target[4096];
+	ssize_t length = readlink(link, target, sizeof target - 1);
+	return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+}
+
+Ending PressKeyToClose(TerminalRun& run, const std::string& key)
+{
+	// A program that did not wait for the key has not ended as it should.
+	if (!run.WaitForMode(ICANON | ECHO, 0) || !run.StillRunningAfter(Milliseconds(100)))
+		return Ending{};
+	run.Type(key);
+	return run.WaitForEnd();
+}
+
+void TerminalRun::Signal(int signal)
+{
+	kill(child_, signal);
+}
+
+testing::AssertionResult ContainsInOrder(const std::string& output,
+    const std::vector<std::string>& texts)
 {
 	std::size_t at = 0;
 	for (const std::string& text : texts) {
-		std::size_t found = out.find(text, at);
+		std::size_t found = output.find(text, at);
 		if (found == std::string::npos)
 			return testing::AssertionFailure() << "missing (in this order):\n[" << text
-			                                   << "]\nin output:\n[" << out << "]";
+			                                   << "]\nin output:\n[" << output << "]";
 		at = found + text.size();
 	}
 	return testing::AssertionSuccess();
+}
+
+void ExpectCleanExit(const PipeRun& run)
+{
+	EXPECT_TRUE(run.ending.exited && run.ending.status == 0)
+	    << "ended with " << (run.ending.signalled ? "signal " : "status ") << run.ending.status
+	    << "; output:\n" << run.output;
 }
