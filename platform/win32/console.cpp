@@ -16,22 +16,26 @@ constexpr UINT kShiftJis = 932;
 // The longest Japanese text the program shows, with room to spare.
 constexpr int kWideTextSize = 1024;
 
-// A console that does not show code page 932 gets the text as characters.
-// The bytes are never touched on their way to a pipe or a file.
-bool WriteAsCharacters(const char* text)
+// The standard output when it is a console, else null.
+HANDLE ConsoleOutput()
 {
 	HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
 	DWORD mode = 0;
 	if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode))
-		return false;
-	if (GetConsoleOutputCP() == kShiftJis)
-		return false;
+		return nullptr;
+	return output;
+}
+
+// A console that does not show code page 932 gets the text as characters.
+bool WriteAsCharacters(HANDLE console, const char* text)
+{
 	wchar_t wide[kWideTextSize];
-	int length = MultiByteToWideChar(kShiftJis, 0, text, -1, wide, kWideTextSize);
+	int length = MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, text, -1, wide,
+	    kWideTextSize);
 	if (length <= 1)
 		return false;
 	DWORD written = 0;
-	return WriteConsoleW(output, wide, static_cast<DWORD>(length - 1), &written, nullptr) != 0;
+	return WriteConsoleW(console, wide, static_cast<DWORD>(length - 1), &written, nullptr) != 0;
 }
 
 }  // namespace
@@ -42,12 +46,23 @@ void WriteConsoleBytes(const char* bytes, std::size_t size)
 	std::fflush(stdout);
 }
 
+// A console is written to directly, past the runtime: some runtimes pass
+// console output through their own locale's conversion, which would
+// change the bytes. A pipe or a file gets the bytes as they stand.
 void WriteShiftJisText(const char* text)
 {
-	// Whatever the runtime still holds goes first, to keep the order.
-	std::fflush(stdout);
-	if (!WriteAsCharacters(text))
-		WriteConsoleBytes(text, std::strlen(text));
+	std::fflush(stdout);  // whatever the runtime still holds goes first
+	std::size_t length = std::strlen(text);
+	HANDLE console = ConsoleOutput();
+	bool written = false;
+	if (console != nullptr && GetConsoleOutputCP() == kShiftJis) {
+		DWORD count = 0;
+		written = WriteConsoleA(console, text, static_cast<DWORD>(length), &count, nullptr) != 0;
+	} else if (console != nullptr) {
+		written = WriteAsCharacters(console, text);
+	}
+	if (!written)
+		WriteConsoleBytes(text, length);
 }
 
 bool QuerySystemLanguage(char* buffer, std::size_t size)

@@ -64,11 +64,17 @@ int ReadInputByte(HANDLE input)
 	return byte != 0 ? byte : kNoKey;
 }
 
+// A pipe is asked how much waits, so that the poll does not block. Where
+// it cannot tell (Wine gives ERROR_NOT_SUPPORTED for a pipe from the Unix
+// side), the read blocks until a byte or the end comes.
 int PollPipe(HANDLE input)
 {
 	DWORD waiting = 0;
-	if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr))
-		return kInputEnded;  // the writer has gone: the pipe is over
+	if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) {
+		if (GetLastError() == ERROR_BROKEN_PIPE)
+			return kInputEnded;  // the writer has gone: the pipe is over
+		return ReadInputByte(input);
+	}
 	if (waiting == 0)
 		return kNoKey;
 	return ReadInputByte(input);
