@@ -16,13 +16,6 @@
 
 namespace {
 
-const char kPage[] = "<p><span lang=\"en-us\">Hello</span> world</p>\n";
-const char kCleaned[] = "<p>Hello world</p>\r\n";
-
-std::string Job(const std::string& path, const std::string& report)
-{
-	return "FILE : " + path + "\n" + report + "\n\n\n";
-}
 
 Launch InFolder(const TempFolder& folder, Environment environment,
     std::vector<std::string> arguments = {"page.html"})
@@ -73,6 +66,11 @@ struct Declining {
 	const char* echo;
 };
 
+void PrintTo(const Declining& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
 class ConsoleDeclines : public testing::TestWithParam<Declining> {};
 
 // N ends at once; so does an input that ends without an answer, which
@@ -110,6 +108,11 @@ struct Locale {
 	Environment environment;
 	bool japanese;
 };
+
+void PrintTo(const Locale& value, std::ostream* out)
+{
+	*out << value.name;
+}
 
 class ConsoleLanguage : public testing::TestWithParam<Locale> {};
 
@@ -156,20 +159,17 @@ bool Canonical(const termios& mode)
 	return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
-// Keys that arrive before the closing wait has thrown away the earlier
-// ones are thrown away with them: press only once the wait is on.
-void PressKeyToClose(TerminalRun& run, const std::string& key)
-{
-	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
-	ASSERT_TRUE(run.StillRunningAfter(Milliseconds(100)));
-	run.Type(key);
-}
 
 struct TerminalLocale {
 	const char* name;
 	Environment environment;
 	const char* codeset;  // nullptr: English
 };
+
+void PrintTo(const TerminalLocale& value, std::ostream* out)
+{
+	*out << value.name;
+}
 
 class TerminalLanguage : public testing::TestWithParam<TerminalLocale> {};
 
@@ -187,8 +187,7 @@ TEST_P(TerminalLanguage, TextsReachTheTerminalInItsCharacterSet)
 	EXPECT_EQ(run.Output(), disclaimer + ">");
 	run.Type("y");
 	ASSERT_TRUE(run.WaitFor(closing));
-	PressKeyToClose(run, " ");
-	Ending ending = run.WaitForEnd();
+	Ending ending = PressKeyToClose(run, " ");
 	EXPECT_TRUE(ending.exited);
 	EXPECT_EQ(ending.status, 0);
 	EXPECT_EQ(run.Output(), disclaimer + ">Y\n\n" + Job("page.html", "1 tags have been removed.") +
@@ -200,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Variables, TerminalLanguage,
     testing::Values(TerminalLocale{"Utf8", {{"LANG", "ja_JP.UTF-8"}}, "UTF-8"},
         TerminalLocale{"ShiftJis", {{"LANG", "ja_JP.SJIS"}}, "SHIFT_JIS"},
         TerminalLocale{"EucJp", {{"LC_ALL", "ja_JP.eucJP"}}, "EUC-JP"},
+        TerminalLocale{"LowerCaseUtf8", {{"LANG", "ja_JP.utf8"}}, "UTF-8"},
+        // No Japanese in that character set: the bytes go as they stand.
+        TerminalLocale{"ImpossibleConversion", {{"LANG", "ja_JP.ISO-8859-1"}}, "SHIFT_JIS"},
         TerminalLocale{"LcAllUtf8OverLangShiftJis", {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "ja_JP.SJIS"}}, "UTF-8"},
         TerminalLocale{"English", {{"LANG", "C"}}, nullptr},
         TerminalLocale{"LcAllOverLang", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, nullptr}),
@@ -221,8 +223,9 @@ TEST(ConsoleOnTerminal, KeysOtherThanYAndNDoNothingAndAreNotEchoed)
 	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
 	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" +
 	              Job("page.html", "1 tags have been removed.") + kEnglishClosing);
-	PressKeyToClose(run, "q");
-	EXPECT_EQ(run.WaitForEnd().status, 0);
+	Ending ending = PressKeyToClose(run, "q");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
 }
 
 TEST(ConsoleOnTerminal, CapitalNEndsAtOnceWithoutTouchingAFile)
@@ -261,8 +264,7 @@ TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
 	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
 	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(300)));
 	// An arrow key is one key: nothing of it is left for the shell.
-	PressKeyToClose(run, "\x1b[D");
-	Ending ending = run.WaitForEnd();
+	Ending ending = PressKeyToClose(run, "\x1b[D");
 	EXPECT_TRUE(ending.exited);
 	EXPECT_EQ(ending.status, 0);
 	EXPECT_EQ(run.UnreadInput(), "");
@@ -275,6 +277,11 @@ struct Interruption {
 	const char* keys;  // typed, or else the signal is sent
 	int signal;
 };
+
+void PrintTo(const Interruption& value, std::ostream* out)
+{
+	*out << value.name;
+}
 
 class TerminalRestored : public testing::TestWithParam<Interruption> {};
 

@@ -71,6 +71,26 @@ bool RunChooser(const char* program, const char* const argv[], const char* separ
 	return chosen;
 }
 
+// The toolkit behind zenity matches patterns case by case, where the
+// dialog's filter is case-blind: "*.htm" becomes "*.[hH][tT][mM]".
+void MakeCaseBlind(const char* patterns, char* out, std::size_t size)
+{
+	std::size_t length = 0;
+	for (const char* at = patterns; *at != '\0' && length + 5 < size; ++at) {
+		char c = *at;
+		char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+		if (lower >= 'a' && lower <= 'z') {
+			out[length++] = '[';
+			out[length++] = lower;
+			out[length++] = static_cast<char>(lower - 'a' + 'A');
+			out[length++] = ']';
+		} else {
+			out[length++] = c;
+		}
+	}
+	out[length] = '\0';
+}
+
 // zenity gives absolute, normalised paths, which never hold "//": joined
 // by it they part again without doubt, whatever bytes the names hold.
 bool ShowZenityDialog(const char* program, const FileDialogRequest& request)
@@ -78,10 +98,12 @@ bool ShowZenityDialog(const char* program, const FileDialogRequest& request)
 	const char* description;
 	char patterns[kArgumentSize];
 	DescribeFilter(request.filter, &description, patterns, sizeof patterns);
+	char blind[kArgumentSize];
+	MakeCaseBlind(patterns, blind, sizeof blind);
 	char title[kArgumentSize], start[kArgumentSize];
 	char filter[2 * kArgumentSize + 16];
 	std::snprintf(title, sizeof title, "--title=%s", request.title);
-	std::snprintf(filter, sizeof filter, "--file-filter=%s | %s", description, patterns);
+	std::snprintf(filter, sizeof filter, "--file-filter=%s | %s", description, blind);
 	// A trailing separator makes the name a folder to open, not a file to pick.
 	std::snprintf(start, sizeof start, "--filename=%s/",
 	    request.initialFolder != nullptr ? request.initialFolder : ".");

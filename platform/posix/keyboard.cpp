@@ -20,6 +20,10 @@ const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 termios gSavedMode;
 termios gKeyMode;
 volatile sig_atomic_t gModeChanged = 0;
+// Set when a stop gave the terminal back: the next poll takes it again,
+// also where the stop was ignored (a process group without a shell to
+// continue it).
+volatile sig_atomic_t gModeToRetake = 0;
 
 struct sigaction gPreviousEnding[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 struct sigaction gPreviousStop;
@@ -46,12 +50,12 @@ void RestoreAndEnd(int signal)
 	raise(signal);
 }
 
-
 // A stopped program must not leave the shell a terminal without echo.
 void RestoreAndStop(int)
 {
 	int saved = errno;
 	tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
+	gModeToRetake = 1;
 	SetHandler(SIGTSTP, SIG_DFL, 0, nullptr);
 	raise(SIGTSTP);
 	errno = saved;
@@ -62,6 +66,7 @@ void OnContinue(int)
 	int saved = errno;
 	if (gModeChanged) {
 		tcsetattr(STDIN_FILENO, TCSANOW, &gKeyMode);
+		gModeToRetake = 0;
 		SetHandler(SIGTSTP, RestoreAndStop, 0, nullptr);
 	}
 	errno = saved;
@@ -168,11 +173,17 @@ void EndKeyWait()
 		return;
 	tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
 	gModeChanged = 0;
+	gModeToRetake = 0;
 	RemoveHandlers();
 }
 
 int PollKeyboard()
 {
+	if (gModeToRetake && gModeChanged) {
+		gModeToRetake = 0;
+		tcsetattr(STDIN_FILENO, TCSANOW, &gKeyMode);
+		SetHandler(SIGTSTP, RestoreAndStop, 0, nullptr);
+	}
 	if (gPushedBack >= 0) {
 		int key = gPushedBack;
 		gPushedBack = -1;

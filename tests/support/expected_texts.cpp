@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+const char kPage[] = "<p><span lang=\"en-us\">Hello</span> world</p>\n";
+const char kCleaned[] = "<p>Hello world</p>\r\n";
+
+std::string Job(const std::string& path, const std::string& report)
+{
+	return "FILE : " + path + "\n" + report + "\n\n\n";
+}
+
 const char kEnglishDisclaimer[] =
     "This program removes <span lang=\"..\"> and </span> tags that are\n"
     "automatically inserted by Microsoft FrontPage.  If you are \n"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -29,7 +30,7 @@ struct ChildVectors {
 // are safe there are made.
 void PrepareChild(const Launch& launch, ChildVectors* vectors)
 {
-	vectors->argumentTexts.push_back(Program());
+	vectors->argumentTexts.push_back(launch.program.empty() ? Program() : FindTool(launch.program));
 	for (const std::string& argument : launch.arguments)
 		vectors->argumentTexts.push_back(argument);
 	Environment environment;
@@ -153,6 +154,22 @@ std::string Program()
 	return QUELLMARK_PROGRAM;
 }
 
+std::string FindTool(const std::string& name)
+{
+	const char* path = std::getenv("PATH");
+	std::string list = path != nullptr ? path : "/usr/bin:/bin";
+	for (std::size_t start = 0; start <= list.size();) {
+		std::size_t end = list.find(':', start);
+		if (end == std::string::npos)
+			end = list.size();
+		std::string candidate = list.substr(start, end - start) + "/" + name;
+		if (end > start && access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		start = end + 1;
+	}
+	return "";
+}
+
 PipeRun RunWithInput(const Launch& launch, const std::string& input)
 {
 	return RunOnPipes(launch, &input);
@@ -198,8 +215,10 @@ TerminalRun::TerminalRun(const Launch& launch)
 
 TerminalRun::~TerminalRun()
 {
+	// The program leads its own process group: a dialog it started goes too.
+	if (child_ > 0)
+		kill(-child_, SIGKILL);
 	if (child_ > 0 && !ending_.exited && !ending_.signalled) {
-		kill(child_, SIGKILL);
 		int status;
 		waitpid(child_, &status, 0);
 	}
@@ -258,7 +277,7 @@ Ending TerminalRun::WaitForEnd(Milliseconds patience)
 	auto deadline = Clock::now() + patience;
 	while (!ending_.exited && !ending_.signalled) {
 		if (Clock::now() >= deadline) {
-			kill(child_, SIGKILL);
+			kill(-child_, SIGKILL);
 			int status;
 			waitpid(child_, &status, 0);
 			ending_ = Decode(status);
@@ -304,6 +323,24 @@ std::string TerminalRun::UnreadInput()
 		unread.append(buffer, static_cast<std::size_t>(got));
 	tcsetattr(slave_, TCSANOW, &mode);
 	return unread;
+}
+
+std::string TerminalRun::CurrentFolder() const
+{
+	char link[64];
+	std::snprintf(link, sizeof link, "/proc/%d/cwd", static_cast<int>(child_));
+	char target[4096];
+	ssize_t length = readlink(link, target, sizeof target - 1);
+	return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+}
+
+Ending PressKeyToClose(TerminalRun& run, const std::string& key)
+{
+	// A program that did not wait for the key has not ended as it should.
+	if (!run.WaitForMode(ICANON | ECHO, 0) || !run.StillRunningAfter(Milliseconds(100)))
+		return Ending{};
+	run.Type(key);
+	return run.WaitForEnd();
 }
 
 void TerminalRun::Signal(int signal)

@@ -26,6 +26,7 @@ struct Launch {
 	std::vector<std::string> arguments;  // after the program's name
 	Environment environment;
 	std::string folder;                  // the current folder; "" for the tests' own
+	std::string program = "";            // a tool looked up on PATH; "" for ours
 };
 
 struct Ending {
@@ -77,6 +78,9 @@ public:
 
 	const std::string& Output() const { return output_; }
 
+	// The program's current folder.
+	std::string CurrentFolder() const;
+
 private:
 	bool ReadSome(Milliseconds wait);
 
@@ -87,7 +91,15 @@ private:
 	std::string output_;
 };
 
+// Presses key once the closing wait is on (keys that come before it has
+// thrown away the earlier ones go with them) and waits for the end. A
+// program that ended without waiting gives an Ending that did not exit.
+Ending PressKeyToClose(TerminalRun& run, const std::string& key);
+
 // The built program.
 std::string Program();
+
+// The full path of a tool on the tests' PATH; "" when there is none.
+std::string FindTool(const std::string& name);
 
 #endif
