@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The program's icon: the generator rebuilds the committed icon byte for
 byte, and the icon group holds 16x16 and 32x32 in 16 colours and 48x48 in
-256 colours, in the .ico and, given --program, in the Windows program.
+256 colours, in the .ico and, given --program, in the Windows program,
+which also carries a version record and no manifest.
 
     icon_test.py --source-dir DIR [--program quellmark.exe]
 """
@@ -91,6 +92,9 @@ class Icon(unittest.TestCase):
         self.assertTrue(any(kind == 16 for kind, _ in resources), 'a version record')
         version = next(data for (kind, _), data in resources.items() if kind == 16)
         self.assertIn('Quellmark'.encode('utf-16-le'), version)
+        # A manifest could switch the process to UTF-8, but pages are bytes
+        # in the system's code page.
+        self.assertFalse(any(kind == 24 for kind, _ in resources), 'no manifest')
 
 
 def Main():
