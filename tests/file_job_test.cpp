@@ -3,11 +3,13 @@
 #include <map>
 #include <string>
 
+#if !defined(_WIN32)
 #include <csignal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "filejob/html_file_job.h"
 #include "tests/support/temp_folder.h"
@@ -130,17 +132,6 @@ TEST_F(FileJob, FolderNamedLikeAPageCannotBeOpened)
 	EXPECT_EQ(folder.Contents(), (Files{{"dir.htm/", ""}, {"dir.tmp", ""}}));
 }
 
-TEST_F(FileJob, UnreadableFileIsUntouched)
-{
-	if (geteuid() == 0)
-		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
-	folder.Write("secret.htm", "<span lang=x>a</span>");
-	chmod((folder / "secret.htm").c_str(), 0);
-	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
-	chmod((folder / "secret.htm").c_str(), 0600);
-	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
-}
-
 TEST_F(FileJob, TemporaryThatCannotBeCreated)
 {
 	folder.Write("t.htm", "<span lang=x>a</span>");
@@ -153,10 +144,15 @@ TEST_F(FileJob, OldBackupThatCannotBeDeletedKeepsFileAndSaysWhere)
 {
 	folder.Write("b.htm", "<span lang=x>a</span>");
 	folder.Write("b.bak/inside", "keep me");
-	EXPECT_EQ(Run("b.htm"), FileLine("b.htm") + "1 tags have been removed.\n" +
-	    "Could not delete the old backup " + folder / "b.bak" +
-	    " (Is a directory). The file is unchanged; the cleaned copy is " + folder / "b.tmp" +
-	    "\n\n\n");
+	// The reason in parentheses is the system's own wording.
+	const std::string report = Run("b.htm");
+	const std::string head = FileLine("b.htm") + "1 tags have been removed.\n" +
+	    "Could not delete the old backup " + folder / "b.bak" + " (";
+	const std::string tail = "). The file is unchanged; the cleaned copy is " +
+	    folder / "b.tmp" + "\n\n\n";
+	ASSERT_GT(report.size(), head.size() + tail.size()) << report;
+	EXPECT_EQ(report.substr(0, head.size()), head);
+	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 	EXPECT_EQ(folder.Contents(), (Files{{"b.htm", "<span lang=x>a</span>"}, {"b.bak/", ""},
 	    {"b.bak/inside", "keep me"}, {"b.tmp", "a"}}));
 }
@@ -167,27 +163,6 @@ TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
 	folder.Write("e.htm", page);
 	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
-}
-
-TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
-{
-	// Past a file size limit every write fails (EFBIG), as on a full disk.
-	// A page this small reaches the disk only when the stream is closed.
-	// The limit stays above what the captured report needs.
-	const std::string page = "<span lang=x>a</span>\n" + std::string(400, 'b') + "\n";
-	folder.Write("full.htm", page);
-	rlimit saved;
-	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-	rlimit limited = saved;
-	limited.rlim_cur = 300;
-	void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
-	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-	const std::string said = Run("full.htm");
-	setrlimit(RLIMIT_FSIZE, &saved);
-	signal(SIGXFSZ, handler);
-	EXPECT_EQ(said, FileLine("full.htm") + "Error 27\n\n\n");
-	EXPECT_EQ(folder.Contents(), (Files{{"full.htm", page},
-	    {"full.tmp", ("a\r\n" + std::string(400, 'b')).substr(0, 300)}}));
 }
 
 TEST_F(FileJob, HtmAndHtmlShareTheirSiblings)
@@ -208,19 +183,6 @@ TEST_F(FileJob, SamePathTwice)
 	EXPECT_EQ(Run("twice.htm"), FileLine("twice.htm") + "No tag has been removed.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", "a"},
 	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
-}
-
-TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)
-{
-	folder.Write("private.htm", "<span lang=x>a</span>");
-	chmod((folder / "private.htm").c_str(), 0600);
-	folder.Write("private.tmp", "stale, world-readable");
-	chmod((folder / "private.tmp").c_str(), 0666);
-	Run("private.htm");
-	struct stat info;
-	ASSERT_EQ(stat((folder / "private.htm").c_str(), &info), 0);
-	EXPECT_EQ(info.st_mode & 0777, 0600u);
-	EXPECT_EQ(folder.Read("private.htm"), "a");
 }
 
 TEST_F(FileJob, PathTooLongTouchesNothing)
@@ -248,5 +210,56 @@ TEST_F(FileJob, LongestPathThatFitsIsCleaned)
 	EXPECT_EQ(CaptureJob(base + name), "FILE : " + base + name + "\n1 tags have been removed.\n\n\n");
 	EXPECT_EQ(folder.Read(name), "a");
 }
+
+// ---- POSIX only: permission bits, root, devices -------------------------
+
+#if !defined(_WIN32)
+
+TEST_F(FileJob, UnreadableFileIsUntouched)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
+	folder.Write("secret.htm", "<span lang=x>a</span>");
+	chmod((folder / "secret.htm").c_str(), 0);
+	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
+	chmod((folder / "secret.htm").c_str(), 0600);
+	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
+}
+
+TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
+{
+	// Past a file size limit every write fails (EFBIG), as on a full disk.
+	// A page this small reaches the disk only when the stream is closed.
+	// The limit stays above what the captured report needs.
+	const std::string page = "<span lang=x>a</span>\n" + std::string(400, 'b') + "\n";
+	folder.Write("full.htm", page);
+	rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+	rlimit limited = saved;
+	limited.rlim_cur = 300;
+	void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+	const std::string said = Run("full.htm");
+	setrlimit(RLIMIT_FSIZE, &saved);
+	signal(SIGXFSZ, handler);
+	EXPECT_EQ(said, FileLine("full.htm") + "Error 27\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"full.htm", page},
+	    {"full.tmp", ("a\r\n" + std::string(400, 'b')).substr(0, 300)}}));
+}
+
+TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)
+{
+	folder.Write("private.htm", "<span lang=x>a</span>");
+	chmod((folder / "private.htm").c_str(), 0600);
+	folder.Write("private.tmp", "stale, world-readable");
+	chmod((folder / "private.tmp").c_str(), 0666);
+	Run("private.htm");
+	struct stat info;
+	ASSERT_EQ(stat((folder / "private.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	EXPECT_EQ(folder.Read("private.htm"), "a");
+}
+
+#endif
 
 }  // namespace

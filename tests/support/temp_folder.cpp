@@ -60,7 +60,7 @@ std::map<std::string, std::string> TempFolder::Contents() const
 	std::map<std::string, std::string> contents;
 	for (const auto& entry : fs::recursive_directory_iterator(path_)) {
 		// Lexically: relative() would follow a link and name its target.
-		std::string name = entry.path().lexically_relative(path_).string();
+		std::string name = entry.path().lexically_relative(path_).generic_string();
 		if (entry.is_directory())
 			contents[name + "/"] = "";
 		else
