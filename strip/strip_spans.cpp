@@ -42,8 +42,17 @@ bool PushLevel(LevelStack* stack, LevelMode mode)
 // Moves n bytes at the scan position into the held text.
 void KeepBytes(HeldPiece* piece, std::size_t n)
 {
-	if (piece->kept != piece->scan)
-		std::memmove(piece->bytes + piece->kept, piece->bytes + piece->scan, n);
+	if (piece->kept != piece->scan) {
+		char* to = piece->bytes + piece->kept;
+		const char* from = piece->bytes + piece->scan;
+		// Most runs between tags are short; a call costs more than the copy.
+		if (n < 16) {
+			for (std::size_t i = 0; i < n; ++i)
+				to[i] = from[i];
+		} else {
+			std::memmove(to, from, n);
+		}
+	}
 	piece->kept += n;
 	piece->scan += n;
 }
@@ -59,10 +68,51 @@ void KeepClosingTag(HeldPiece* piece)
 void KeepText(HeldPiece* piece)
 {
 	const char* at = piece->bytes + piece->scan;
-	const void* lt = std::memchr(at + 1, '<', piece->length - piece->scan - 1);
-	std::size_t n = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - at)
-	                   : piece->length - piece->scan;
+	std::size_t left = piece->length - piece->scan;
+	if (left > 1 && at[1] == '<') {
+		KeepBytes(piece, 1);
+		return;
+	}
+	const void* lt = std::memchr(at + 1, '<', left - 1);
+	std::size_t n = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - at) : left;
 	KeepBytes(piece, n);
+}
+
+enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
+
+// True when c is the letter lower in either case. Only letters may be
+// tested this way: c | 0x20 would also fold bytes that are no capitals.
+inline bool IsLetter(char c, char lower)
+{
+	return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lower);
+}
+
+// The tag patterns, tested in their order: "<span lang=", "</span",
+// "<span". A pattern that the piece's end cuts short still matches, so
+// near the end the general prefix test decides; elsewhere the bytes are
+// compared in place, and the second byte tells most tags apart at once.
+TagKind ClassifyTag(const char* at, std::size_t left)
+{
+	if (left < 11) {
+		if (MatchTagPrefixBytes(at, left, "<span lang="))
+			return kLanguageTag;
+		if (MatchTagPrefixBytes(at, left, "</span"))
+			return kClosingTag;
+		return MatchTagPrefixBytes(at, left, "<span") ? kOtherSpanTag : kNoSpanTag;
+	}
+	if (at[1] == '/') {
+		return IsLetter(at[2], 's') && IsLetter(at[3], 'p') && IsLetter(at[4], 'a') &&
+		        IsLetter(at[5], 'n')
+		    ? kClosingTag
+		    : kNoSpanTag;
+	}
+	if (!(IsLetter(at[1], 's') && IsLetter(at[2], 'p') && IsLetter(at[3], 'a') &&
+	        IsLetter(at[4], 'n')))
+		return kNoSpanTag;
+	return at[5] == ' ' && IsLetter(at[6], 'l') && IsLetter(at[7], 'a') &&
+	        IsLetter(at[8], 'n') && IsLetter(at[9], 'g') && at[10] == '='
+	    ? kLanguageTag
+	    : kOtherSpanTag;
 }
 
 // Writes the held text and reads the next piece. Returns 0 with a new
@@ -100,15 +150,16 @@ int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
 		}
 		const char* at = piece->bytes + piece->scan;
 		std::size_t left = piece->length - piece->scan;
-		if (*at != '<') {
+		TagKind tag = *at == '<' ? ClassifyTag(at, left) : kNoSpanTag;
+		if (tag == kNoSpanTag) {
 			KeepText(piece);
-		} else if (MatchTagPrefixBytes(at, left, "<span lang=")) {
+		} else if (tag == kLanguageTag) {
 			if (CutTag(piece) != 0)
 				return kStripTagUnended;
 			++*removedCount;
 			if (!PushLevel(levels, kDrop))
 				return kStripTooDeep;
-		} else if (MatchTagPrefixBytes(at, left, "</span")) {
+		} else if (tag == kClosingTag) {
 			if (levels->depth > 0 && levels->modes[levels->depth - 1] == kDrop) {
 				if (CutTag(piece) != 0)
 					return kStripTagUnended;
@@ -117,12 +168,10 @@ int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
 			}
 			if (levels->depth > 0)
 				--levels->depth;
-		} else if (MatchTagPrefixBytes(at, left, "<span")) {
+		} else {
 			KeepBytes(piece, 1);
 			if (!PushLevel(levels, kKeep))
 				return kStripTooDeep;
-		} else {
-			KeepBytes(piece, 1);
 		}
 	}
 }

@@ -111,6 +111,36 @@ TEST(StripPieces, DenseTagsInOneLineAllGo)
 	EXPECT_EQ(run.output, std::string(195 * 3, 'a'));
 }
 
+TEST(StripPieces, EveryByteInEveryPatternPositionDecidesAsThePrefixTest)
+{
+	// Away from a piece's end the scan tells tags apart without the prefix
+	// test; it must decide exactly as the test would, for every byte.
+	const std::string unit = "<span lang=x>a</span>";
+	const std::size_t closing = unit.find("</span");
+	for (std::size_t k = 0; k < closing + 6; ++k) {
+		if (k >= 11 && k < closing)
+			continue;
+		for (int b = 0; b < 256; ++b) {
+			std::string text = unit;
+			text[k] = static_cast<char>(b);
+			const char* at = text.data();
+			bool opens = MatchTagPrefixBytes(at, text.size(), "<span lang=");
+			bool closes = MatchTagPrefixBytes(at + closing, text.size() - closing, "</span");
+			std::string expected = text;
+			int removed = 0;
+			if (opens) {
+				removed = 1;
+				expected = closes ? "a" : text.substr(text.find('>') + 1);
+			}
+			StripRun run = RunStrip(text + "<b>tail</b>\n");
+			ASSERT_EQ(run.result, 0) << "position " << k << " byte " << b;
+			EXPECT_EQ(run.removed, removed) << "position " << k << " byte " << b;
+			EXPECT_EQ(run.output, WithCrLf(expected + "<b>tail</b>\n"))
+			    << "position " << k << " byte " << b;
+		}
+	}
+}
+
 // Nesting: levels are no calls, so depth costs memory, never the stack.
 
 TEST(StripNesting, MillionNestedLanguageSpans)
