@@ -80,37 +80,37 @@ void KeepText(HeldPiece* piece)
 
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
 
-// True when c is the letter lower in either case. Only letters may be
-// tested this way: c | 0x20 would also fold bytes that are no capitals.
-inline bool IsLetter(char c, char lower)
+// Byte k of a tag that begins at at, with left bytes held from there,
+// compared with a pattern byte as the prefix test does: a text that ends
+// first matches. c | 0x20 folds a capital to its small letter; only
+// letters may be compared that way, as it folds some other bytes too.
+inline bool HasLetter(const char* at, std::size_t left, std::size_t k, char lower)
 {
-	return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lower);
+	return k >= left || (static_cast<unsigned char>(at[k]) | 0x20) == static_cast<unsigned char>(lower);
 }
 
-// The tag patterns, tested in their order: "<span lang=", "</span",
-// "<span". A pattern that the piece's end cuts short still matches, so
-// near the end the general prefix test decides; elsewhere the bytes are
-// compared in place, and the second byte tells most tags apart at once.
+inline bool HasByte(const char* at, std::size_t left, std::size_t k, char c)
+{
+	return k >= left || at[k] == c;
+}
+
+// The tag patterns, tested in their order, "<span lang=", "</span",
+// "<span", at a '<': the second byte already rules out one of the two
+// shapes, and the shared "<span" decides between the other two.
 TagKind ClassifyTag(const char* at, std::size_t left)
 {
-	if (left < 11) {
-		if (MatchTagPrefixBytes(at, left, "<span lang="))
-			return kLanguageTag;
-		if (MatchTagPrefixBytes(at, left, "</span"))
-			return kClosingTag;
-		return MatchTagPrefixBytes(at, left, "<span") ? kOtherSpanTag : kNoSpanTag;
-	}
-	if (at[1] == '/') {
-		return IsLetter(at[2], 's') && IsLetter(at[3], 'p') && IsLetter(at[4], 'a') &&
-		        IsLetter(at[5], 'n')
+	if (left > 1 && at[1] == '/') {
+		return HasLetter(at, left, 2, 's') && HasLetter(at, left, 3, 'p') &&
+		        HasLetter(at, left, 4, 'a') && HasLetter(at, left, 5, 'n')
 		    ? kClosingTag
 		    : kNoSpanTag;
 	}
-	if (!(IsLetter(at[1], 's') && IsLetter(at[2], 'p') && IsLetter(at[3], 'a') &&
-	        IsLetter(at[4], 'n')))
+	if (!(HasLetter(at, left, 1, 's') && HasLetter(at, left, 2, 'p') &&
+	        HasLetter(at, left, 3, 'a') && HasLetter(at, left, 4, 'n')))
 		return kNoSpanTag;
-	return at[5] == ' ' && IsLetter(at[6], 'l') && IsLetter(at[7], 'a') &&
-	        IsLetter(at[8], 'n') && IsLetter(at[9], 'g') && at[10] == '='
+	return HasByte(at, left, 5, ' ') && HasLetter(at, left, 6, 'l') &&
+	        HasLetter(at, left, 7, 'a') && HasLetter(at, left, 8, 'n') &&
+	        HasLetter(at, left, 9, 'g') && HasByte(at, left, 10, '=')
 	    ? kLanguageTag
 	    : kOtherSpanTag;
 }

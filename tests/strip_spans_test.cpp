@@ -141,6 +141,30 @@ TEST(StripPieces, EveryByteInEveryPatternPositionDecidesAsThePrefixTest)
 	}
 }
 
+TEST(StripPieces, PatternCutShortByTheEndDecidesAsThePrefixTest)
+{
+	// Where the input ends inside a pattern, the prefix matches: a tag to
+	// remove then has no '>' and the run fails; anything else is copied.
+	for (const std::string pattern : {"<span lang=", "</span"}) {
+		for (std::size_t length = 1; length < pattern.size(); ++length) {
+			for (std::size_t k = 0; k < length; ++k) {
+				for (int b = 0; b < 256; ++b) {
+					// A second '<' would start a tag of its own, an LF a piece.
+					if (b == '\n' || (b == '<' && k > 0))
+						continue;
+					std::string tail = pattern.substr(0, length);
+					tail[k] = static_cast<char>(b);
+					bool opens = MatchTagPrefixBytes(tail.data(), tail.size(), "<span lang=");
+					StripRun run = RunStrip("ok\nx" + tail);
+					std::string where = tail + " byte " + std::to_string(b);
+					EXPECT_EQ(run.result, opens ? -1 : 0) << where;
+					EXPECT_EQ(run.output, opens ? "ok\r\n" : "ok\r\nx" + tail) << where;
+				}
+			}
+		}
+	}
+}
+
 // Nesting: levels are no calls, so depth costs memory, never the stack.
 
 TEST(StripNesting, MillionNestedLanguageSpans)
