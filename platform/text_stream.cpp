@@ -75,6 +75,11 @@ int FlushBlock(TextStream* s)
 
 void PutBytes(TextStream* s, const char* bytes, std::size_t size)
 {
+	if (size <= kBlockSize - s->end) {
+		std::memcpy(s->block + s->end, bytes, size);
+		s->end += size;
+		return;
+	}
 	while (size > 0) {
 		if (s->end == kBlockSize && FlushBlock(s) != 0)
 			return;
@@ -105,6 +110,33 @@ int FileClose(void* context)
 ByteChannel FileChannel(FileHandle file)
 {
 	return ByteChannel{FileRead, FileWrite, FileClose, reinterpret_cast<void*>(file)};
+}
+
+// The common case in one step: the rest of the line is in the block and
+// fits the room left. A CR LF at its end is the only pair it can hold (a
+// CR is never split from its LF), and a lone CR before it is data. Adds
+// the line's length to *n; false when the general path must go on.
+bool TakeWholeLine(TextStream* s, const unsigned char* p, std::size_t avail, char* to,
+    std::size_t room, std::size_t* n)
+{
+	// A CR LF right at the limit is one byte of the piece: look one further.
+	std::size_t look = avail < room + 1 ? avail : room + 1;
+	const void* lf = std::memchr(p, '\n', look);
+	if (lf == nullptr)
+		return false;
+	std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+	if (at > 0 && p[at - 1] == '\r') {
+		std::memcpy(to, p, at - 1);
+		to[at - 1] = '\n';
+		*n += at;
+	} else if (at < room) {
+		std::memcpy(to, p, at + 1);
+		*n += at + 1;
+	} else {
+		return false;
+	}
+	s->begin += at + 1;
+	return true;
 }
 
 }  // namespace
@@ -140,6 +172,8 @@ std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
 			break;
 		const unsigned char* p = s->block + s->begin;
 		std::size_t avail = s->end - s->begin;
+		if (TakeWholeLine(s, p, avail, line + n, max - n, &n))
+			break;
 		if (avail > max - n)
 			avail = max - n;
 		const void* lf = std::memchr(p, '\n', avail);
@@ -179,7 +213,12 @@ void WriteText(TextStream* s, const char* bytes, std::size_t size)
 		PutBytes(s, bytes, run);
 		if (lf == nullptr)
 			return;
-		PutBytes(s, "\r\n", 2);
+		if (kBlockSize - s->end >= 2) {
+			s->block[s->end++] = '\r';
+			s->block[s->end++] = '\n';
+		} else {
+			PutBytes(s, "\r\n", 2);
+		}
 		bytes += run + 1;
 		size -= run + 1;
 	}

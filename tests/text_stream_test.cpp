@@ -102,6 +102,56 @@ TEST(TextRead, CrLfSplitAcrossTheLayersOwnBlocks)
 	}
 }
 
+// What the pieces must be: the text with each CR LF as LF, cut after
+// every LF and after every 4,095 bytes without one.
+std::vector<std::string> ExpectedPieces(const std::string& bytes)
+{
+	std::string text;
+	for (std::size_t i = 0; i < bytes.size(); ++i) {
+		if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+			text += bytes[i];
+	}
+	std::vector<std::string> pieces;
+	std::string piece;
+	for (char c : text) {
+		piece += c;
+		if (c == '\n' || piece.size() == 4095) {
+			pieces.push_back(piece);
+			piece.clear();
+		}
+	}
+	if (!piece.empty())
+		pieces.push_back(piece);
+	return pieces;
+}
+
+TEST(TextRead, RandomCrLfTextComesInTheSamePiecesAsTheModel)
+{
+	// Lines of every length around the read limit and the block size, with
+	// CR, LF and CR LF wherever they fall, read in several read sizes.
+	unsigned seed = 12345;
+	auto next = [&seed](unsigned range) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % range;
+	};
+	for (int round = 0; round < 40; ++round) {
+		std::string bytes;
+		while (bytes.size() < 150000) {
+			// Long lines hold no LF of their own, so that they reach the limit.
+			bool longLine = next(4) == 0;
+			std::size_t length = longLine ? 4090 + next(12) : next(200);
+			for (std::size_t i = 0; i < length; ++i) {
+				unsigned pick = next(longLine ? 2000 : 40);
+				bytes += pick == 0 ? '\r' : pick == 1 && !longLine ? '\n' : static_cast<char>('a' + pick % 26);
+			}
+			bytes += next(3) == 0 ? "\n" : "\r\n";
+		}
+		std::vector<std::string> expected = ExpectedPieces(bytes);
+		for (std::size_t chunk : {0u, 1u, 4095u, 4097u})
+			ASSERT_EQ(ReadLines(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
+	}
+}
+
 TEST(TextRead, ReadErrorIsReportedAfterTheLastGoodBytes)
 {
 	MemorySource source;
