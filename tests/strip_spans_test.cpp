@@ -282,6 +282,32 @@ TEST(FindDelimiter, FollowsLeadByteRule)
 	EXPECT_EQ(FindDelimiter("\x81\x81>", 3, '>'), 2u);
 }
 
+TEST(FindDelimiter, LongTextsStepAsTheRuleSays)
+{
+	// Texts long enough for every way through the search: delimiters and
+	// lead bytes scattered, in runs, or far in, checked against the rule
+	// applied one byte at a time.
+	const char alphabet[] = {'a', '>', '\x81', '\xE9', '\0', 'b', 'c', 'd'};
+	unsigned seed = 777;
+	for (int round = 0; round < 20000; ++round) {
+		seed = seed * 1103515245u + 12345u;
+		std::size_t length = (seed >> 8) % 90;
+		unsigned spread = 2 + (seed >> 20) % 60;
+		std::string text;
+		for (std::size_t i = 0; i < length; ++i) {
+			seed = seed * 1103515245u + 12345u;
+			unsigned pick = (seed >> 8) % spread;
+			text += pick < 8 ? alphabet[pick] : 'x';
+		}
+		std::size_t expected = 0;
+		while (expected < length && text[expected] != '>')
+			expected += IsLeadByte(text[expected]) ? 2 : 1;
+		if (expected > length)
+			expected = length;
+		ASSERT_EQ(FindDelimiter(text.data(), length, '>'), expected) << text;
+	}
+}
+
 TEST(CutTag, RemovesThroughGreaterThanOrLeavesPieceAlone)
 {
 	char bytes[] = "ab<span lang=x>cd";
