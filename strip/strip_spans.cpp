@@ -78,6 +78,20 @@ void KeepText(HeldPiece* piece)
 	KeepBytes(piece, n);
 }
 
+// CutTag for a tag whose first matched bytes are known: they hold no '>'
+// and no lead byte, so the search, which would step over them one by one,
+// starts behind them.
+int CutTagPast(HeldPiece* piece, std::size_t matched)
+{
+	std::size_t left = piece->length - piece->scan;
+	std::size_t from = matched < left ? matched : left;
+	std::size_t end = from + FindDelimiter(piece->bytes + piece->scan + from, left - from, '>');
+	if (end == left)
+		return kStripTagUnended;
+	piece->scan += end + 1;
+	return 0;
+}
+
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
 
 // Byte k of a tag that begins at at, with left bytes held from there,
@@ -154,14 +168,14 @@ int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
 		if (tag == kNoSpanTag) {
 			KeepText(piece);
 		} else if (tag == kLanguageTag) {
-			if (CutTag(piece) != 0)
+			if (CutTagPast(piece, 11) != 0)
 				return kStripTagUnended;
 			++*removedCount;
 			if (!PushLevel(levels, kDrop))
 				return kStripTooDeep;
 		} else if (tag == kClosingTag) {
 			if (levels->depth > 0 && levels->modes[levels->depth - 1] == kDrop) {
-				if (CutTag(piece) != 0)
+				if (CutTagPast(piece, 6) != 0)
 					return kStripTagUnended;
 			} else {
 				KeepClosingTag(piece);
@@ -180,12 +194,7 @@ int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
 
 int CutTag(HeldPiece* piece)
 {
-	std::size_t left = piece->length - piece->scan;
-	std::size_t end = FindDelimiter(piece->bytes + piece->scan, left, '>');
-	if (end == left)
-		return kStripTagUnended;
-	piece->scan += end + 1;
-	return 0;
+	return CutTagPast(piece, 0);
 }
 
 int StripSpans(TextStream* input, TextStream* output, int* removedCount)
