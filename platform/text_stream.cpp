@@ -245,6 +245,26 @@ void WriteText(TextStream* s, const char* bytes, std::size_t size)
 	}
 }
 
+void WriteTextLine(TextStream* s, const char* line, std::size_t size)
+{
+	if (s->error != 0)
+		return;
+	bool endsLine = size > 0 && line[size - 1] == '\n';
+	std::size_t run = endsLine ? size - 1 : size;
+	if (run + 2 <= kBlockSize - s->end) {
+		std::memcpy(s->block + s->end, line, run);
+		s->end += run;
+		if (endsLine) {
+			s->block[s->end++] = '\r';
+			s->block[s->end++] = '\n';
+		}
+		return;
+	}
+	PutBytes(s, line, run);
+	if (endsLine)
+		PutBytes(s, "\r\n", 2);
+}
+
 int TextStreamError(const TextStream* s)
 {
 	return s->error;

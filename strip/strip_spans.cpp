@@ -133,7 +133,8 @@ TagKind ClassifyTag(const char* at, std::size_t left)
 // piece, 1 at the end of input, or an error code.
 int NextPiece(HeldPiece* piece, TextStream* input, TextStream* output)
 {
-	WriteText(output, piece->bytes, piece->kept);
+	// The held text is a piece with bytes taken out: an LF only at its end.
+	WriteTextLine(output, piece->bytes, piece->kept);
 	int error = TextStreamError(output);
 	if (error != 0)
 		return error;

@@ -192,6 +192,40 @@ TEST(TextWrite, LargeOutputArrivesWhole)
 	EXPECT_EQ(sink.bytes.substr(0, 1001), std::string(999, 'q') + "\r\n");
 }
 
+TEST(TextWrite, LineWritesAsTextDoes)
+{
+	// Lines with and without their LF, empty, lone CRs, and lines longer
+	// than a block, written one after another so that block ends fall
+	// everywhere: the same bytes as WriteText gives.
+	const std::vector<std::string> lines = {"a\n", "", "\n", "no end", "cr\r\n", "\r",
+	    std::string(70000, 'L') + "\n", std::string(65535, 'M'), "z\0\n"s};
+	MemorySink byText, byLine;
+	TextStream* text = OpenMemoryWriter(&byText);
+	TextStream* line = OpenMemoryWriter(&byLine);
+	for (int round = 0; round < 40; ++round) {
+		for (const std::string& l : lines) {
+			WriteText(text, l.data(), l.size());
+			WriteTextLine(line, l.data(), l.size());
+		}
+	}
+	EXPECT_EQ(CloseTextStream(text), 0);
+	EXPECT_EQ(CloseTextStream(line), 0);
+	EXPECT_EQ(byLine.bytes, byText.bytes);
+}
+
+TEST(TextWrite, LineFailureIsStickyAsText)
+{
+	MemorySink sink;
+	sink.room = 70000;
+	TextStream* stream = OpenMemoryWriter(&sink);
+	std::string line = std::string(999, 'w') + "\n";
+	for (int i = 0; i < 200; ++i)
+		WriteTextLine(stream, line.data(), line.size());
+	EXPECT_EQ(TextStreamError(stream), 28);
+	EXPECT_EQ(CloseTextStream(stream), 28);
+	EXPECT_EQ(sink.bytes.size(), 70000u);
+}
+
 TEST(TextWrite, FailureIsPositiveAndSticky)
 {
 	MemorySink sink;
