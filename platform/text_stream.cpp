@@ -92,26 +92,6 @@ void PutBytes(TextStream* s, const char* bytes, std::size_t size)
 	}
 }
 
-// Copies size bytes to to with each LF written as CR LF; returns the
-// count written. to has room for twice size.
-std::size_t TranslateLineEnds(const char* bytes, std::size_t size, unsigned char* to)
-{
-	unsigned char* start = to;
-	while (size > 0) {
-		const void* lf = std::memchr(bytes, '\n', size);
-		std::size_t run = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) : size;
-		std::memcpy(to, bytes, run);
-		to += run;
-		if (lf == nullptr)
-			break;
-		*to++ = '\r';
-		*to++ = '\n';
-		bytes += run + 1;
-		size -= run + 1;
-	}
-	return static_cast<std::size_t>(to - start);
-}
-
 long FileRead(void* context, unsigned char* buffer, std::size_t size, int* error)
 {
 	return ReadFileBytes(reinterpret_cast<FileHandle>(context), buffer, size, error);
@@ -227,12 +207,6 @@ std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
 
 void WriteText(TextStream* s, const char* bytes, std::size_t size)
 {
-	// Text and every CR it gains fit the room left: translate straight
-	// into the block. That is nearly every write of a line.
-	if (s->error == 0 && size <= (kBlockSize - s->end) / 2) {
-		s->end += TranslateLineEnds(bytes, size, s->block + s->end);
-		return;
-	}
 	while (size > 0 && s->error == 0) {
 		const void* lf = std::memchr(bytes, '\n', size);
 		std::size_t run = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) : size;
