@@ -116,7 +116,7 @@ ByteChannel FileChannel(FileHandle file)
 // fits the room left. A CR LF at its end is the only pair it can hold (a
 // CR is never split from its LF), and a lone CR before it is data. Adds
 // the line's length to *n; false when the general path must go on.
-bool TakeWholeLine(TextStream* s, const unsigned char* p, std::size_t avail, char* to,
+inline bool TakeWholeLine(TextStream* s, const unsigned char* p, std::size_t avail, char* to,
     std::size_t room, std::size_t* n)
 {
 	// A CR LF right at the limit is one byte of the piece: look one further.
@@ -139,29 +139,9 @@ bool TakeWholeLine(TextStream* s, const unsigned char* p, std::size_t avail, cha
 	return true;
 }
 
-}  // namespace
-
-TextStream* OpenTextReader(ByteChannel channel)
-{
-	return NewStream(channel, false);
-}
-
-TextStream* OpenTextWriter(ByteChannel channel)
-{
-	return NewStream(channel, true);
-}
-
-TextStream* OpenTextFileReader(FileHandle file)
-{
-	return OpenTextReader(FileChannel(file));
-}
-
-TextStream* OpenTextFileWriter(FileHandle file)
-{
-	return OpenTextWriter(FileChannel(file));
-}
-
-std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
+// The general path: a line the block ends or the limit cuts, or one whose
+// CR ends what the block holds.
+std::size_t ReadTextLineInPieces(TextStream* s, char* line, std::size_t size)
 {
 	if (size == 0)
 		return 0;
@@ -203,6 +183,37 @@ std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
 		s->begin += 1;
 	}
 	return n;
+}
+
+}  // namespace
+
+TextStream* OpenTextReader(ByteChannel channel)
+{
+	return NewStream(channel, false);
+}
+
+TextStream* OpenTextWriter(ByteChannel channel)
+{
+	return NewStream(channel, true);
+}
+
+TextStream* OpenTextFileReader(FileHandle file)
+{
+	return OpenTextReader(FileChannel(file));
+}
+
+TextStream* OpenTextFileWriter(FileHandle file)
+{
+	return OpenTextWriter(FileChannel(file));
+}
+
+std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
+{
+	std::size_t n = 0;
+	if (size > 1 && s->begin < s->end &&
+	    TakeWholeLine(s, s->block + s->begin, s->end - s->begin, line, size - 1, &n))
+		return n;
+	return ReadTextLineInPieces(s, line, size);
 }
 
 void WriteText(TextStream* s, const char* bytes, std::size_t size)
