@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,11 +167,21 @@ std::string CorpusPages(const fs::path& folder)
 	return text;
 }
 
+// The folder the build was configured with, or QUELLMARK_CORPUS_DIR from
+// the environment when it is set.
+std::string CorpusFolder()
+{
+	const char* folder = std::getenv("QUELLMARK_CORPUS_DIR");
+	return folder != nullptr ? folder : QUELLMARK_CORPUS_DIR;
+}
+
 void BM_CorpusPages(benchmark::State& state)
 {
-	static const std::string input = CorpusPages(QUELLMARK_CORPUS_DIR);
+	static const std::string folder = CorpusFolder();
+	static const std::string input = CorpusPages(folder);
 	if (input.empty()) {
-		state.SkipWithError("no pages in " QUELLMARK_CORPUS_DIR " (QUELLMARK_CORPUS_DIR)");
+		std::string message = "no pages in " + folder + " (QUELLMARK_CORPUS_DIR): skipped";
+		state.SkipWithError(message.c_str());
 		return;
 	}
 	RunCase(state, input);
