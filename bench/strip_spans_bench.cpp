@@ -36,8 +36,8 @@ std::string RepeatLine(const std::string& line, std::size_t size)
 
 // One run over input. A failed run (a language tag cut by a line end)
 // leaves the reader after the failing piece; the next run goes on from
-// there, as the next page of a folder would.
-int StripAll(const std::string& input, MemorySink* sink)
+// there, as the next page of a folder would. *unended counts those.
+int StripAll(const std::string& input, MemorySink* sink, int* unended)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -46,9 +46,9 @@ int StripAll(const std::string& input, MemorySink* sink)
 	TextStream* out = OpenMemoryWriter(sink);
 	int removed = 0;
 	int result;
-	do
-		result = StripSpans(in, out, &removed);
-	while (result == kStripTagUnended);
+	*unended = 0;
+	while ((result = StripSpans(in, out, &removed)) == kStripTagUnended)
+		++*unended;
 	CloseTextStream(in);
 	CloseTextStream(out);
 	if (result != 0)
@@ -61,8 +61,9 @@ void RunCase(benchmark::State& state, const std::string& input)
 	MemorySink sink;
 	sink.bytes.reserve(input.size() * 2);
 	int removed = 0;
+	int unended = 0;
 	for (auto _ : state) {
-		removed = StripAll(input, &sink);
+		removed = StripAll(input, &sink, &unended);
 		benchmark::DoNotOptimize(sink.bytes.data());
 	}
 	if (removed < 0) {
@@ -71,6 +72,7 @@ void RunCase(benchmark::State& state, const std::string& input)
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 	state.counters["tags"] = removed;
+	state.counters["unended"] = unended;
 	state.counters["inMiB"] = static_cast<double>(input.size()) / (1 << 20);
 }
 
