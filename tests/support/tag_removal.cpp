@@ -1,5 +1,6 @@
 #include "tests/support/tag_removal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <unordered_set>
@@ -22,11 +23,12 @@ bool StartsRemovable(const std::string& text, std::size_t at, bool* opening)
 	return *opening || StartsBlind(text, at, "</span");
 }
 
-// The ends a removable tag at i may have: each '>' before the line's end.
+// The ends a removable tag at i may have: each '>' before the line's end
+// and within 4,095 bytes, the most one line read holds.
 std::vector<std::size_t> TagEnds(const std::string& input, std::size_t i)
 {
 	std::vector<std::size_t> ends;
-	std::size_t lineEnd = input.find('\n', i);
+	std::size_t lineEnd = std::min(input.find('\n', i), i + 4095);
 	for (std::size_t end = input.find('>', i); end < lineEnd && end != std::string::npos;
 	     end = input.find('>', end + 1))
 		ends.push_back(end);

@@ -10,7 +10,8 @@
 constexpr int kAnyOpenings = -1;
 
 // True when output is input with some tags taken out, each a "<span lang="
-// or a "</span" (any case) through one of the '>' of its line, and every
+// or a "</span" (any case) through one of the '>' of its line (at most
+// 4,095 bytes on, as one line read holds no more), and every
 // other byte kept in order. openings is how many of the removed tags must
 // be opening ones (kAnyOpenings: any number). stops lists the input lengths
 // at which the input may be taken to end (for a run that stopped early);
