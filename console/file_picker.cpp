@@ -1,0 +1,88 @@
+// The open-file dialog, and a job for each file chosen in it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "filejob/html_file_job.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::size_t kSelectionSize = 65536;
+
+const char kTitle[] = "Quellmark: Select HTML Files";
+// One filter entry: its description and its patterns, then an empty entry.
+const char kFilter[] = "HTML (*.html, *.htm)\0*.html;*.htm\0";
+
+void Print(const char* format, const char* text)
+{
+	std::printf(format, text);
+	std::fflush(stdout);
+}
+
+// Cleans folder/name, or says why not when the two do not fit a path
+// buffer together.
+void ProcessChosenName(const char* folder, const char* name)
+{
+	char composed[kPathBufferSize];
+	int length = std::snprintf(composed, sizeof composed, "%s%c%s", folder, PathSeparator(), name);
+	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
+		ProcessHtmlFile(composed);
+		return;
+	}
+	std::printf("%s%c%s: the path is 260 bytes or longer. Skipping.\n", folder, PathSeparator(),
+	    name);
+	std::fflush(stdout);
+	Print("%s", "\n\n");
+}
+
+// One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.
+void ProcessSelection(const char* selection)
+{
+	Print("Path: %s\n", selection);
+	std::size_t length = std::strlen(selection);
+	if (length >= kSelectionSize - 2)
+		return;
+	if (selection[length + 1] == '\0') {
+		ProcessHtmlFile(selection);
+		return;
+	}
+	std::size_t i = length + 1;
+	while (i < kSelectionSize - 2 && selection[i] != '\0') {
+		ProcessChosenName(selection, selection + i);
+		i += std::strlen(selection + i) + 1;
+	}
+}
+
+}  // namespace
+
+void PickAndProcessFiles()
+{
+	char* selection = static_cast<char*>(std::malloc(kSelectionSize));
+	if (selection == nullptr) {
+		Print("%s", "Not enough memory for the file dialog.\n");
+		return;
+	}
+	selection[0] = '\0';
+	char saved[kPathBufferSize];
+	bool haveSaved = GetCurrentFolder(saved, sizeof saved);
+
+	FileDialogRequest request = {};
+	request.title = kTitle;
+	request.filter = kFilter;
+	request.initialFolder = haveSaved ? saved : nullptr;
+	request.defaultExtension = "htm";
+	request.allowMultiple = true;
+	request.selection = selection;
+	request.selectionSize = kSelectionSize;
+	bool chosen = ShowOpenFileDialog(request);
+	if (haveSaved)
+		SetCurrentFolder(saved);
+	if (chosen) {
+		// Names are read only up to the buffer's end, whatever the dialog left.
+		selection[kSelectionSize - 1] = '\0';
+		ProcessSelection(selection);
+	}
+	std::free(selection);
+}

@@ -1,0 +1,135 @@
+// The disclaimer, its Y/N gate and the closing prompt, in Japanese on
+// Japanese systems and in English elsewhere. The Japanese texts are
+// Shift-JIS bytes (code page 932), each shown decoded above it; a trail
+// byte of 0x5C is written as "\\".
+#include <cstring>
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Line 2 ends with a space before its line feed.
+const char* const kEnglishDisclaimer[] = {
+	"This program removes <span lang=\"..\"> and </span> tags that are\n",
+	"automatically inserted by Microsoft FrontPage.  If you are \n",
+	"maintaining a web site with more than one language, <span lang>\n",
+	"tags can be a major headache.  In my case, they are.  By dragging\n",
+	"and dropping HTML files with those annoying tags to this program,\n",
+	"you can exterminate those annoying tags.\n",
+	"\n",
+	"However, if something unexpected happens, there is a slight chance\n",
+	"that this program destroys your HTML file.  So, please take a\n",
+	"backup copy of your HTML file before using this program.\n",
+	"\n",
+	"Even if you receive any loss or damage from this program, I will\n",
+	"not take responsibility for the loss or damage.  Do not use this\n",
+	"program unless you agree with this condition.\n",
+	"\n",
+	"If you agree with this condition, press 'Y' key.  Otherwise, press\n",
+	"'N' key.\n",
+	"\n",
+};
+
+const char* const kJapaneseDisclaimer[] = {
+	// このプログラムは、Microsoft FrontPageが迷惑にも勝手に付加する
+	"\x82\xb1\x82\xcc\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xcd\x81" "AMicrosoft FrontPage\x82\xaa\x96\xc0\x98" "f\x82\xc9\x82\xe0\x8f\x9f\x8e\xe8\x82\xc9\x95t\x89\xc1\x82\xb7\x82\xe9\n",
+	// <span lang="..">〜</span>を自動的に除去します。
+	"<span lang=\"..\">\x81`</span>\x82\xf0\x8e\xa9\x93\xae\x93I\x82\xc9\x8f\x9c\x8b\x8e\x82\xb5\x82\xdc\x82\xb7\x81" "B\n",
+	// (empty line)
+	"\n",
+	// ですが、その過程で予想しないようなタグのつけかたがあると、ファ
+	"\x82\xc5\x82\xb7\x82\xaa\x81" "A\x82\xbb\x82\xcc\x89\xdf\x92\xf6\x82\xc5\x97\\\x91z\x82\xb5\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc8\x83^\x83O\x82\xcc\x82\xc2\x82\xaf\x82\xa9\x82\xbd\x82\xaa\x82\xa0\x82\xe9\x82\xc6\x81" "A\x83t\x83@\n",
+	// イルが壊れてしまう可能性もゼロではありません。なので、必ずHTML
+	"\x83" "C\x83\x8b\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xb5\x82\xdc\x82\xa4\x89\xc2\x94\\\x90\xab\x82\xe0\x83[\x83\x8d\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B\x82\xc8\x82\xcc\x82\xc5\x81" "A\x95K\x82\xb8HTML\n",
+	// ファイルのバックアップを取った上でご利用ください。
+	"\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xf0\x8e\xe6\x82\xc1\x82\xbd\x8f\xe3\x82\xc5\x82\xb2\x97\x98\x97p\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B\n",
+	// (empty line)
+	"\n",
+	// また、このプログラムを利用したことによって、万が一損失が発生し
+	"\x82\xdc\x82\xbd\x81" "A\x82\xb1\x82\xcc\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xf0\x97\x98\x97p\x82\xb5\x82\xbd\x82\xb1\x82\xc6\x82\xc9\x82\xe6\x82\xc1\x82\xc4\x81" "A\x96\x9c\x82\xaa\x88\xea\x91\xb9\x8e\xb8\x82\xaa\x94\xad\x90\xb6\x82\xb5\n",
+	// たような場合でも、作者は責任を負いませんので、その点ご了承の上
+	"\x82\xbd\x82\xe6\x82\xa4\x82\xc8\x8f\xea\x8d\x87\x82\xc5\x82\xe0\x81" "A\x8d\xec\x8e\xd2\x82\xcd\x90\xd3\x94" "C\x82\xf0\x95\x89\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x82\xcc\x82\xc5\x81" "A\x82\xbb\x82\xcc\x93_\x82\xb2\x97\xb9\x8f\xb3\x82\xcc\x8f\xe3\n",
+	// ご利用ください。
+	"\x82\xb2\x97\x98\x97p\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B\n",
+	// (empty line)
+	"\n",
+	// この点をご了承いただける場合は、「Y」キーを、ご了承いただけない
+	"\x82\xb1\x82\xcc\x93_\x82\xf0\x82\xb2\x97\xb9\x8f\xb3\x82\xa2\x82\xbd\x82\xbe\x82\xaf\x82\xe9\x8f\xea\x8d\x87\x82\xcd\x81" "A\x81uY\x81v\x83L\x81[\x82\xf0\x81" "A\x82\xb2\x97\xb9\x8f\xb3\x82\xa2\x82\xbd\x82\xbe\x82\xaf\x82\xc8\x82\xa2\n",
+	// 場合は、「N」キーを押してください。
+	"\x8f\xea\x8d\x87\x82\xcd\x81" "A\x81uN\x81v\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B\n",
+	// (empty line)
+	"\n",
+};
+
+const char kEnglishClosingPrompt[] = "PRESS KEY TO CLOSE THE WINDOW.\n";
+// キーを押すと終了します。
+const char kJapaneseClosingPrompt[] = "\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81" "B\n";
+
+// The pause between polls while the answer is awaited; the platform ends
+// it as soon as input arrives.
+constexpr int kAnswerPauseMilliseconds = 10;
+
+void Write(const char* text)
+{
+	WriteConsoleBytes(text, std::strlen(text));
+}
+
+void ShowDisclaimer()
+{
+	if (IsJapaneseSystem()) {
+		for (const char* line : kJapaneseDisclaimer)
+			WriteShiftJisText(line);
+	} else {
+		for (const char* line : kEnglishDisclaimer)
+			Write(line);
+	}
+}
+
+// Y or y accepts, N or n declines; every other key is ignored unechoed.
+int AwaitAnswer()
+{
+	for (;;) {
+		int key = PollKey();
+		if (key == 'Y' || key == 'y' || key == 'N' || key == 'n' || key == kInputEnded)
+			return key;
+		if (key == kNoKey)
+			PauseForInput(kAnswerPauseMilliseconds);
+	}
+}
+
+}  // namespace
+
+bool IsJapaneseSystem()
+{
+	char language[260];
+	if (!QuerySystemLanguage(language, sizeof language))
+		return false;
+	return std::strncmp(language, "0411", 4) == 0;
+}
+
+bool AskAgreement()
+{
+	ShowDisclaimer();
+	// Keys are taken unechoed from the moment the prompt shows.
+	BeginKeyWait();
+	Write(">");
+	int key = AwaitAnswer();
+	EndKeyWait();
+	if (key == kInputEnded) {
+		// No answer will come: decline, and end the prompt's line.
+		Write("\n");
+		return false;
+	}
+	bool agreed = key == 'Y' || key == 'y';
+	Write(agreed ? "Y\n\n" : "N\n\n");
+	return agreed;
+}
+
+void PrintClosingPrompt()
+{
+	if (IsJapaneseSystem())
+		WriteShiftJisText(kJapaneseClosingPrompt);
+	else
+		Write(kEnglishClosingPrompt);
+}

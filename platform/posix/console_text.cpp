@@ -1,0 +1,80 @@
+// Console output. Shift-JIS texts reach a terminal in the locale's
+// character set; to a file or a pipe they go as the bytes they are.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/locale.h"
+
+namespace {
+
+// The terminal's character set: the one the locale variables name, else
+// the installed locale's own, else the usual one.
+void FindTerminalCodeset(char* buffer, std::size_t size)
+{
+	if (FindLocaleCodeset(buffer, size))
+		return;
+	std::snprintf(buffer, size, "%s", "UTF-8");
+	const char* current = std::setlocale(LC_CTYPE, nullptr);
+	char previous[64];
+	if (current == nullptr || std::snprintf(previous, sizeof previous, "%s", current) >=
+	        static_cast<int>(sizeof previous))
+		return;
+	if (std::setlocale(LC_CTYPE, "") != nullptr) {
+		const char* codeset = nl_langinfo(CODESET);
+		// The plain C locale says nothing about the terminal.
+		if (codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") != 0)
+			std::snprintf(buffer, size, "%s", codeset);
+	}
+	std::setlocale(LC_CTYPE, previous);
+}
+
+// Converts text to codeset; false when it cannot be done in full.
+bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size_t size,
+    std::size_t* length)
+{
+	// SHIFT_JIS first: it decodes 0x81 0x60 as the wave dash the texts mean.
+	iconv_t converter = iconv_open(codeset, "SHIFT_JIS");
+	if (converter == reinterpret_cast<iconv_t>(-1))
+		converter = iconv_open(codeset, "CP932");
+	if (converter == reinterpret_cast<iconv_t>(-1))
+		return false;
+	char* in = const_cast<char*>(text);
+	std::size_t inLeft = std::strlen(text);
+	char* at = out;
+	std::size_t outLeft = size;
+	bool done = iconv(converter, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1) &&
+	    iconv(converter, nullptr, nullptr, &at, &outLeft) != static_cast<std::size_t>(-1);
+	iconv_close(converter);
+	*length = size - outLeft;
+	return done && inLeft == 0;
+}
+
+}  // namespace
+
+void WriteConsoleBytes(const char* bytes, std::size_t size)
+{
+	std::fwrite(bytes, 1, size, stdout);
+	std::fflush(stdout);
+}
+
+void WriteShiftJisText(const char* text)
+{
+	if (isatty(STDOUT_FILENO)) {
+		char codeset[64];
+		FindTerminalCodeset(codeset, sizeof codeset);
+		char converted[1024];
+		std::size_t length = 0;
+		if (!IsShiftJisName(codeset) &&
+		    ConvertShiftJis(text, codeset, converted, sizeof converted, &length)) {
+			WriteConsoleBytes(converted, length);
+			return;
+		}
+	}
+	WriteConsoleBytes(text, std::strlen(text));
+}

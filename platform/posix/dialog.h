@@ -1,0 +1,30 @@
+// The pieces of the open-file dialog on POSIX: a graphical chooser run as
+// a program of its own, a form on the console where there is none, and
+// the selection buffer that both fill.
+#ifndef QUELLMARK_PLATFORM_POSIX_DIALOG_H
+#define QUELLMARK_PLATFORM_POSIX_DIALOG_H
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+// The full path of an executable called name on PATH, into buffer.
+bool FindProgram(const char* name, char* buffer, std::size_t size);
+
+// Runs program with argv (no shell), its input and error stream on
+// /dev/null, and collects what it writes to its output into answer
+// (zero-terminated). Returns its exit status, or -1 when it could not be
+// run, was killed, or wrote more than answer holds.
+int RunDialogProgram(const char* program, char* const argv[], char* answer, std::size_t size);
+
+// count zero-terminated paths, one after another, into the selection in
+// the dialog's two shapes: one path as it is, 0, 0; several as their
+// common folder, 0, each path's rest below it and 0, and a final 0.
+// False when they do not fit.
+bool FillSelection(const char* paths, std::size_t count, const FileDialogRequest& request);
+
+// The dialog as a form on the console: shows the title and the filter,
+// reads names from one line of standard input.
+bool ShowConsoleDialog(const FileDialogRequest& request);
+
+#endif

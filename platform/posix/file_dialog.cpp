@@ -1,0 +1,162 @@
+// The open-file dialog: a graphical chooser where there is a graphical
+// session and one is installed, otherwise a form on the console.
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/posix/dialog.h"
+
+namespace {
+
+constexpr std::size_t kProgramPathSize = 4096;
+constexpr std::size_t kArgumentSize = 4096;
+
+bool HaveGraphicalSession()
+{
+	const char* x = std::getenv("DISPLAY");
+	const char* wayland = std::getenv("WAYLAND_DISPLAY");
+	return (x != nullptr && x[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+// The first filter entry as the choosers write it: its description, and
+// its patterns separated by spaces in place of ';'.
+void DescribeFilter(const char* filter, const char** description, char* patterns, std::size_t size)
+{
+	*description = filter;
+	const char* list = filter + std::strlen(filter) + 1;
+	std::snprintf(patterns, size, "%s", list);
+	for (char* at = patterns; *at != '\0'; ++at) {
+		if (*at == ';')
+			*at = ' ';
+	}
+}
+
+// Splits the chooser's answer at each separator into zero-terminated
+// paths, in place; the answer's final line feed is not part of a path.
+std::size_t SplitAnswer(char* answer, const char* separator)
+{
+	std::size_t length = std::strlen(answer);
+	if (length > 0 && answer[length - 1] == '\n')
+		answer[--length] = '\0';
+	if (length == 0)
+		return 0;
+	std::size_t count = 1;
+	std::size_t width = std::strlen(separator);
+	char* out = answer;
+	for (const char* in = answer; *in != '\0';) {
+		if (std::strncmp(in, separator, width) == 0) {
+			*out++ = '\0';
+			++count;
+			in += width;
+		} else {
+			*out++ = *in++;
+		}
+	}
+	*out = '\0';
+	return count;
+}
+
+bool RunChooser(const char* program, const char* const argv[], const char* separator,
+    const FileDialogRequest& request)
+{
+	char* answer = static_cast<char*>(std::malloc(request.selectionSize));
+	if (answer == nullptr)
+		return false;
+	// posix_spawn takes the vector unchanged; its type only predates const.
+	int status = RunDialogProgram(program, const_cast<char* const*>(argv), answer,
+	    request.selectionSize);
+	bool chosen = status == 0 && FillSelection(answer, SplitAnswer(answer, separator), request);
+	std::free(answer);
+	return chosen;
+}
+
+// The toolkit behind zenity matches patterns case by case, where the
+// dialog's filter is case-blind: "*.htm" becomes "*.[hH][tT][mM]".
+void MakeCaseBlind(const char* patterns, char* out, std::size_t size)
+{
+	std::size_t length = 0;
+	for (const char* at = patterns; *at != '\0' && length + 5 < size; ++at) {
+		char c = *at;
+		char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+		if (lower >= 'a' && lower <= 'z') {
+			out[length++] = '[';
+			out[length++] = lower;
+			out[length++] = static_cast<char>(lower - 'a' + 'A');
+			out[length++] = ']';
+		} else {
+			out[length++] = c;
+		}
+	}
+	out[length] = '\0';
+}
+
+// zenity gives absolute, normalised paths, which never hold "//": joined
+// by it they part again without doubt, whatever bytes the names hold.
+bool ShowZenityDialog(const char* program, const FileDialogRequest& request)
+{
+	const char* description;
+	char patterns[kArgumentSize];
+	DescribeFilter(request.filter, &description, patterns, sizeof patterns);
+	char blind[kArgumentSize];
+	MakeCaseBlind(patterns, blind, sizeof blind);
+	char title[kArgumentSize], start[kArgumentSize];
+	char filter[2 * kArgumentSize + 16];
+	std::snprintf(title, sizeof title, "--title=%s", request.title);
+	std::snprintf(filter, sizeof filter, "--file-filter=%s | %s", description, blind);
+	// A trailing separator makes the name a folder to open, not a file to pick.
+	std::snprintf(start, sizeof start, "--filename=%s/",
+	    request.initialFolder != nullptr ? request.initialFolder : ".");
+	const char* argv[8];
+	int n = 0;
+	argv[n++] = "zenity";
+	argv[n++] = "--file-selection";
+	argv[n++] = title;
+	argv[n++] = filter;
+	argv[n++] = start;
+	if (request.allowMultiple)
+		argv[n++] = "--multiple";
+	argv[n++] = "--separator=//";
+	argv[n] = nullptr;
+	return RunChooser(program, argv, "//", request);
+}
+
+bool ShowKdialogDialog(const char* program, const FileDialogRequest& request)
+{
+	const char* description;
+	char patterns[kArgumentSize];
+	DescribeFilter(request.filter, &description, patterns, sizeof patterns);
+	char filter[2 * kArgumentSize + 16];
+	std::snprintf(filter, sizeof filter, "%s|%s", patterns, description);
+	const char* start = request.initialFolder != nullptr ? request.initialFolder : ".";
+	const char* argv[9];
+	int n = 0;
+	argv[n++] = "kdialog";
+	argv[n++] = "--title";
+	argv[n++] = request.title;
+	argv[n++] = "--getopenfilename";
+	argv[n++] = start;
+	argv[n++] = filter;
+	if (request.allowMultiple)
+		argv[n++] = "--multiple";
+	argv[n++] = "--separate-output";
+	argv[n] = nullptr;
+	return RunChooser(program, argv, "\n", request);
+}
+
+}  // namespace
+
+bool ShowOpenFileDialog(const FileDialogRequest& request)
+{
+	if (request.selectionSize < 2)
+		return false;
+	request.selection[0] = '\0';
+	char program[kProgramPathSize];
+	if (HaveGraphicalSession()) {
+		if (FindProgram("zenity", program, sizeof program))
+			return ShowZenityDialog(program, request);
+		if (FindProgram("kdialog", program, sizeof program))
+			return ShowKdialogDialog(program, request);
+	}
+	return ShowConsoleDialog(request);
+}

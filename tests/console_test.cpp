@@ -1,0 +1,312 @@
+// The program as a user meets it at its disclaimer and its closing
+// prompt: through pipes, and on a terminal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+
+Launch InFolder(const TempFolder& folder, Environment environment,
+    std::vector<std::string> arguments = {"page.html"})
+{
+	return Launch{arguments, environment, folder.Path().string()};
+}
+
+// ---- Through pipes ---------------------------------------------------------
+
+TEST(ConsoleOnPipes, YesCleansTheFilesThenTheEndOfInputEndsTheClosingWait)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}, {"page.html", "notes.txt"}), "y");
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("page.html", "1 tags have been removed.") +
+	              "notes.txt is not a HTML file. Skipping.\n\n\n" + kEnglishClosing);
+	EXPECT_EQ(folder.Read("page.html"), kCleaned);
+	EXPECT_EQ(folder.Read("page.bak"), kPage);
+}
+
+TEST(ConsoleOnPipes, KeysBeforeTheAnswerAreIgnoredAndLaterOnesThrownAway)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}), "x\r\n\x1b[AYkeys typed ahead");
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("page.html", "1 tags have been removed.") + kEnglishClosing);
+}
+
+TEST(ConsoleOnPipes, APathGivenTwiceIsCleanedTwice)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}, {"page.html", "page.html"}), "y");
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("page.html", "1 tags have been removed.") +
+	              Job("page.html", "No tag has been removed.") + kEnglishClosing);
+	EXPECT_EQ(folder.Read("page.bak"), kPage);
+}
+
+struct Declining {
+	const char* name;
+	std::string input;
+	const char* echo;
+};
+
+void PrintTo(const Declining& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class ConsoleDeclines : public testing::TestWithParam<Declining> {};
+
+// N ends at once; so does an input that ends without an answer, which
+// must never leave the program waiting or spinning.
+TEST_P(ConsoleDeclines, NothingIsTouchedAndNoClosingPromptShown)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}), GetParam().input);
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">" + GetParam().echo);
+	EXPECT_EQ(folder.Contents(), (std::map<std::string, std::string>{{"page.html", kPage}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ConsoleDeclines,
+    testing::Values(Declining{"CapitalN", "Ny", "N\n\n"}, Declining{"SmallNAfterOtherKeys", "x\nq n", "N\n\n"},
+        Declining{"EmptyInput", "", "\n"}, Declining{"InputEndsUnanswered", "x\x1b[A\r\n", "\n"},
+        Declining{"ZeroBytesAreNoKeys", std::string("\0\0", 2), "\n"}),
+    [](const testing::TestParamInfo<Declining>& info) { return std::string(info.param.name); });
+
+TEST(ConsoleOnPipes, AClosedInputDeclines)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun run = RunWithoutInput(InFolder(folder, {{"LANG", "C"}}));
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">\n");
+	EXPECT_EQ(folder.Read("page.html"), kPage);
+}
+
+struct Locale {
+	const char* name;
+	Environment environment;
+	bool japanese;
+};
+
+void PrintTo(const Locale& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class ConsoleLanguage : public testing::TestWithParam<Locale> {};
+
+// Output that is no terminal gets the Shift-JIS bytes as they stand.
+TEST_P(ConsoleLanguage, DisclaimerAndClosingPromptFollowTheLocaleVariables)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun run = RunWithInput(InFolder(folder, GetParam().environment), "y");
+	std::string disclaimer = GetParam().japanese ? Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS")
+	                                             : kEnglishDisclaimer;
+	std::string closing = GetParam().japanese ? Encode(kJapaneseClosingUtf8, "SHIFT_JIS")
+	                                          : kEnglishClosing;
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, disclaimer + ">Y\n\n" +
+	              Job("page.html", "1 tags have been removed.") + closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, ConsoleLanguage,
+    testing::Values(Locale{"LangJapaneseUtf8", {{"LANG", "ja_JP.UTF-8"}}, true},
+        Locale{"LangJapaneseShiftJis", {{"LANG", "ja_JP.SJIS"}}, true},
+        Locale{"LangJustJa", {{"LANG", "ja"}}, true},
+        Locale{"LangC", {{"LANG", "C"}}, false},
+        Locale{"NoVariables", {}, false},
+        Locale{"LangEnglish", {{"LANG", "en_US.UTF-8"}}, false},
+        Locale{"LcAllOverLang", {{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false},
+        Locale{"LcAllJapanese", {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "C"}}, true},
+        Locale{"LcMessagesOverLang", {{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "de_DE.UTF-8"}}, true},
+        Locale{"LcAllOverLcMessages", {{"LC_ALL", "fr_FR"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, false},
+        Locale{"EmptyLcAllIsPassedOver", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, true},
+        Locale{"LcCtypeTellsNoLanguage", {{"LC_CTYPE", "ja_JP.UTF-8"}, {"LANG", "C"}}, false}),
+    [](const testing::TestParamInfo<Locale>& info) { return std::string(info.param.name); });
+
+TEST(ConsoleTexts, TheWaveDashOfLineTwoIsTheBytePair8160)
+{
+	std::string line = Encode("<span lang=\"..\">〜</span>", "SHIFT_JIS");
+	EXPECT_EQ(line.substr(16, 2), "\x81\x60");
+}
+
+// ---- On a terminal ---------------------------------------------------------
+
+bool Canonical(const termios& mode)
+{
+	return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+}
+
+
+struct TerminalLocale {
+	const char* name;
+	Environment environment;
+	const char* codeset;  // nullptr: English
+};
+
+void PrintTo(const TerminalLocale& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class TerminalLanguage : public testing::TestWithParam<TerminalLocale> {};
+
+// A terminal gets the Japanese texts in its locale's character set.
+TEST_P(TerminalLanguage, TextsReachTheTerminalInItsCharacterSet)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	TerminalRun run(InFolder(folder, GetParam().environment));
+	const char* codeset = GetParam().codeset;
+	std::string disclaimer = codeset ? Encode(kJapaneseDisclaimerUtf8, codeset) : kEnglishDisclaimer;
+	std::string closing = codeset ? Encode(kJapaneseClosingUtf8, codeset) : kEnglishClosing;
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
+	EXPECT_EQ(run.Output(), disclaimer + ">");
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor(closing));
+	Ending ending = PressKeyToClose(run, " ");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_EQ(run.Output(), disclaimer + ">Y\n\n" + Job("page.html", "1 tags have been removed.") +
+	              closing);
+	EXPECT_TRUE(Canonical(run.Mode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, TerminalLanguage,
+    testing::Values(TerminalLocale{"Utf8", {{"LANG", "ja_JP.UTF-8"}}, "UTF-8"},
+        TerminalLocale{"ShiftJis", {{"LANG", "ja_JP.SJIS"}}, "SHIFT_JIS"},
+        TerminalLocale{"EucJp", {{"LC_ALL", "ja_JP.eucJP"}}, "EUC-JP"},
+        TerminalLocale{"LowerCaseUtf8", {{"LANG", "ja_JP.utf8"}}, "UTF-8"},
+        // No Japanese in that character set: the bytes go as they stand.
+        TerminalLocale{"ImpossibleConversion", {{"LANG", "ja_JP.ISO-8859-1"}}, "SHIFT_JIS"},
+        TerminalLocale{"LcAllUtf8OverLangShiftJis", {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "ja_JP.SJIS"}}, "UTF-8"},
+        TerminalLocale{"English", {{"LANG", "C"}}, nullptr},
+        TerminalLocale{"LcAllOverLang", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, nullptr}),
+    [](const testing::TestParamInfo<TerminalLocale>& info) { return std::string(info.param.name); });
+
+TEST(ConsoleOnTerminal, KeysOtherThanYAndNDoNothingAndAreNotEchoed)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	TerminalRun run(InFolder(folder, {{"LANG", "C"}}));
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	for (const char* key : {"x", "\x1b[A", "\r", "\x1bOP", "1"}) {
+		run.Type(key);
+		EXPECT_TRUE(run.StillRunningAfter(Milliseconds(150))) << key;
+	}
+	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">");
+	EXPECT_EQ(folder.Read("page.html"), kPage);
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("page.html", "1 tags have been removed.") + kEnglishClosing);
+	Ending ending = PressKeyToClose(run, "q");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
+}
+
+TEST(ConsoleOnTerminal, CapitalNEndsAtOnceWithoutTouchingAFile)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	TerminalRun run(InFolder(folder, {{"LANG", "C"}}));
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	run.Type("N");
+	Ending ending = run.WaitForEnd();
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">N\n\n");
+	EXPECT_EQ(folder.Contents(), (std::map<std::string, std::string>{{"page.html", kPage}}));
+	EXPECT_TRUE(Canonical(run.Mode()));
+}
+
+// The job reads from a FIFO, so it lasts until the test feeds it: keys
+// typed meanwhile must not end the closing wait.
+TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
+{
+	TempFolder folder;
+	ASSERT_EQ(mkfifo((folder / "slow.html").c_str(), 0600), 0);
+	TerminalRun run(InFolder(folder, {{"LANG", "C"}}, {"slow.html"}));
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor("FILE : slow.html\n"));
+	EXPECT_TRUE(Canonical(run.Mode()));
+	run.Type("abc");
+	run.Type("\x1b[B");
+	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(100)));
+	{
+		std::ofstream feed(folder / "slow.html", std::ios::binary);
+		feed << kPage;
+	}
+	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(300)));
+	// An arrow key is one key: nothing of it is left for the shell.
+	Ending ending = PressKeyToClose(run, "\x1b[D");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_EQ(run.UnreadInput(), "");
+	EXPECT_TRUE(Canonical(run.Mode()));
+	EXPECT_EQ(folder.Read("slow.html"), kCleaned);
+}
+
+struct Interruption {
+	const char* name;
+	const char* keys;  // typed, or else the signal is sent
+	int signal;
+};
+
+void PrintTo(const Interruption& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class TerminalRestored : public testing::TestWithParam<Interruption> {};
+
+TEST_P(TerminalRestored, ASignalDuringAWaitGivesTheTerminalBack)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	TerminalRun run(InFolder(folder, {{"LANG", "C"}}));
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
+	if (GetParam().keys != nullptr)
+		run.Type(GetParam().keys);
+	else
+		run.Signal(GetParam().signal);
+	Ending ending = run.WaitForEnd();
+	EXPECT_TRUE(ending.signalled);
+	EXPECT_EQ(ending.status, GetParam().signal);
+	EXPECT_TRUE(Canonical(run.Mode()));
+	EXPECT_EQ(folder.Read("page.html"), kPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestored,
+    testing::Values(Interruption{"ControlC", "\x03", SIGINT},
+        Interruption{"Terminate", nullptr, SIGTERM}, Interruption{"HangUp", nullptr, SIGHUP},
+        Interruption{"Quit", nullptr, SIGQUIT}),
+    [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
+
+}  // namespace

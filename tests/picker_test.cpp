@@ -1,0 +1,204 @@
+// The file picker with the dialog's console form, as a user on a plain
+// terminal meets it, and the selection buffer's two shapes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/dialog.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kPrompt[] = "File names (quote a name that holds spaces; an empty line cancels): ";
+
+// A terminal without a graphical session: the picker asks on the console.
+class ConsoleForm : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		folder_ = fs::canonical(temp_.Path()).string();
+		temp_.Write("a.html", kPage);
+		temp_.Write("b c.html", kPage);
+		fs::create_directory(temp_.Path() / "sub");
+		temp_.Write("sub/d.html", kPage);
+	}
+
+	// Runs the picker, types line into its form and returns what the
+	// program printed after it, up to and with the closing prompt.
+	std::string Answer(const std::string& line)
+	{
+		TerminalRun run(Launch{{}, {{"LANG", "C"}}, temp_.Path().string()});
+		EXPECT_TRUE(run.WaitFor("\n\n>"));
+		run.Type("y");
+		EXPECT_TRUE(run.WaitFor(kPrompt));
+		EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" +
+		              "Quellmark: Select HTML Files\n" +
+		              "HTML (*.html, *.htm): *.html;*.htm\n" + "Folder: " + folder_ + "\n" +
+		              kPrompt);
+		std::size_t start = run.Output().size();
+		run.Type(line + "\r");
+		EXPECT_TRUE(run.WaitFor(kEnglishClosing));
+		// Whatever the dialog did, the program is back in its folder.
+		EXPECT_EQ(run.CurrentFolder(), folder_);
+		Ending ending = PressKeyToClose(run, "q");
+		EXPECT_TRUE(ending.exited);
+		EXPECT_EQ(ending.status, 0);
+		// The terminal echoes the line as it is typed.
+		return run.Output().substr(start);
+	}
+
+	TempFolder temp_;
+	std::string folder_;
+};
+
+TEST_F(ConsoleForm, OneNameIsTheChosenFilesFullPath)
+{
+	EXPECT_EQ(Answer("a.html"), "a.html\n" "Path: " + folder_ + "/a.html\n" +
+	              Job(folder_ + "/a.html", "1 tags have been removed.") + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("a.html"), kCleaned);
+	EXPECT_EQ(temp_.Read("b c.html"), kPage);
+}
+
+TEST_F(ConsoleForm, SeveralNamesGiveTheFolderOnceThenAJobForEach)
+{
+	EXPECT_EQ(Answer("a.html \"b c.html\" a.html"),
+	    "a.html \"b c.html\" a.html\n" "Path: " + folder_ + "\n" +
+	        Job(folder_ + "/a.html", "1 tags have been removed.") +
+	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
+	        Job(folder_ + "/a.html", "No tag has been removed.") + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("b c.html"), kCleaned);
+}
+
+TEST_F(ConsoleForm, NamesInSubfoldersAndEscapedSpacesKeepTheirPlace)
+{
+	EXPECT_EQ(Answer("'b c.html'   sub/d.html notes.txt"),
+	    "'b c.html'   sub/d.html notes.txt\n" "Path: " + folder_ + "\n" +
+	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
+	        Job(folder_ + "/sub/d.html", "1 tags have been removed.") + folder_ +
+	        "/notes.txt is not a HTML file. Skipping.\n\n\n" + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("sub/d.html"), kCleaned);
+}
+
+TEST_F(ConsoleForm, ABackslashTakesTheSpaceIntoTheName)
+{
+	EXPECT_EQ(Answer("b\\ c.html"), "b\\ c.html\n" "Path: " + folder_ + "/b c.html\n" +
+	              Job(folder_ + "/b c.html", "1 tags have been removed.") + kEnglishClosing);
+}
+
+TEST_F(ConsoleForm, AnEmptyLineCancelsAndNothingIsPrinted)
+{
+	std::map<std::string, std::string> before = temp_.Contents();
+	EXPECT_EQ(Answer(""), std::string("\n") + kEnglishClosing);
+	EXPECT_EQ(temp_.Contents(), before);
+}
+
+TEST_F(ConsoleForm, ALineOfSpacesCancels)
+{
+	EXPECT_EQ(Answer("   "), std::string("   \n") + kEnglishClosing);
+}
+
+// folder, separator and name make 260 bytes or more: that name is left
+// alone with a line that says so; the others are cleaned. 259 bytes fit.
+TEST(ConsoleFormLongPath, ANameThatMakesTooLongAPathIsSkipped)
+{
+	TempFolder temp;
+	fs::path deep = fs::canonical(temp.Path());
+	while (deep.string().size() < 150)
+		deep /= "folder";
+	fs::create_directories(deep);
+	std::string folder = deep.string();
+	std::string tooLong = std::string(260 - folder.size() - 1 - 5, 'x') + ".html";
+	std::string fitting = std::string(259 - folder.size() - 1 - 5, 'y') + ".html";
+	ASSERT_EQ((folder + "/" + tooLong).size(), 260u);
+	std::ofstream(deep / tooLong) << kPage;
+	std::ofstream(deep / fitting) << kPage;
+	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, folder}, "y" + tooLong + " " + fitting + "\n");
+	std::string form = std::string("Quellmark: Select HTML Files\n") +
+	    "HTML (*.html, *.htm): *.html;*.htm\n" + "Folder: " + folder + "\n" + kPrompt;
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + form + "Path: " + folder +
+	              "\n" + folder + "/" + tooLong +
+	              ": the path is 260 bytes or longer. Skipping.\n\n\n" +
+	              Job(folder + "/" + fitting, "1 tags have been removed.") + kEnglishClosing);
+	EXPECT_EQ(ReadWholeFile(deep / tooLong), kPage);
+	EXPECT_EQ(ReadWholeFile(deep / fitting), kCleaned);
+	// The two pages and the fitting one's backup: nothing else was made.
+	EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 3);
+}
+
+TEST(ConsoleFormOnPipes, TheEndOfInputCancelsAndEndsTheClosingWait)
+{
+	TempFolder temp;
+	temp.Write("a.html", kPage);
+	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, temp.Path().string()}, "y");
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output.substr(run.output.size() - std::strlen(kPrompt) - std::strlen(kEnglishClosing)),
+	    std::string(kPrompt) + kEnglishClosing);
+	EXPECT_EQ(temp.Read("a.html"), kPage);
+}
+
+// ---- The selection buffer ----------------------------------------------------
+
+struct Shape {
+	const char* name;
+	std::vector<std::string> paths;
+	std::string selection;  // as filled, up to and with its final zero
+};
+
+void PrintTo(const Shape& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class SelectionShapes : public testing::TestWithParam<Shape> {};
+
+TEST_P(SelectionShapes, PathsAreFilledInTheDialogsShapes)
+{
+	std::string list;
+	for (const std::string& path : GetParam().paths)
+		list += path + '\0';
+	std::vector<char> buffer(1024, '#');
+	FileDialogRequest request = {};
+	request.selection = buffer.data();
+	request.selectionSize = buffer.size();
+	ASSERT_TRUE(FillSelection(list.data(), GetParam().paths.size(), request));
+	EXPECT_EQ(std::string(buffer.data(), GetParam().selection.size()), GetParam().selection);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(Answers, SelectionShapes,
+    testing::Values(Shape{"OneFile", {"/site/a.html"}, "/site/a.html\0\0"s},
+        Shape{"SameFolder", {"/site/a.html", "/site/b.htm"}, "/site\0a.html\0b.htm\0\0"s},
+        Shape{"FolderNamesThatShareAPrefix", {"/site/ab/x.html", "/site/abc/y.html"},
+            "/site\0ab/x.html\0abc/y.html\0\0"s},
+        Shape{"DeeperAndShallower", {"/site/a/b/x.html", "/site/y.html"}, "/site\0a/b/x.html\0y.html\0\0"s},
+        Shape{"OnlyTheRootShared", {"/a/x.html", "/b/y.html"}, "/\0a/x.html\0b/y.html\0\0"s}),
+    [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+TEST(SelectionBuffer, PathsThatDoNotFitAreRefused)
+{
+	std::string list = "/site/a.html\0/site/b.html\0"s;
+	// "/site", 0, "a.html", 0, "b.html", 0, 0 takes 21 bytes.
+	std::vector<char> buffer(21);
+	FileDialogRequest request = {};
+	request.selection = buffer.data();
+	request.selectionSize = buffer.size();
+	EXPECT_TRUE(FillSelection(list.data(), 2, request));
+	request.selectionSize = 20;
+	EXPECT_FALSE(FillSelection(list.data(), 2, request));
+	EXPECT_FALSE(FillSelection(list.data(), 0, request));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// What the program says outside the file job, as a reader sees it, and
+// conversions to the byte forms in which it reaches a terminal.
+#ifndef QUELLMARK_TESTS_SUPPORT_EXPECTED_TEXTS_H
+#define QUELLMARK_TESTS_SUPPORT_EXPECTED_TEXTS_H
+
+#include <string>
+
+extern const char kEnglishDisclaimer[];
+extern const char kEnglishClosing[];
+// The Japanese texts as UTF-8.
+extern const char kJapaneseDisclaimerUtf8[];
+extern const char kJapaneseClosingUtf8[];
+
+// A page with one language span, and what cleaning makes of it.
+extern const char kPage[];
+extern const char kCleaned[];
+
+// What the file job prints for path with the report line.
+std::string Job(const std::string& path, const std::string& report);
+
+// utf8 in the character set named (by iconv's names); fails the test when
+// that cannot be done.
+std::string Encode(const std::string& utf8, const char* codeset);
+
+#endif

@@ -1,0 +1,198 @@
+// The picker with its graphical dialog, zenity, on a virtual display of
+// the test's own, driven by synthetic key presses as a user would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kTitle[] = "Quellmark: Select HTML Files";
+
+// An X server on a display number it picks itself, so that tests run side
+// by side; stopped when the object goes.
+class VirtualDisplay {
+public:
+	VirtualDisplay()
+	{
+		std::string server = FindTool("Xvfb");
+		if (server.empty())
+			return;
+		int number[2];
+		if (pipe(number) != 0)
+			return;
+		server_ = fork();
+		if (server_ == 0) {
+			dup2(number[1], 3);
+			int quiet = open("/dev/null", O_WRONLY);
+			dup2(quiet, STDOUT_FILENO);
+			dup2(quiet, STDERR_FILENO);
+			execl(server.c_str(), "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+			    "-nolisten", "tcp", static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(number[1]);
+		std::string line;
+		pollfd ready = {number[0], POLLIN, 0};
+		while (line.find('\n') == std::string::npos && poll(&ready, 1, 15000) > 0) {
+			char buffer[32];
+			ssize_t got = read(number[0], buffer, sizeof buffer);
+			if (got <= 0)
+				break;
+			line.append(buffer, static_cast<std::size_t>(got));
+		}
+		close(number[0]);
+		if (line.find('\n') != std::string::npos)
+			name_ = ":" + line.substr(0, line.find('\n'));
+	}
+
+	~VirtualDisplay()
+	{
+		if (server_ > 0) {
+			kill(server_, SIGTERM);
+			int status;
+			waitpid(server_, &status, 0);
+		}
+	}
+
+	VirtualDisplay(const VirtualDisplay&) = delete;
+	VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+	const std::string& Name() const { return name_; }
+
+private:
+	pid_t server_ = -1;
+	std::string name_;
+};
+
+class ZenityDialog : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		for (const char* tool : {"Xvfb", "zenity", "xdotool"})
+			ASSERT_FALSE(FindTool(tool).empty()) << tool << " is needed (scripts/test installs it)";
+		ASSERT_FALSE(display_.Name().empty()) << "Xvfb did not start";
+		folder_ = fs::canonical(temp_.Path()).string();
+		temp_.Write("notes.txt", "not a page\n");
+	}
+
+	Environment DialogEnvironment() const
+	{
+		// A home of its own: the dialog may note recent files there.
+		return {{"LANG", "C"}, {"DISPLAY", display_.Name()}, {"HOME", home_.Path().string()}};
+	}
+
+	// Runs xdotool; false when it failed.
+	bool Tool(std::vector<std::string> arguments, std::string* output = nullptr)
+	{
+		PipeRun run = RunWithInput(
+		    Launch{arguments, {{"DISPLAY", display_.Name()}}, "", "xdotool"}, "");
+		if (output != nullptr)
+			*output = run.output;
+		return run.ending.exited && run.ending.status == 0;
+	}
+
+	// The dialog's window once it shows, focused for the keys to come.
+	bool FocusDialog()
+	{
+		auto deadline = std::chrono::steady_clock::now() + kPatience;
+		while (std::chrono::steady_clock::now() < deadline) {
+			std::string found;
+			if (Tool({"search", "--onlyvisible", "--name", std::string("^") + kTitle + "$"}, &found)) {
+				std::string window = found.substr(0, found.find('\n'));
+				// Give the toolkit a moment to lay out the file list.
+				std::this_thread::sleep_for(Milliseconds(700));
+				return Tool({"windowfocus", "--sync", window});
+			}
+			std::this_thread::sleep_for(Milliseconds(100));
+		}
+		return false;
+	}
+
+	void Press(const std::string& keys)
+	{
+		std::string said;
+		EXPECT_TRUE(Tool({"key", "--delay", "100", keys}, &said)) << said;
+	}
+
+	// Starts the picker, lets keys choose in the dialog, and returns what
+	// the program printed after the disclaimer's answer, with the closing
+	// prompt; the program is then made to end.
+	std::string Choose(const std::vector<std::string>& keys)
+	{
+		TerminalRun run(Launch{{}, DialogEnvironment(), temp_.Path().string()});
+		EXPECT_TRUE(run.WaitFor("\n\n>"));
+		run.Type("y");
+		EXPECT_TRUE(run.WaitFor(">Y\n\n"));
+		std::size_t start = run.Output().size();
+		// A busy machine may show the window before it takes keys: press
+		// again while the dialog is still there.
+		bool closed = false;
+		for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+			if (!FocusDialog())
+				break;
+			for (const std::string& key : keys)
+				Press(key);
+			closed = run.WaitFor(kEnglishClosing, Milliseconds(5000));
+		}
+		EXPECT_TRUE(closed || run.WaitFor(kEnglishClosing));
+		// Whatever the dialog did, the program is back in its folder.
+		EXPECT_EQ(run.CurrentFolder(), folder_);
+		Ending ending = PressKeyToClose(run, "q");
+		EXPECT_TRUE(ending.exited);
+		EXPECT_EQ(ending.status, 0);
+		return run.Output().substr(start);
+	}
+
+	VirtualDisplay display_;
+	TempFolder home_;
+	// Only the files of a test: the dialog shows its folders too.
+	TempFolder temp_;
+	std::string folder_;
+};
+
+// The dialog opens in the current folder and shows only HTML files:
+// selecting all that it shows chooses them.
+TEST_F(ZenityDialog, OneFileChosenPrintsItsPathThenItsJob)
+{
+	temp_.Write("page.html", kPage);
+	EXPECT_EQ(Choose({"ctrl+a", "Return"}), "Path: " + folder_ + "/page.html\n" +
+	              Job(folder_ + "/page.html", "1 tags have been removed.") + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("page.html"), kCleaned);
+	EXPECT_EQ(temp_.Read("notes.txt"), "not a page\n");
+}
+
+TEST_F(ZenityDialog, ThreeFilesInOneFolderPrintTheFolderOnceThenThreeJobs)
+{
+	for (const char* name : {"a.html", "b c.htm", "c.HTML"})
+		temp_.Write(name, kPage);
+	EXPECT_EQ(Choose({"ctrl+a", "Return"}),
+	    "Path: " + folder_ + "\n" + Job(folder_ + "/a.html", "1 tags have been removed.") +
+	        Job(folder_ + "/b c.htm", "1 tags have been removed.") +
+	        Job(folder_ + "/c.HTML", "1 tags have been removed.") + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("b c.htm"), kCleaned);
+}
+
+TEST_F(ZenityDialog, EscapePrintsNothingAndKeepsTheCurrentFolder)
+{
+	temp_.Write("page.html", kPage);
+	EXPECT_EQ(Choose({"Escape"}), kEnglishClosing);
+	EXPECT_EQ(temp_.Read("page.html"), kPage);
+	EXPECT_FALSE(temp_.Has("page.bak"));
+}
+
+}  // namespace
