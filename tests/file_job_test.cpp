@@ -3,8 +3,10 @@
 #include <map>
 #include <string>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "filejob/html_file_job.h"
 #include "tests/support/temp_folder.h"
@@ -127,17 +129,6 @@ TEST_F(FileJob, FolderNamedLikeAPageCannotBeOpened)
 	EXPECT_EQ(folder.Contents(), (Files{{"dir.htm/", ""}, {"dir.tmp", ""}}));
 }
 
-TEST_F(FileJob, UnreadableFileIsUntouched)
-{
-	if (geteuid() == 0)
-		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
-	folder.Write("secret.htm", "<span lang=x>a</span>");
-	chmod((folder / "secret.htm").c_str(), 0);
-	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
-	chmod((folder / "secret.htm").c_str(), 0600);
-	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
-}
-
 TEST_F(FileJob, TemporaryThatCannotBeCreated)
 {
 	folder.Write("t.htm", "<span lang=x>a</span>");
@@ -150,10 +141,15 @@ TEST_F(FileJob, OldBackupThatCannotBeDeletedKeepsFileAndSaysWhere)
 {
 	folder.Write("b.htm", "<span lang=x>a</span>");
 	folder.Write("b.bak/inside", "keep me");
-	EXPECT_EQ(Run("b.htm"), FileLine("b.htm") + "1 tags have been removed.\n" +
-	    "Could not delete the old backup " + folder / "b.bak" +
-	    " (Is a directory). The file is unchanged; the cleaned copy is " + folder / "b.tmp" +
-	    "\n\n\n");
+	// The reason in parentheses is the system's own wording.
+	const std::string report = Run("b.htm");
+	const std::string head = FileLine("b.htm") + "1 tags have been removed.\n" +
+	    "Could not delete the old backup " + folder / "b.bak" + " (";
+	const std::string tail = "). The file is unchanged; the cleaned copy is " +
+	    folder / "b.tmp" + "\n\n\n";
+	ASSERT_GT(report.size(), head.size() + tail.size()) << report;
+	EXPECT_EQ(report.substr(0, head.size()), head);
+	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 	EXPECT_EQ(folder.Contents(), (Files{{"b.htm", "<span lang=x>a</span>"}, {"b.bak/", ""},
 	    {"b.bak/inside", "keep me"}, {"b.tmp", "a"}}));
 }
@@ -164,19 +160,6 @@ TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
 	folder.Write("e.htm", page);
 	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
-}
-
-TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
-{
-	// The temporary name leads to a device that refuses every byte; a
-	// page this small reaches it only when the stream is closed.
-	if (access("/dev/full", W_OK) != 0)
-		GTEST_SKIP() << "no /dev/full here";
-	folder.Write("full.htm", "<span lang=x>a</span>\n");
-	std::filesystem::create_symlink("/dev/full", folder.Path() / "full.tmp");
-	EXPECT_EQ(Run("full.htm"), FileLine("full.htm") + "Error 28\n\n\n");
-	EXPECT_EQ(folder.Read("full.htm"), "<span lang=x>a</span>\n");
-	EXPECT_FALSE(folder.Has("full.bak"));
 }
 
 TEST_F(FileJob, HtmAndHtmlShareTheirSiblings)
@@ -197,19 +180,6 @@ TEST_F(FileJob, SamePathTwice)
 	EXPECT_EQ(Run("twice.htm"), FileLine("twice.htm") + "No tag has been removed.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", "a"},
 	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
-}
-
-TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)
-{
-	folder.Write("private.htm", "<span lang=x>a</span>");
-	chmod((folder / "private.htm").c_str(), 0600);
-	folder.Write("private.tmp", "stale, world-readable");
-	chmod((folder / "private.tmp").c_str(), 0666);
-	Run("private.htm");
-	struct stat info;
-	ASSERT_EQ(stat((folder / "private.htm").c_str(), &info), 0);
-	EXPECT_EQ(info.st_mode & 0777, 0600u);
-	EXPECT_EQ(folder.Read("private.htm"), "a");
 }
 
 TEST_F(FileJob, PathTooLongTouchesNothing)
@@ -237,5 +207,48 @@ TEST_F(FileJob, LongestPathThatFitsIsCleaned)
 	EXPECT_EQ(CaptureJob(base + name), "FILE : " + base + name + "\n1 tags have been removed.\n\n\n");
 	EXPECT_EQ(folder.Read(name), "a");
 }
+
+// ---- POSIX only: permission bits, root, devices -------------------------
+
+#if !defined(_WIN32)
+
+TEST_F(FileJob, UnreadableFileIsUntouched)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
+	folder.Write("secret.htm", "<span lang=x>a</span>");
+	chmod((folder / "secret.htm").c_str(), 0);
+	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
+	chmod((folder / "secret.htm").c_str(), 0600);
+	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
+}
+
+TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
+{
+	// The temporary name leads to a device that refuses every byte; a
+	// page this small reaches it only when the stream is closed.
+	if (access("/dev/full", W_OK) != 0)
+		GTEST_SKIP() << "no /dev/full here";
+	folder.Write("full.htm", "<span lang=x>a</span>\n");
+	std::filesystem::create_symlink("/dev/full", folder.Path() / "full.tmp");
+	EXPECT_EQ(Run("full.htm"), FileLine("full.htm") + "Error 28\n\n\n");
+	EXPECT_EQ(folder.Read("full.htm"), "<span lang=x>a</span>\n");
+	EXPECT_FALSE(folder.Has("full.bak"));
+}
+
+TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)
+{
+	folder.Write("private.htm", "<span lang=x>a</span>");
+	chmod((folder / "private.htm").c_str(), 0600);
+	folder.Write("private.tmp", "stale, world-readable");
+	chmod((folder / "private.tmp").c_str(), 0666);
+	Run("private.htm");
+	struct stat info;
+	ASSERT_EQ(stat((folder / "private.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	EXPECT_EQ(folder.Read("private.htm"), "a");
+}
+
+#endif
 
 }  // namespace

@@ -54,6 +54,12 @@ const StripCase kStripCases[] = {
 	    "\x93\xFA\x96\x7BJapan\x8C\xEA\n", 0, 1},
 };
 
+// Test listings name a case rather than dump its bytes.
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class StripCaseTest : public testing::TestWithParam<StripCase> {};
 
 TEST_P(StripCaseTest, GivesOutputResultAndCount)

@@ -50,6 +50,11 @@ const ReadCase kReadCases[] = {
 	{"Empty", "", {}},
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class ReadCaseTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadCaseTest, SameLinesWhateverTheReadSizes)

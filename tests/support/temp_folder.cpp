@@ -59,7 +59,7 @@ std::map<std::string, std::string> TempFolder::Contents() const
 {
 	std::map<std::string, std::string> contents;
 	for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-		std::string name = fs::relative(entry.path(), path_).string();
+		std::string name = fs::relative(entry.path(), path_).generic_string();
 		if (entry.is_directory())
 			contents[name + "/"] = "";
 		else
