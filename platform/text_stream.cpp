@@ -75,6 +75,11 @@ int FlushBlock(TextStream* s)
 
 void PutBytes(TextStream* s, const char* bytes, std::size_t size)
 {
+	if (size <= kBlockSize - s->end) {
+		std::memcpy(s->block + s->end, bytes, size);
+		s->end += size;
+		return;
+	}
 	while (size > 0) {
 		if (s->end == kBlockSize && FlushBlock(s) != 0)
 			return;
@@ -107,29 +112,36 @@ ByteChannel FileChannel(FileHandle file)
 	return ByteChannel{FileRead, FileWrite, FileClose, reinterpret_cast<void*>(file)};
 }
 
-}  // namespace
-
-TextStream* OpenTextReader(ByteChannel channel)
+// The common case in one step: the rest of the line is in the block and
+// fits the room left. A CR LF at its end is the only pair it can hold (a
+// CR is never split from its LF), and a lone CR before it is data. Adds
+// the line's length to *n; false when the general path must go on.
+inline bool TakeWholeLine(TextStream* s, const unsigned char* p, std::size_t avail, char* to,
+    std::size_t room, std::size_t* n)
 {
-	return NewStream(channel, false);
+	// A CR LF right at the limit is one byte of the piece: look one further.
+	std::size_t look = avail < room + 1 ? avail : room + 1;
+	const void* lf = std::memchr(p, '\n', look);
+	if (lf == nullptr)
+		return false;
+	std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+	if (at > 0 && p[at - 1] == '\r') {
+		std::memcpy(to, p, at - 1);
+		to[at - 1] = '\n';
+		*n += at;
+	} else if (at < room) {
+		std::memcpy(to, p, at + 1);
+		*n += at + 1;
+	} else {
+		return false;
+	}
+	s->begin += at + 1;
+	return true;
 }
 
-TextStream* OpenTextWriter(ByteChannel channel)
-{
-	return NewStream(channel, true);
-}
-
-TextStream* OpenTextFileReader(FileHandle file)
-{
-	return OpenTextReader(FileChannel(file));
-}
-
-TextStream* OpenTextFileWriter(FileHandle file)
-{
-	return OpenTextWriter(FileChannel(file));
-}
-
-std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
+// The general path: a line the block ends or the limit cuts, or one whose
+// CR ends what the block holds.
+std::size_t ReadTextLineInPieces(TextStream* s, char* line, std::size_t size)
 {
 	if (size == 0)
 		return 0;
@@ -140,6 +152,8 @@ std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
 			break;
 		const unsigned char* p = s->block + s->begin;
 		std::size_t avail = s->end - s->begin;
+		if (TakeWholeLine(s, p, avail, line + n, max - n, &n))
+			break;
 		if (avail > max - n)
 			avail = max - n;
 		const void* lf = std::memchr(p, '\n', avail);
@@ -171,6 +185,37 @@ std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
 	return n;
 }
 
+}  // namespace
+
+TextStream* OpenTextReader(ByteChannel channel)
+{
+	return NewStream(channel, false);
+}
+
+TextStream* OpenTextWriter(ByteChannel channel)
+{
+	return NewStream(channel, true);
+}
+
+TextStream* OpenTextFileReader(FileHandle file)
+{
+	return OpenTextReader(FileChannel(file));
+}
+
+TextStream* OpenTextFileWriter(FileHandle file)
+{
+	return OpenTextWriter(FileChannel(file));
+}
+
+std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
+{
+	std::size_t n = 0;
+	if (size > 1 && s->begin < s->end &&
+	    TakeWholeLine(s, s->block + s->begin, s->end - s->begin, line, size - 1, &n))
+		return n;
+	return ReadTextLineInPieces(s, line, size);
+}
+
 void WriteText(TextStream* s, const char* bytes, std::size_t size)
 {
 	while (size > 0 && s->error == 0) {
@@ -183,6 +228,26 @@ void WriteText(TextStream* s, const char* bytes, std::size_t size)
 		bytes += run + 1;
 		size -= run + 1;
 	}
+}
+
+void WriteTextLine(TextStream* s, const char* line, std::size_t size)
+{
+	if (s->error != 0)
+		return;
+	bool endsLine = size > 0 && line[size - 1] == '\n';
+	std::size_t run = endsLine ? size - 1 : size;
+	if (run + 2 <= kBlockSize - s->end) {
+		std::memcpy(s->block + s->end, line, run);
+		s->end += run;
+		if (endsLine) {
+			s->block[s->end++] = '\r';
+			s->block[s->end++] = '\n';
+		}
+		return;
+	}
+	PutBytes(s, line, run);
+	if (endsLine)
+		PutBytes(s, "\r\n", 2);
 }
 
 int TextStreamError(const TextStream* s)

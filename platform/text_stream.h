@@ -33,6 +33,10 @@ std::size_t ReadTextLine(TextStream* stream, char* line, std::size_t size);
 
 void WriteText(TextStream* stream, const char* bytes, std::size_t size);
 
+// WriteText for one line as ReadTextLine gives it, or what is left of one:
+// its LF, if it has one, is its last byte, so it needs no search.
+void WriteTextLine(TextStream* stream, const char* line, std::size_t size);
+
 // The first error the stream met (a positive code), or 0.
 int TextStreamError(const TextStream* stream);
 

@@ -117,6 +117,60 @@ TEST(StripPieces, DenseTagsInOneLineAllGo)
 	EXPECT_EQ(run.output, std::string(195 * 3, 'a'));
 }
 
+TEST(StripPieces, EveryByteInEveryPatternPositionDecidesAsThePrefixTest)
+{
+	// Away from a piece's end the scan tells tags apart without the prefix
+	// test; it must decide exactly as the test would, for every byte.
+	const std::string unit = "<span lang=x>a</span>";
+	const std::size_t closing = unit.find("</span");
+	for (std::size_t k = 0; k < closing + 6; ++k) {
+		if (k >= 11 && k < closing)
+			continue;
+		for (int b = 0; b < 256; ++b) {
+			std::string text = unit;
+			text[k] = static_cast<char>(b);
+			const char* at = text.data();
+			bool opens = MatchTagPrefixBytes(at, text.size(), "<span lang=");
+			bool closes = MatchTagPrefixBytes(at + closing, text.size() - closing, "</span");
+			std::string expected = text;
+			int removed = 0;
+			if (opens) {
+				removed = 1;
+				expected = closes ? "a" : text.substr(text.find('>') + 1);
+			}
+			StripRun run = RunStrip(text + "<b>tail</b>\n");
+			ASSERT_EQ(run.result, 0) << "position " << k << " byte " << b;
+			EXPECT_EQ(run.removed, removed) << "position " << k << " byte " << b;
+			EXPECT_EQ(run.output, WithCrLf(expected + "<b>tail</b>\n"))
+			    << "position " << k << " byte " << b;
+		}
+	}
+}
+
+TEST(StripPieces, PatternCutShortByTheEndDecidesAsThePrefixTest)
+{
+	// Where the input ends inside a pattern, the prefix matches: a tag to
+	// remove then has no '>' and the run fails; anything else is copied.
+	for (const std::string pattern : {"<span lang=", "</span"}) {
+		for (std::size_t length = 1; length < pattern.size(); ++length) {
+			for (std::size_t k = 0; k < length; ++k) {
+				for (int b = 0; b < 256; ++b) {
+					// A second '<' would start a tag of its own, an LF a piece.
+					if (b == '\n' || (b == '<' && k > 0))
+						continue;
+					std::string tail = pattern.substr(0, length);
+					tail[k] = static_cast<char>(b);
+					bool opens = MatchTagPrefixBytes(tail.data(), tail.size(), "<span lang=");
+					StripRun run = RunStrip("ok\nx" + tail);
+					std::string where = tail + " byte " + std::to_string(b);
+					EXPECT_EQ(run.result, opens ? -1 : 0) << where;
+					EXPECT_EQ(run.output, opens ? "ok\r\n" : "ok\r\nx" + tail) << where;
+				}
+			}
+		}
+	}
+}
+
 // Nesting: levels are no calls, so depth costs memory, never the stack.
 
 TEST(StripNesting, MillionNestedLanguageSpans)
@@ -232,6 +286,32 @@ TEST(FindDelimiter, FollowsLeadByteRule)
 	EXPECT_EQ(FindDelimiter("a\x81>", 3, '>'), 3u);
 	EXPECT_EQ(FindDelimiter("a\x81", 2, '>'), 2u);
 	EXPECT_EQ(FindDelimiter("\x81\x81>", 3, '>'), 2u);
+}
+
+TEST(FindDelimiter, LongTextsStepAsTheRuleSays)
+{
+	// Texts long enough for every way through the search: delimiters and
+	// lead bytes scattered, in runs, or far in, checked against the rule
+	// applied one byte at a time.
+	const char alphabet[] = {'a', '>', '\x81', '\xE9', '\0', 'b', 'c', 'd'};
+	unsigned seed = 777;
+	for (int round = 0; round < 20000; ++round) {
+		seed = seed * 1103515245u + 12345u;
+		std::size_t length = (seed >> 8) % 90;
+		unsigned spread = 2 + (seed >> 20) % 60;
+		std::string text;
+		for (std::size_t i = 0; i < length; ++i) {
+			seed = seed * 1103515245u + 12345u;
+			unsigned pick = (seed >> 8) % spread;
+			text += pick < 8 ? alphabet[pick] : 'x';
+		}
+		std::size_t expected = 0;
+		while (expected < length && text[expected] != '>')
+			expected += IsLeadByte(text[expected]) ? 2 : 1;
+		if (expected > length)
+			expected = length;
+		ASSERT_EQ(FindDelimiter(text.data(), length, '>'), expected) << text;
+	}
 }
 
 TEST(CutTag, RemovesThroughGreaterThanOrLeavesPieceAlone)

@@ -107,6 +107,56 @@ TEST(TextRead, CrLfSplitAcrossTheLayersOwnBlocks)
 	}
 }
 
+// What the pieces must be: the text with each CR LF as LF, cut after
+// every LF and after every 4,095 bytes without one.
+std::vector<std::string> ExpectedPieces(const std::string& bytes)
+{
+	std::string text;
+	for (std::size_t i = 0; i < bytes.size(); ++i) {
+		if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+			text += bytes[i];
+	}
+	std::vector<std::string> pieces;
+	std::string piece;
+	for (char c : text) {
+		piece += c;
+		if (c == '\n' || piece.size() == 4095) {
+			pieces.push_back(piece);
+			piece.clear();
+		}
+	}
+	if (!piece.empty())
+		pieces.push_back(piece);
+	return pieces;
+}
+
+TEST(TextRead, RandomCrLfTextComesInTheSamePiecesAsTheModel)
+{
+	// Lines of every length around the read limit and the block size, with
+	// CR, LF and CR LF wherever they fall, read in several read sizes.
+	unsigned seed = 12345;
+	auto next = [&seed](unsigned range) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % range;
+	};
+	for (int round = 0; round < 40; ++round) {
+		std::string bytes;
+		while (bytes.size() < 150000) {
+			// Long lines hold no LF of their own, so that they reach the limit.
+			bool longLine = next(4) == 0;
+			std::size_t length = longLine ? 4090 + next(12) : next(200);
+			for (std::size_t i = 0; i < length; ++i) {
+				unsigned pick = next(longLine ? 2000 : 40);
+				bytes += pick == 0 ? '\r' : pick == 1 && !longLine ? '\n' : static_cast<char>('a' + pick % 26);
+			}
+			bytes += next(3) == 0 ? "\n" : "\r\n";
+		}
+		std::vector<std::string> expected = ExpectedPieces(bytes);
+		for (std::size_t chunk : {0u, 1u, 4095u, 4097u})
+			ASSERT_EQ(ReadLines(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
+	}
+}
+
 TEST(TextRead, ReadErrorIsReportedAfterTheLastGoodBytes)
 {
 	MemorySource source;
@@ -145,6 +195,40 @@ TEST(TextWrite, LargeOutputArrivesWhole)
 	EXPECT_EQ(CloseTextStream(stream), 0);
 	EXPECT_EQ(sink.bytes.size(), 300u * 1001u);
 	EXPECT_EQ(sink.bytes.substr(0, 1001), std::string(999, 'q') + "\r\n");
+}
+
+TEST(TextWrite, LineWritesAsTextDoes)
+{
+	// Lines with and without their LF, empty, lone CRs, and lines longer
+	// than a block, written one after another so that block ends fall
+	// everywhere: the same bytes as WriteText gives.
+	const std::vector<std::string> lines = {"a\n", "", "\n", "no end", "cr\r\n", "\r",
+	    std::string(70000, 'L') + "\n", std::string(65535, 'M'), "z\0\n"s};
+	MemorySink byText, byLine;
+	TextStream* text = OpenMemoryWriter(&byText);
+	TextStream* line = OpenMemoryWriter(&byLine);
+	for (int round = 0; round < 40; ++round) {
+		for (const std::string& l : lines) {
+			WriteText(text, l.data(), l.size());
+			WriteTextLine(line, l.data(), l.size());
+		}
+	}
+	EXPECT_EQ(CloseTextStream(text), 0);
+	EXPECT_EQ(CloseTextStream(line), 0);
+	EXPECT_EQ(byLine.bytes, byText.bytes);
+}
+
+TEST(TextWrite, LineFailureIsStickyAsText)
+{
+	MemorySink sink;
+	sink.room = 70000;
+	TextStream* stream = OpenMemoryWriter(&sink);
+	std::string line = std::string(999, 'w') + "\n";
+	for (int i = 0; i < 200; ++i)
+		WriteTextLine(stream, line.data(), line.size());
+	EXPECT_EQ(TextStreamError(stream), 28);
+	EXPECT_EQ(CloseTextStream(stream), 28);
+	EXPECT_EQ(sink.bytes.size(), 70000u);
 }
 
 TEST(TextWrite, FailureIsPositiveAndSticky)

@@ -1,0 +1,201 @@
+// Throughput of StripSpans over in-memory text streams, in input bytes per
+// second, for the shapes of text that cost it the most and the least.
+// Run: build/quellmark_bench (Release build). Each case's input is built
+// once; an iteration is one whole run from a fresh reader into a sink whose
+// memory is reserved beforehand, so only the stripper and the text-mode
+// layer are timed.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "filejob/html_file_job.h"
+#include "strip/strip_spans.h"
+#include "tests/support/memory_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTextSize = 8 << 20;
+
+// Repeats line (which ends in CR LF) until the text holds size bytes.
+std::string RepeatLine(const std::string& line, std::size_t size)
+{
+	std::string text;
+	text.reserve(size + line.size());
+	while (text.size() < size)
+		text += line;
+	return text;
+}
+
+// One run over input. A failed run (a language tag cut by a line end)
+// leaves the reader after the failing piece; the next run goes on from
+// there, as the next page of a folder would. *unended counts those.
+int StripAll(const std::string& input, MemorySink* sink, int* unended)
+{
+	MemorySource source;
+	source.bytes = input;
+	sink->bytes.clear();
+	TextStream* in = OpenMemoryReader(&source);
+	TextStream* out = OpenMemoryWriter(sink);
+	int removed = 0;
+	int result;
+	*unended = 0;
+	while ((result = StripSpans(in, out, &removed)) == kStripTagUnended)
+		++*unended;
+	CloseTextStream(in);
+	CloseTextStream(out);
+	if (result != 0)
+		return -1;
+	return removed;
+}
+
+void RunCase(benchmark::State& state, const std::string& input)
+{
+	MemorySink sink;
+	sink.bytes.reserve(input.size() * 2);
+	int removed = 0;
+	int unended = 0;
+	for (auto _ : state) {
+		removed = StripAll(input, &sink, &unended);
+		benchmark::DoNotOptimize(sink.bytes.data());
+	}
+	if (removed < 0) {
+		state.SkipWithError("the run failed");
+		return;
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+	state.counters["tags"] = removed;
+	state.counters["unended"] = unended;
+	state.counters["inMiB"] = static_cast<double>(input.size()) / (1 << 20);
+}
+
+// 64-byte lines, the length of an average line of the corpus pages.
+void BM_TagFreeText(benchmark::State& state)
+{
+	static const std::string input = RepeatLine(
+	    "The quick brown fox jumps over the lazy dog; pack my box with\r\n", kTextSize);
+	RunCase(state, input);
+}
+
+// Every byte belongs to a language span, three spans to a 64-byte line.
+void BM_DensestSpans(benchmark::State& state)
+{
+	static const std::string input = RepeatLine(
+	    "<span lang=x>a</span><span lang=x>a</span><span lang=x>a</span>\r\n", kTextSize);
+	RunCase(state, input);
+}
+
+// 100,000 spans open at once, language and kept ones alternating, ten to
+// a line, then closed again.
+std::string DeepNesting()
+{
+	std::string text;
+	for (int line = 0; line < 10000; ++line) {
+		for (int i = 0; i < 5; ++i)
+			text += "<span lang=x>a<span class=k>b";
+		text += "\r\n";
+	}
+	for (int line = 0; line < 10000; ++line)
+		text += "</span></span></span></span></span></span></span></span></span></span>\r\n";
+	return text;
+}
+
+void BM_DeepNesting(benchmark::State& state)
+{
+	static const std::string input = DeepNesting();
+	RunCase(state, input);
+}
+
+// Lines of 12,285 bytes: three reads of 4,095 bytes each. Tags sit inside
+// each read (a language tag the read limit cut would end the run), and
+// language spans stay open across the reads' boundaries.
+std::string LongLines()
+{
+	const std::string words = "words of a paragraph that never ends ";
+	std::string segment;
+	while (segment.size() < 4095 - 200) {
+		segment += words;
+		segment += "<b>bold</b> <span lang=\"EN-US\">English</span> ";
+	}
+	segment += "<span lang=x>open ";
+	segment.resize(4095, 'z');
+	std::string line = segment + segment + segment;
+	line += "</span></span></span>\r\n";
+	return RepeatLine(line, kTextSize);
+}
+
+void BM_LongLines(benchmark::State& state)
+{
+	static const std::string input = LongLines();
+	RunCase(state, input);
+}
+
+// Japanese text: two-byte characters, second bytes that are '\\' and '|',
+// half-width katakana, and language tags whose attributes hold lead bytes.
+void BM_ShiftJisText(benchmark::State& state)
+{
+	static const std::string input = RepeatLine(
+	    "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x5C\x83\x74\x83\x67\x95\x5C\x8E\xA6"
+	    "<span lang=\"JA\" style=\"font-family:\x82\x6C\x82\x72 \x96\xBE\x92\xA9\">"
+	    "\x82\xA0\x82\xA2\x82\xA4\xB1\xB2\xB3\x83\x7C\x8F\x5C</span>"
+	    "\x81\x42\x93\xFA\x96\x7B\x8C\xEA\x82\xC5\x82\xB7\x81\x42\r\n",
+	    kTextSize);
+	RunCase(state, input);
+}
+
+// Every page of the corpus, joined in the order of their paths.
+std::string CorpusPages(const fs::path& folder)
+{
+	std::vector<fs::path> pages;
+	std::error_code error;
+	for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+	     it.increment(error)) {
+		if (it->is_regular_file() && IsHtmlName(it->path().string().c_str()))
+			pages.push_back(it->path());
+	}
+	std::sort(pages.begin(), pages.end());
+	std::string text;
+	for (const fs::path& page : pages) {
+		std::ifstream file(page, std::ios::binary);
+		text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	}
+	return text;
+}
+
+// The folder the build was configured with, or QUELLMARK_CORPUS_DIR from
+// the environment when it is set.
+std::string CorpusFolder()
+{
+	const char* folder = std::getenv("QUELLMARK_CORPUS_DIR");
+	return folder != nullptr ? folder : QUELLMARK_CORPUS_DIR;
+}
+
+void BM_CorpusPages(benchmark::State& state)
+{
+	static const std::string folder = CorpusFolder();
+	static const std::string input = CorpusPages(folder);
+	if (input.empty()) {
+		std::string message = "no pages in " + folder + " (QUELLMARK_CORPUS_DIR): skipped";
+		state.SkipWithError(message.c_str());
+		return;
+	}
+	RunCase(state, input);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TagFreeText);
+BENCHMARK(BM_CorpusPages);
+BENCHMARK(BM_DensestSpans);
+BENCHMARK(BM_DeepNesting);
+BENCHMARK(BM_LongLines);
+BENCHMARK(BM_ShiftJisText);
+
+BENCHMARK_MAIN();
