@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The program's icon: the generator rebuilds the committed icon byte for
-byte, and the icon group holds 16x16 and 32x32 in 16 colours and 48x48 in
+"""The program's icon: the generator rebuilds the committed icon and the
+launcher's PNGs byte for byte, and the icon group holds 16x16 and 32x32 in 16 colours and 48x48 in
 256 colours, in the .ico and, given --program, in the Windows program,
 which also carries a version record and no manifest.
 
@@ -72,6 +72,25 @@ class Icon(unittest.TestCase):
         with open(os.path.join(resources, 'quellmark.ico'), 'rb') as f:
             committed = f.read()
         self.assertEqual(fresh, committed, 'run resources/make_icon.py --ico again')
+
+    def test_generator_rebuilds_the_committed_launcher_pngs(self):
+        # The Linux launcher shows the same picture as the Windows program.
+        resources = os.path.join(OPTIONS.source_dir, 'resources')
+        committed_root = os.path.join(resources, 'hicolor')
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run([sys.executable, os.path.join(resources, 'make_icon.py'),
+                            '--png-dir', folder], check=True, timeout=300)
+            fresh = sorted(os.path.relpath(os.path.join(d, n), folder)
+                           for d, _, names in os.walk(folder) for n in names)
+            committed = sorted(os.path.relpath(os.path.join(d, n), committed_root)
+                               for d, _, names in os.walk(committed_root) for n in names)
+            self.assertEqual(fresh, committed, 'run resources/make_icon.py --png-dir '
+                             'resources/hicolor again')
+            for name in fresh:
+                with open(os.path.join(folder, name), 'rb') as a, \
+                        open(os.path.join(committed_root, name), 'rb') as b:
+                    self.assertTrue(a.read() == b.read(), name + ' is stale: run '
+                                     'resources/make_icon.py --png-dir resources/hicolor')
 
     def test_icon_holds_the_three_images(self):
         with open(os.path.join(OPTIONS.source_dir, 'resources', 'quellmark.ico'), 'rb') as f:

@@ -200,8 +200,8 @@ TEST_F(Permissions, BackupInAFolderClosedToTheUser)
 	const std::string page = "<span lang=x>a</span>\r\n";
 	folder.Write("page.htm", page);
 	folder.Write("page.bak", "root's backup");
-	chown((folder / "page.htm").c_str(), kNobody, kNobody);
-	chown(folder.Path().c_str(), 0, 0);
+	ASSERT_EQ(chown((folder / "page.htm").c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+	ASSERT_EQ(chown(folder.Path().c_str(), 0, 0), 0) << std::strerror(errno);
 	chmod(folder.Path().c_str(), 01777);
 	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);

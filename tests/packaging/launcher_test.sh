@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The installed desktop launcher, started the way a desktop starts it (gio,
+# which runs Terminal=true entries in a terminal) on a virtual X display:
+# HTML files dropped onto it reach the program as its arguments and are
+# cleaned once the disclaimer is answered; started with no files it opens
+# the file dialog.
+# Usage: launcher_test.sh CMAKE BUILD_DIR
+source "$(dirname "$0")/common.sh"
+cmake=$1 build=$2
+
+scratch=$(mktemp -d)
+xvfb=
+Stop()
+{
+	[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$scratch"
+}
+trap Stop EXIT
+
+root=$scratch/root
+DESTDIR=$root "$cmake" --install "$build" --prefix /usr >/dev/null
+entry=$root/usr/share/applications/quellmark.desktop
+
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
+xvfb=$!
+Await()
+{
+	local what=$1
+	shift
+	for _ in $(seq 600); do
+		"$@" && return 0
+		sleep 0.05
+	done
+	fail "timed out waiting for $what"
+}
+Await "Xvfb" test -s "$scratch/display"
+display=:$(cat "$scratch/display")
+
+# What a desktop session would pass on, and no more.
+Launch()
+{
+	env -i DISPLAY="$display" HOME="$scratch" LANG=C.UTF-8 \
+		PATH="$root/usr/bin:/usr/bin:/bin" XDG_DATA_DIRS="$root/usr/share:/usr/share" \
+		gio launch "$entry" "$@" || fail "gio launch failed"
+}
+X()
+{
+	DISPLAY=$display xdotool "$@"
+}
+
+# The terminal that the launch opened, the program in it, and its keys.
+TerminalWindow()
+{
+	window=$(X search --class xterm 2>/dev/null | head -n 1) && [ -n "$window" ]
+}
+ProgramIn()
+{
+	terminal=$(X getwindowpid "$window" 2>/dev/null) &&
+		program=$(pgrep -P "$terminal" -x quellmark | head -n 1) && [ -n "$program" ]
+}
+Type()
+{
+	X windowfocus --sync "$window"
+	X type "$1"
+}
+# Ended, also when nobody has reaped it yet.
+Gone()
+{
+	local state
+	state=$(sed -n 's/^.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null || true)
+	[ -z "$state" ] || [ "$state" = Z ]
+}
+# The closing wait throws away keys typed before its prompt, so the key is
+# typed again until the program has ended.
+Close()
+{
+	for _ in $(seq 10); do
+		Type x
+		for _ in $(seq 20); do
+			Gone "$program" && return 0
+			sleep 0.05
+		done
+	done
+	fail "the program did not end at a key"
+}
+
+# Two pages dropped onto the launcher.
+page='<p><span lang="ja">Hello</span></p>\n'
+printf "$page" >"$scratch/a.html"
+printf "$page" >"$scratch/b b.htm"
+Launch "$scratch/a.html" "$scratch/b b.htm"
+Await "the terminal" TerminalWindow
+Await "the program" ProgramIn
+arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
+[ "$arguments" = "quellmark|$scratch/a.html|$scratch/b b.htm|" ] ||
+	fail "the program got the arguments $arguments"
+sleep 0.3
+Type y
+Await "the cleaned pages" test -e "$scratch/a.bak" -a -e "$scratch/b b.bak"
+cmp "$scratch/a.html" <(printf '<p>Hello</p>\r\n') || fail "a.html was not cleaned"
+Gone "$program" && fail "the program ended before its closing prompt was answered"
+Close
+Await "the terminal to close" Gone "$terminal"
+
+# Started with nothing dropped: the dialog opens.
+Launch
+Await "the terminal" TerminalWindow
+Await "the program" ProgramIn
+sleep 0.3
+Type y
+DialogWindow()
+{
+	dialog=$(X search --name '^Quellmark: Select HTML Files$' 2>/dev/null | head -n 1) &&
+		[ -n "$dialog" ]
+}
+Await "the file dialog" DialogWindow
+chooser=$(pgrep -P "$program" | head -n 1)
+[ -n "$chooser" ] || fail "the dialog is no child of the program"
+kill "$chooser"
+Close
+echo "launcher: dropped files cleaned, bare start opened the dialog"
