@@ -18,9 +18,10 @@ constexpr int kNoSuchFile = -1;
 
 int OpenFileForReading(const char* path, FileHandle* file);
 
-// Creates the file, or empties it if it exists. When model is an open file,
-// the new file gets the model's permission bits (never wider ones), so that
-// a cleaned copy is no more readable than the page it replaces.
+// Creates the file afresh: a file of that name is deleted first, and a
+// link is never followed into another file. When model is an open file,
+// the new file gets the model's permission bits, so that a cleaned copy is
+// no more readable (and no less writable) than the page it replaces.
 int CreateFileForWriting(const char* path, FileHandle model, FileHandle* file);
 
 // Fills buffer with up to size bytes. Returns the count, 0 at the end of the

@@ -4,16 +4,14 @@
 // without language tags is left exactly as it was.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "tests/support/tag_removal.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -71,89 +69,6 @@ std::string WithoutCrLf(const std::string& text)
 	return out;
 }
 
-bool StartsBlind(const std::string& text, std::size_t at, const char* pattern)
-{
-	for (std::size_t k = 0; pattern[k] != '\0'; ++k) {
-		if (at + k >= text.size() ||
-		    std::toupper(static_cast<unsigned char>(text[at + k])) != std::toupper(pattern[k]))
-			return false;
-	}
-	return true;
-}
-
-bool StartsRemovable(const std::string& text, std::size_t at, bool* opening)
-{
-	*opening = StartsBlind(text, at, "<span lang=");
-	return *opening || StartsBlind(text, at, "</span");
-}
-
-// The ends a removable tag at i may have: each '>' before the line's end.
-std::vector<std::size_t> TagEnds(const std::string& input, std::size_t i)
-{
-	std::vector<std::size_t> ends;
-	std::size_t lineEnd = input.find('\n', i);
-	for (std::size_t end = input.find('>', i); end < lineEnd && end != std::string::npos;
-	     end = input.find('>', end + 1))
-		ends.push_back(end);
-	return ends;
-}
-
-// A search for a way to take tag-shaped pieces out of the input that
-// leaves exactly the output. It branches only where a removable tag
-// starts (keep it, or remove it through one of the '>' of its line) and
-// remembers the places already found to lead nowhere.
-class TagRemovalSearch {
-public:
-	TagRemovalSearch(const std::string& input, const std::string& output)
-	    : input_(input), output_(output) {}
-
-	// The number of opening tags taken out, or -1 when no way exists.
-	int Openings() { return From(0, 0); }
-
-private:
-	int From(std::size_t i, std::size_t o)
-	{
-		while (i < input_.size()) {
-			bool opening = false;
-			if (input_[i] == '<' && StartsRemovable(input_, i, &opening))
-				return Branch(i, o, opening);
-			if (o == output_.size() || input_[i] != output_[o])
-				return -1;
-			++i, ++o;
-		}
-		return o == output_.size() ? 0 : -1;
-	}
-
-	int Branch(std::size_t i, std::size_t o, bool opening)
-	{
-		const std::uint64_t place = (static_cast<std::uint64_t>(i) << 32) | o;
-		if (deadEnds_.count(place))
-			return -1;
-		for (std::size_t end : TagEnds(input_, i)) {
-			int rest = From(end + 1, o);
-			if (rest >= 0)
-				return rest + (opening ? 1 : 0);
-		}
-		if (o < output_.size() && input_[i] == output_[o]) {
-			int rest = From(i + 1, o + 1);
-			if (rest >= 0)
-				return rest;
-		}
-		deadEnds_.insert(place);
-		return -1;
-	}
-
-	const std::string& input_;
-	const std::string& output_;
-	std::unordered_set<std::uint64_t> deadEnds_;
-};
-
-bool IsInputWithTagsTakenOut(const std::string& input, const std::string& output, int* openings)
-{
-	*openings = TagRemovalSearch(input, output).Openings();
-	return *openings >= 0;
-}
-
 TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 {
 	const fs::path corpus = QUELLMARK_CORPUS_DIR;
@@ -187,9 +102,7 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 		} else {
 			EXPECT_EQ(report, std::to_string(page.languageTags) + " tags have been removed.\n\n\n");
 			EXPECT_EQ(ReadWholeFile(stem.string() + ".bak"), original);
-			int openings = 0;
-			EXPECT_TRUE(IsInputWithTagsTakenOut(WithoutCrLf(original), WithoutCrLf(cleaned), &openings));
-			EXPECT_EQ(openings, page.languageTags);
+			EXPECT_TRUE(IsTagRemoval(WithoutCrLf(original), WithoutCrLf(cleaned), page.languageTags));
 			EXPECT_EQ(cleaned.find("<span lang="), std::string::npos);
 		}
 	}
@@ -197,16 +110,17 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 
 TEST(Corpus, CheckerRejectsWhatIsNoTagRemoval)
 {
-	int openings = 0;
-	EXPECT_TRUE(IsInputWithTagsTakenOut("a<span lang=x>b</span>c", "abc", &openings));
-	EXPECT_EQ(openings, 1);
-	EXPECT_FALSE(IsInputWithTagsTakenOut("a<span lang=x>b</span>c", "ab", &openings));
-	EXPECT_FALSE(IsInputWithTagsTakenOut("a<b>c", "ac", &openings));
-	EXPECT_FALSE(IsInputWithTagsTakenOut("a<span lang=x\n>c", "ac", &openings));
-	EXPECT_TRUE(IsInputWithTagsTakenOut("</span></span></p>", "</span></p>", &openings));
-	EXPECT_EQ(openings, 0);
-	EXPECT_TRUE(IsInputWithTagsTakenOut("<span lang=x><span lang=y>a", "a", &openings));
-	EXPECT_EQ(openings, 2);
+	EXPECT_TRUE(IsTagRemoval("a<span lang=x>b</span>c", "abc", 1));
+	EXPECT_FALSE(IsTagRemoval("a<span lang=x>b</span>c", "abc", 0));
+	EXPECT_FALSE(IsTagRemoval("a<span lang=x>b</span>c", "ab", kAnyOpenings));
+	EXPECT_FALSE(IsTagRemoval("a<b>c", "ac", kAnyOpenings));
+	EXPECT_FALSE(IsTagRemoval("a<span lang=x\n>c", "ac", kAnyOpenings));
+	EXPECT_TRUE(IsTagRemoval("</span></span></p>", "</span></p>", 0));
+	EXPECT_TRUE(IsTagRemoval("<span lang=x><span lang=y>a", "a", 2));
+	EXPECT_FALSE(IsTagRemoval("<span lang=x>a<span lang=y>b", "ab", 1));
+	// A run that stopped early: only the input up to a given length counts.
+	EXPECT_TRUE(IsTagRemoval("a\n<span lang=x\n", "a\n", kAnyOpenings, {2}));
+	EXPECT_FALSE(IsTagRemoval("ab\n<span lang=x\n", "a", kAnyOpenings, {3}));
 }
 
 }  // namespace

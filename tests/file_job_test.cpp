@@ -4,6 +4,9 @@
 #include <string>
 
 #if !defined(_WIN32)
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -225,15 +228,23 @@ TEST_F(FileJob, UnreadableFileIsUntouched)
 
 TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
 {
-	// The temporary name leads to a device that refuses every byte; a
-	// page this small reaches it only when the stream is closed.
-	if (access("/dev/full", W_OK) != 0)
-		GTEST_SKIP() << "no /dev/full here";
-	folder.Write("full.htm", "<span lang=x>a</span>\n");
-	std::filesystem::create_symlink("/dev/full", folder.Path() / "full.tmp");
-	EXPECT_EQ(Run("full.htm"), FileLine("full.htm") + "Error 28\n\n\n");
-	EXPECT_EQ(folder.Read("full.htm"), "<span lang=x>a</span>\n");
-	EXPECT_FALSE(folder.Has("full.bak"));
+	// Past a file size limit every write fails (EFBIG), as on a full disk.
+	// A page this small reaches the disk only when the stream is closed.
+	// The limit stays above what the captured report needs.
+	const std::string page = "<span lang=x>a</span>\n" + std::string(400, 'b') + "\n";
+	folder.Write("full.htm", page);
+	rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+	rlimit limited = saved;
+	limited.rlim_cur = 300;
+	void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+	const std::string said = Run("full.htm");
+	setrlimit(RLIMIT_FSIZE, &saved);
+	signal(SIGXFSZ, handler);
+	EXPECT_EQ(said, FileLine("full.htm") + "Error 27\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"full.htm", page},
+	    {"full.tmp", ("a\r\n" + std::string(400, 'b')).substr(0, 300)}}));
 }
 
 TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)

@@ -5,6 +5,7 @@
 
 #include "platform/text_stream.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/strip_model.h"
 
 using namespace std::string_literals;
 
@@ -111,23 +112,7 @@ TEST(TextRead, CrLfSplitAcrossTheLayersOwnBlocks)
 // every LF and after every 4,095 bytes without one.
 std::vector<std::string> ExpectedPieces(const std::string& bytes)
 {
-	std::string text;
-	for (std::size_t i = 0; i < bytes.size(); ++i) {
-		if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-			text += bytes[i];
-	}
-	std::vector<std::string> pieces;
-	std::string piece;
-	for (char c : text) {
-		piece += c;
-		if (c == '\n' || piece.size() == 4095) {
-			pieces.push_back(piece);
-			piece.clear();
-		}
-	}
-	if (!piece.empty())
-		pieces.push_back(piece);
-	return pieces;
+	return CutIntoPieces(DecodeTextMode(bytes));
 }
 
 TEST(TextRead, RandomCrLfTextComesInTheSamePiecesAsTheModel)

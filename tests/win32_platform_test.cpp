@@ -91,6 +91,20 @@ TEST(Win32Files, ErrorTextsAreTheSystemsWithoutLineEnd)
 	EXPECT_EQ(std::string(DescribeError(0x3FFFFFF)), "system error 67108863");
 }
 
+TEST(Win32Files, TemporaryFileIsNewNotWrittenThroughAHardLink)
+{
+	// A hard link at the temporary name shares its content with another
+	// file: opened as it stands, the copy would overwrite that file.
+	TempFolder folder;
+	folder.Write("other.txt", "another file");
+	ASSERT_TRUE(CreateHardLinkA((folder / "t.tmp").c_str(), (folder / "other.txt").c_str(), nullptr));
+	FileHandle file = kNoFile;
+	ASSERT_EQ(CreateFileForWriting((folder / "t.tmp").c_str(), kNoFile, &file), 0);
+	EXPECT_EQ(WriteFileBytes(file, "copy", 4), 0);
+	EXPECT_EQ(CloseFile(file), 0);
+	EXPECT_EQ(folder.Contents(), (Files{{"other.txt", "another file"}, {"t.tmp", "copy"}}));
+}
+
 TEST(Win32Paths, BothSlashesSeparateAndTheCurrentFolderRoundTrips)
 {
 	EXPECT_TRUE(IsPathSeparator('\\'));

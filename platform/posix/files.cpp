@@ -63,15 +63,20 @@ int CreateFileForWriting(const char* path, FileHandle model, FileHandle* file)
 	bool modelled = model != kNoFile && fstat(ToFd(model), &info) == 0;
 	if (modelled)
 		mode = info.st_mode & 0777;
-	int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+	// Whatever stands at the name goes, and a new file takes its place:
+	// writing into it would write through a symbolic or hard link into
+	// some other file and destroy its content. O_EXCL refuses a link
+	// planted again in between.
+	if (unlink(path) != 0 && errno != ENOENT)
+		return errno;
+	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 	if (fd < 0)
 		return errno;
-	// An existing file keeps its bits through O_TRUNC; give it the model's.
-	// Only a regular file: a device reached through a link keeps its own.
-	if (modelled && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-	    fchmod(fd, mode) != 0) {
+	// The umask may have narrowed the bits; the copy gets the page's own.
+	if (modelled && fchmod(fd, mode) != 0) {
 		int error = errno;
 		close(fd);
+		unlink(path);
 		return error;
 	}
 	*file = fd;

@@ -48,7 +48,13 @@ int OpenFileForReading(const char* path, FileHandle* file)
 int CreateFileForWriting(const char* path, FileHandle, FileHandle* file)
 {
 	*file = kNoFile;
-	HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+	// Whatever stands at the name goes, and a new file takes its place:
+	// writing into it would write through a hard or symbolic link into
+	// some other file and destroy its content. CREATE_NEW refuses a name
+	// taken again in between.
+	if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND)
+		return LastError();
+	HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
 	    FILE_ATTRIBUTE_NORMAL, nullptr);
 	return Opened(handle, file);
 }

@@ -1,7 +1,9 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -30,7 +32,11 @@ struct ChildVectors {
 // are safe there are made.
 void PrepareChild(const Launch& launch, ChildVectors* vectors)
 {
-	vectors->argumentTexts.push_back(launch.program.empty() ? Program() : FindTool(launch.program));
+	vectors->argumentTexts = launch.wrapper;
+	bool path = launch.program.find('/') != std::string::npos;
+	vectors->argumentTexts.push_back(launch.program.empty() ? Program()
+	        : path                                             ? launch.program
+	                                                           : FindTool(launch.program));
 	for (const std::string& argument : launch.arguments)
 		vectors->argumentTexts.push_back(argument);
 	Environment environment;
@@ -56,6 +62,20 @@ void PrepareChild(const Launch& launch, ChildVectors* vectors)
 {
 	if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0)
 		_exit(126);
+	// Only the standard streams, so that a descriptor the program leaves
+	// open shows (valgrind --track-fds) and none of the tests' leaks in.
+	close_range(3, ~0u, 0);
+	if (launch.fileSizeLimit >= 0) {
+		// Ignored, the signal would kill the program; so writes just fail.
+		signal(SIGXFSZ, SIG_IGN);
+		rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+		    static_cast<rlim_t>(launch.fileSizeLimit)};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			_exit(125);
+	}
+	if (launch.unprivileged && getuid() == 0 &&
+	    (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+		_exit(124);
 	execve(vectors.argv[0], vectors.argv.data(), vectors.envp.data());
 	_exit(127);
 }
@@ -346,4 +366,25 @@ Ending PressKeyToClose(TerminalRun& run, const std::string& key)
 void TerminalRun::Signal(int signal)
 {
 	kill(child_, signal);
+}
+
+testing::AssertionResult ContainsInOrder(const std::string& output,
+    const std::vector<std::string>& texts)
+{
+	std::size_t at = 0;
+	for (const std::string& text : texts) {
+		std::size_t found = output.find(text, at);
+		if (found == std::string::npos)
+			return testing::AssertionFailure() << "missing (in this order):\n[" << text
+			                                   << "]\nin output:\n[" << output << "]";
+		at = found + text.size();
+	}
+	return testing::AssertionSuccess();
+}
+
+void ExpectCleanExit(const PipeRun& run)
+{
+	EXPECT_TRUE(run.ending.exited && run.ending.status == 0)
+	    << "ended with " << (run.ending.signalled ? "signal " : "status ") << run.ending.status
+	    << "; output:\n" << run.output;
 }

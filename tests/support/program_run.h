@@ -4,6 +4,8 @@
 #ifndef QUELLMARK_TESTS_SUPPORT_PROGRAM_RUN_H
 #define QUELLMARK_TESTS_SUPPORT_PROGRAM_RUN_H
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 #include <termios.h>
 
@@ -26,8 +28,13 @@ struct Launch {
 	std::vector<std::string> arguments;  // after the program's name
 	Environment environment;
 	std::string folder;                  // the current folder; "" for the tests' own
-	std::string program = "";            // a tool looked up on PATH; "" for ours
+	std::string program = "";            // a tool looked up on PATH, a path with '/'; "" for ours
+	std::vector<std::string> wrapper = {};  // a command the program runs under (valgrind ...)
+	bool unprivileged = false;           // as user and group nobody, when the tests are root
+	long fileSizeLimit = -1;             // RLIMIT_FSIZE: writes past it fail with EFBIG
 };
+
+constexpr unsigned kNobody = 65534;
 
 struct Ending {
 	bool exited = false;    // false: killed by a signal, or still running when given up
@@ -98,6 +105,13 @@ Ending PressKeyToClose(TerminalRun& run, const std::string& key);
 
 // The built program.
 std::string Program();
+
+// True when each text occurs in output, in this order, none overlapping.
+testing::AssertionResult ContainsInOrder(const std::string& output,
+    const std::vector<std::string>& texts);
+
+// Exited with status 0: no sanitizer or valgrind error ended it.
+void ExpectCleanExit(const PipeRun& run);
 
 // The full path of a tool on the tests' PATH; "" when there is none.
 std::string FindTool(const std::string& name);

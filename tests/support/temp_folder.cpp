@@ -59,7 +59,8 @@ std::map<std::string, std::string> TempFolder::Contents() const
 {
 	std::map<std::string, std::string> contents;
 	for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-		std::string name = fs::relative(entry.path(), path_).generic_string();
+		// Lexically: relative() would follow a link and name its target.
+		std::string name = entry.path().lexically_relative(path_).generic_string();
 		if (entry.is_directory())
 			contents[name + "/"] = "";
 		else

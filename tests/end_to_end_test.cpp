@@ -1,0 +1,255 @@
+// The built program, run as a user runs it, over faults set up on real
+// file systems. Each case checks what was printed for each file, exactly
+// which files exist afterwards and their bytes. The report lines are
+// matched per file, so that whatever the console prints around them (a
+// disclaimer, a closing prompt) does not matter.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/pages.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kTwoSpans = "<p><span lang=\"ja\">Hello</span> world</p>\r\n<span lang=en>x</span>\r\n";
+const std::string kTwoSpansCleaned = "<p>Hello world</p>\r\nx\r\n";
+
+class EndToEnd : public testing::Test {
+protected:
+	TempFolder folder;
+
+	PipeRun Run(const std::vector<std::string>& args, Launch launch = {})
+	{
+		launch.arguments = args;
+		launch.folder = folder.Path().string();
+		PipeRun run = RunWithInput(launch, "yx");
+		ExpectCleanExit(run);
+		return run;
+	}
+};
+
+// One run over a page of each kind and a fault of each kind that needs no
+// privilege: every job reports on its own file and leaves the others be.
+struct MixedRun {
+	std::vector<std::string> args;
+	std::vector<std::string> blocks;
+	Files after;
+};
+
+MixedRun SetUpEveryFault(const TempFolder& folder)
+{
+	const std::string broken = "ok\r\n<span lang=\"en\"\r\nstyle=x>b</span>\r\n";
+	folder.Write("good.htm", kTwoSpans);
+	folder.Write("plain.html", "<p>no language tags</p>\n");
+	folder.Write("broken.htm", broken);
+	std::filesystem::create_directory(folder.Path() / "folder.htm");
+	folder.Write("oldbak.htm", kTwoSpans);
+	folder.Write("oldbak.bak/keep", "inside");
+	folder.Write("tmpdir.htm", kTwoSpans);
+	std::filesystem::create_directory(folder.Path() / "tmpdir.tmp");
+	folder.Write("readonly.htm", kTwoSpans);
+	chmod((folder / "readonly.htm").c_str(), 0444);
+	folder.Write("shared.htm", kTwoSpans);
+	chmod((folder / "shared.htm").c_str(), 0664);
+	folder.Write("notes.txt", kTwoSpans);
+	MixedRun run;
+	run.args = {"good.htm", "plain.html", "broken.htm", "folder.htm", "oldbak.htm",
+	    "tmpdir.htm", "missing.htm", "notes.txt", "readonly.htm", "shared.htm"};
+	run.blocks = {
+		Job("good.htm", "2 tags have been removed."),
+		Job("plain.html", "No tag has been removed."),
+		Job("broken.htm", "Error -1"),
+		Job("folder.htm", "Could not open file."),
+		Job("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
+		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
+		Job("tmpdir.htm", "Could not open file."),
+		Job("missing.htm", "Could not open file."),
+		"notes.txt is not a HTML file. Skipping.\n\n\n",
+		Job("readonly.htm", "2 tags have been removed."),
+		Job("shared.htm", "2 tags have been removed."),
+	};
+	run.after = {
+		{"good.htm", kTwoSpansCleaned}, {"good.bak", kTwoSpans},
+		{"plain.html", "<p>no language tags</p>\n"},
+		{"broken.htm", broken}, {"broken.tmp", "ok\r\n"},
+		{"folder.htm/", ""}, {"folder.tmp", ""},
+		{"oldbak.htm", kTwoSpans}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
+		{"oldbak.tmp", kTwoSpansCleaned},
+		{"tmpdir.htm", kTwoSpans}, {"tmpdir.tmp/", ""},
+		{"missing.tmp", ""},
+		{"notes.txt", kTwoSpans},
+		{"readonly.htm", kTwoSpansCleaned}, {"readonly.bak", kTwoSpans},
+		{"shared.htm", kTwoSpansCleaned}, {"shared.bak", kTwoSpans},
+	};
+	return run;
+}
+
+TEST_F(EndToEnd, EveryFaultInOneRun)
+{
+	MixedRun expected = SetUpEveryFault(folder);
+	// A umask that would narrow a group-writable page's bits.
+	mode_t mask = umask(022);
+	PipeRun run = Run(expected.args);
+	umask(mask);
+	EXPECT_TRUE(ContainsInOrder(run.output, expected.blocks));
+	EXPECT_EQ(folder.Contents(), expected.after);
+	struct stat info;
+	ASSERT_EQ(stat((folder / "readonly.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0444u) << "a read-only page stays read-only";
+	ASSERT_EQ(stat((folder / "shared.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0664u) << "a page the group may write stays so";
+}
+
+TEST_F(EndToEnd, EveryFaultInOneRunUnderValgrind)
+{
+#if defined(QUELLMARK_VALGRIND) && !defined(QUELLMARK_SANITIZED)
+	MixedRun expected = SetUpEveryFault(folder);
+	// Quiet, valgrind says nothing unless it found an error, a leak or a
+	// descriptor left open; its lines begin "==pid==".
+	Launch launch;
+	launch.wrapper = {QUELLMARK_VALGRIND, "--quiet", "--error-exitcode=99", "--leak-check=full",
+	    "--errors-for-leak-kinds=definite,indirect", "--track-fds=yes"};
+	PipeRun run = Run(expected.args, launch);
+	EXPECT_FALSE(std::regex_search(run.output, std::regex("==[0-9]+==")));
+	EXPECT_TRUE(ContainsInOrder(run.output, expected.blocks));
+	EXPECT_EQ(folder.Contents(), expected.after);
+#elif defined(QUELLMARK_SANITIZED)
+	GTEST_SKIP() << "skipped in the sanitizer build: valgrind cannot run sanitized programs";
+#else
+	GTEST_SKIP() << "skipped: valgrind was not found when this build was configured";
+#endif
+}
+
+// ---- Hostile names ------------------------------------------------------
+
+TEST_F(EndToEnd, HostileNames)
+{
+	// Shift-JIS: 0x95 0x5C is one character whose second byte is '\'; so
+	// is 0x83 0x5C. 0x83 0x2E hides the dot that follows the lead byte.
+	const std::vector<std::string> names = {
+		"with space.htm", "it's \"quoted\".htm", "-n.htm", "--help.html", "new\nline.htm",
+		"\x95\x5C.htm", "\x83\x5C\x83\x5C.html", "\x83.htm",
+	};
+	const std::vector<std::string> stems = {
+		"with space", "it's \"quoted\"", "-n", "--help", "new\nline",
+		"\x95\x5C", "\x83\x5C\x83\x5C", "\x83.htm",
+	};
+	Files after;
+	std::vector<std::string> blocks;
+	for (std::size_t i = 0; i < names.size(); ++i) {
+		folder.Write(names[i], kTwoSpans);
+		blocks.push_back(Job(names[i], "2 tags have been removed."));
+		after[names[i]] = kTwoSpansCleaned;
+		after[stems[i] + ".bak"] = kTwoSpans;
+	}
+	PipeRun run = Run(names);
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks));
+	EXPECT_EQ(folder.Contents(), after);
+}
+
+TEST_F(EndToEnd, PathsAtTheLengthLimit)
+{
+	// Relative paths, so the limit is reached whatever the folder's own path.
+	// 259 bytes fits with its terminator; 260 does not, nor a path whose
+	// ".tmp" would not fit.
+	const std::string dir = std::string(200, 'd') + "/";
+	const std::string fits = dir + std::string(259 - dir.size() - 4, 'f') + ".htm";
+	const std::string tooLong = dir + std::string(260 - dir.size() - 4, 'g') + ".htm";
+	const std::string hiddenDot = dir + std::string(259 - dir.size() - 5, 'h') + "\xB1.htm";
+	ASSERT_EQ(fits.size(), 259u);
+	ASSERT_EQ(tooLong.size(), 260u);
+	for (const std::string& path : {fits, tooLong, hiddenDot})
+		folder.Write(path, kTwoSpans);
+	const std::string tooLongLine = "The path is too long: it and its .tmp and .bak names must be"
+	                                " shorter than 260 bytes. The file is unchanged.";
+	PipeRun run = Run({fits, tooLong, hiddenDot});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job(fits, "2 tags have been removed."),
+	    Job(tooLong, tooLongLine), Job(hiddenDot, tooLongLine)}));
+	const std::string fitsStem = fits.substr(0, fits.size() - 4);
+	EXPECT_EQ(folder.Contents(), (Files{{dir.substr(0, 200) + "/", ""}, {fits, kTwoSpansCleaned},
+	    {fitsStem + ".bak", kTwoSpans}, {tooLong, kTwoSpans}, {hiddenDot, kTwoSpans}}));
+}
+
+TEST_F(EndToEnd, PathGivenTwice)
+{
+	// The second pass finds nothing to remove and must leave the backup of
+	// the first pass, the only copy of the original, alone.
+	folder.Write("twice.htm", kTwoSpans);
+	PipeRun run = Run({"twice.htm", "./twice.htm", "twice.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("twice.htm", "2 tags have been removed."),
+	    Job("./twice.htm", "No tag has been removed."),
+	    Job("twice.htm", "No tag has been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"twice.htm", kTwoSpansCleaned}, {"twice.bak", kTwoSpans}}));
+}
+
+// ---- Writes that fail ---------------------------------------------------
+
+// A file size limit makes every write past it fail, as a full disk does,
+// without privileges: here the first block of a large copy.
+TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
+{
+	const std::string large = LargePage(300 * 1024);
+	folder.Write("large.htm", large);
+	folder.Write("large.bak", "an older backup");
+	Launch limited;
+	limited.fileSizeLimit = 100 * 1024;
+	PipeRun run = Run({"large.htm"}, limited);
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("large.htm", "Error 27")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"},
+	    {"large.tmp", CleanedBytes(large).substr(0, 100 * 1024)}}));
+}
+
+// ---- Links --------------------------------------------------------------
+
+// A page that is a symbolic link: the link moves to the backup name and
+// the cleaned copy takes its name; the file it led to is never written.
+TEST_F(EndToEnd, PageThatIsASymbolicLink)
+{
+	folder.Write("real/page.htm", kTwoSpans);
+	std::filesystem::create_symlink("real/page.htm", folder.Path() / "link.htm");
+	PipeRun run = Run({"link.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("link.htm", "2 tags have been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"real/", ""}, {"real/page.htm", kTwoSpans},
+	    {"link.htm", kTwoSpansCleaned}, {"link.bak", kTwoSpans}}));
+	EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.bak"));
+}
+
+
+// The temporary name is the program's own, but what stands there may be
+// a link to another file, even to the page itself. The copy must go into
+// a new file, never through the link into the other file.
+TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
+{
+	folder.Write("sym.htm", kTwoSpans);
+	folder.Write("hard.htm", kTwoSpans);
+	folder.Write("self.htm", kTwoSpans);
+	folder.Write("selfsym.htm", kTwoSpans);
+	std::filesystem::create_hard_link(folder.Path() / "self.htm", folder.Path() / "self.tmp");
+	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
+	folder.Write("other/symbolic target", "someone else's file");
+	folder.Write("other/hard target", "another file");
+	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
+	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
+	PipeRun run = Run({"sym.htm", "hard.htm", "self.htm", "selfsym.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("sym.htm", "2 tags have been removed."),
+	    Job("hard.htm", "2 tags have been removed."),
+	    Job("self.htm", "2 tags have been removed."),
+	    Job("selfsym.htm", "2 tags have been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kTwoSpansCleaned}, {"sym.bak", kTwoSpans},
+	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans}, {"self.htm", kTwoSpansCleaned}, {"self.bak", kTwoSpans},
+	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans}, {"other/", ""},
+	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The model first earns trust on the table of cases, then the stripper is
+// held against it over every real page, every case and every input the
+// fuzzer ever found at fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/strip_cases.h"
+#include "tests/support/strip_check.h"
+#include "tests/support/strip_model.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> FilesBelow(const fs::path& folder)
+{
+	std::vector<fs::path> files;
+	std::error_code error;
+	for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+		if (entry.is_regular_file() && entry.path().filename() != "README.md")
+			files.push_back(entry.path());
+	}
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+TEST(StripModel, GivesTheTableOfCases)
+{
+	for (std::size_t i = 0; i < kStripCaseCount; ++i) {
+		const StripCase& c = kStripCases[i];
+		ModelRun run = ModelStrip(c.input);
+		EXPECT_EQ(run.written, c.output) << c.name;
+		EXPECT_EQ(run.result, c.result) << c.name;
+		EXPECT_EQ(run.removed, c.removed) << c.name;
+	}
+}
+
+TEST(StripModel, CutsPiecesAsLineReadsDo)
+{
+	std::string text = std::string(4095, 'a') + "b\n" + std::string(4094, 'c') + "\n" + "d";
+	std::vector<std::string> pieces = CutIntoPieces(text);
+	ASSERT_EQ(pieces.size(), 4u);
+	EXPECT_EQ(pieces[0], std::string(4095, 'a'));
+	EXPECT_EQ(pieces[1], "b\n");
+	EXPECT_EQ(pieces[2], std::string(4094, 'c') + "\n");
+	EXPECT_EQ(pieces[3], "d");
+	EXPECT_EQ(DecodeTextMode("a\r\r\nb\r"), "a\r\nb\r");
+}
+
+TEST(StripAgainstModel, TableOfCases)
+{
+	for (std::size_t i = 0; i < kStripCaseCount; ++i)
+		EXPECT_EQ(CheckStripSpans(kStripCases[i].input), "") << kStripCases[i].name;
+}
+
+TEST(StripAgainstModel, PieceBoundaries)
+{
+	// A tag, a CR LF pair or a lead byte at every place near the 4,095-byte
+	// boundary of a long line.
+	const std::string tails[] = {
+		"<span lang=x>b</span>c\r\n", "</span>z\n", "<span>q</span>\r\n",
+		"\r\n<span lang=x>y</span>", "\xE9>\n", "<span lang=\"\xE9>\">k</span>",
+	};
+	for (const std::string& tail : tails) {
+		for (std::size_t head = 4070; head <= 4100; ++head) {
+			std::string input = "<span lang=a>" + std::string(head, 'h') + tail;
+			EXPECT_EQ(CheckStripSpans(input), "") << head << " + " << tail;
+		}
+	}
+}
+
+TEST(StripAgainstModel, EveryRealPage)
+{
+	const fs::path corpus = QUELLMARK_CORPUS_DIR;
+	if (!fs::exists(corpus / "MANIFEST.tsv"))
+		GTEST_SKIP() << "no corpus at " << corpus;
+	std::size_t pages = 0;
+	for (const fs::path& page : FilesBelow(corpus)) {
+		if (page.extension() != ".htm" && page.extension() != ".html")
+			continue;
+		++pages;
+		const std::string bytes = ReadWholeFile(page);
+		EXPECT_LE(ModelStrip(bytes).depth, kCheckedDepth) << page << " nests too deep to check";
+		EXPECT_EQ(CheckStripSpans(bytes), "") << page;
+	}
+	EXPECT_GT(pages, 100u);
+}
+
+TEST(StripAgainstModel, EveryInputTheFuzzerFoundAtFault)
+{
+	for (const fs::path& input : FilesBelow(QUELLMARK_FUZZ_FINDS_DIR))
+		EXPECT_EQ(CheckStripSpans(ReadWholeFile(input)), "") << input;
+}
+
+}  // namespace

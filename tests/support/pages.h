@@ -1,0 +1,15 @@
+// Pages made up for the end-to-end tests, and what cleaning them gives.
+#ifndef QUELLMARK_TESTS_SUPPORT_PAGES_H
+#define QUELLMARK_TESTS_SUPPORT_PAGES_H
+
+#include <cstddef>
+#include <string>
+
+// At least size bytes of LF lines, a language span in every tenth line:
+// the cleaned copy, with CR LF line ends, is larger than the page.
+std::string LargePage(std::size_t size);
+
+// The file bytes cleaning the page's bytes must give, by the model.
+std::string CleanedBytes(const std::string& page);
+
+#endif

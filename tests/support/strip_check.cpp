@@ -1,0 +1,169 @@
+#include "tests/support/strip_check.h"
+
+#include <cstdint>
+#include <sstream>
+
+#include "strip/strip_spans.h"
+#include "tests/support/memory_stream.h"
+#include "tests/support/strip_model.h"
+#include "tests/support/tag_removal.h"
+
+namespace {
+
+struct Faults {
+	std::size_t chunk;
+	std::size_t failAt;
+	std::size_t room;
+};
+
+struct ProductRun {
+	int result;
+	int closed;
+	int removed;
+	std::string bytes;
+};
+
+// The faults come from the bytes themselves, so a saved input replays
+// exactly and the fuzzer's changes move them about.
+Faults ChooseFaults(std::string_view bytes, std::size_t encodedSize)
+{
+	std::uint64_t hash = 1469598103934665603u;
+	for (unsigned char c : bytes)
+		hash = (hash ^ c) * 1099511628211u;
+	static const std::size_t kChunks[] = {0, 1, 2, 3, 4095, 4096, 4097, 65535};
+	return Faults{kChunks[hash & 7], (hash >> 3) % (bytes.size() + 1),
+	    (hash >> 23) % (encodedSize + 1)};
+}
+
+ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRead, bool fillDisk)
+{
+	MemorySource source;
+	source.bytes = bytes;
+	source.chunk = faults.chunk;
+	if (failRead)
+		source.failAt = faults.failAt;
+	MemorySink sink;
+	if (fillDisk)
+		sink.room = faults.room;
+	TextStream* in = OpenMemoryReader(&source);
+	TextStream* out = OpenMemoryWriter(&sink);
+	ProductRun run{0, 0, 0, {}};
+	run.result = StripSpans(in, out, &run.removed);
+	CloseTextStream(in);
+	run.closed = CloseTextStream(out);
+	run.bytes = sink.bytes;
+	return run;
+}
+
+std::string Shown(std::string_view bytes)
+{
+	std::ostringstream out;
+	out << bytes.size() << " bytes \"";
+	for (std::size_t i = 0; i < bytes.size() && i < 120; ++i) {
+		unsigned char c = static_cast<unsigned char>(bytes[i]);
+		if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"')
+			out << c;
+		else
+			out << '\\' << 'x' << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+	}
+	out << (bytes.size() > 120 ? "\"..." : "\"");
+	return out.str();
+}
+
+std::string Compare(const std::string& what, const ProductRun& got, int result, int removed,
+    const std::string& bytes)
+{
+	if (got.result == result && got.removed == removed && got.bytes == bytes && got.closed == 0)
+		return "";
+	std::size_t same = 0;
+	while (same < got.bytes.size() && same < bytes.size() && got.bytes[same] == bytes[same])
+		++same;
+	std::ostringstream out;
+	out << what << ": outputs differ from byte " << same << "; StripSpans gave result " << got.result << ", count " << got.removed
+	    << ", close " << got.closed << ", output " << Shown(got.bytes) << "; expected result "
+	    << result << ", count " << removed << ", output " << Shown(bytes);
+	return out.str();
+}
+
+// Where a run that ends with -1 may have stopped writing: at the end of
+// any piece.
+std::vector<std::size_t> PieceEnds(const std::string& text)
+{
+	std::vector<std::size_t> ends{0};
+	for (const std::string& piece : CutIntoPieces(text))
+		ends.push_back(ends.back() + piece.size());
+	return ends;
+}
+
+std::string CheckRemovalOnly(const std::string& text, const ProductRun& got)
+{
+	std::string output = DecodeTextMode(got.bytes);
+	bool whole = got.result == 0;
+	bool removal = whole ? IsTagRemoval(text, output, got.removed)
+	                     : IsTagRemoval(text, output, kAnyOpenings, PieceEnds(text));
+	if (removal)
+		return "";
+	return "output " + Shown(got.bytes) + " is not the input with " +
+	    (whole ? std::to_string(got.removed) + " language tags" : std::string("tags")) +
+	    " taken out";
+}
+
+std::string CheckAsTheBytesStand(std::string_view bytes, const Faults& faults, const ModelRun& model)
+{
+	ProductRun got = RunProduct(bytes, faults, false, false);
+	std::string problem = Compare("as read", got, model.result, model.removed,
+	    EncodeTextMode(model.written));
+	if (problem.empty())
+		problem = CheckRemovalOnly(DecodeTextMode(bytes), got);
+	return problem;
+}
+
+// A read error is no end of input: the run copies what came before it and
+// then reports the error, unless a tag fails first.
+std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
+{
+	ProductRun got = RunProduct(bytes, faults, true, false);
+	ModelRun model = ModelStrip(bytes.substr(0, faults.failAt), kCheckedDepth);
+	if (model.depth > kCheckedDepth)
+		return "";
+	int result = model.result != 0 ? model.result : MemorySource{}.failError;
+	return Compare("read failing at byte " + std::to_string(faults.failAt), got, result,
+	    model.removed, EncodeTextMode(model.written));
+}
+
+// A disk that takes only room bytes: what reached it is the start of the
+// cleaned copy, and the run or the close reports the failure.
+std::string CheckFullDisk(const Faults& faults, std::string_view bytes, const ModelRun& model)
+{
+	ProductRun got = RunProduct(bytes, faults, false, true);
+	std::string expected = EncodeTextMode(model.written);
+	std::string where = "disk full after " + std::to_string(faults.room) + " bytes";
+	if (expected.size() <= faults.room)
+		return Compare(where, got, model.result, model.removed, expected);
+	int failure = got.result != 0 ? got.result : got.closed;
+	bool reported = failure == MemorySink{}.failError || (failure == -1 && model.result == -1);
+	if (reported && got.bytes == expected.substr(0, faults.room))
+		return "";
+	return where + ": StripSpans gave result " + std::to_string(got.result) + ", close " +
+	    std::to_string(got.closed) + ", output " + Shown(got.bytes) + "; expected a failure and " +
+	    Shown(expected.substr(0, faults.room));
+}
+
+}  // namespace
+
+std::string CheckStripSpans(std::string_view fileBytes)
+{
+	ModelRun model = ModelStrip(fileBytes, kCheckedDepth);
+	if (model.depth > kCheckedDepth)
+		return "";
+	Faults faults = ChooseFaults(fileBytes, EncodeTextMode(model.written).size());
+	std::string problem = CheckAsTheBytesStand(fileBytes, faults, model);
+	if (problem.empty())
+		problem = CheckFailedRead(fileBytes, faults);
+	if (problem.empty())
+		problem = CheckFullDisk(faults, fileBytes, model);
+	if (problem.empty())
+		return "";
+	return problem + " (reads of at most " + std::to_string(faults.chunk) + " bytes, input " +
+	    Shown(fileBytes) + ")";
+}

@@ -1,0 +1,18 @@
+// Holds StripSpans, run over memory, against the model and against the
+// tag-removal check: once as the bytes stand, once with a read that fails
+// partway, once with a disk that fills up. Shared by the unit tests and the
+// fuzz target, so that whatever the fuzzer finds can become a unit test.
+#ifndef QUELLMARK_TESTS_SUPPORT_STRIP_CHECK_H
+#define QUELLMARK_TESTS_SUPPORT_STRIP_CHECK_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Inputs nesting deeper than this pass unchecked: the model recurses.
+constexpr std::size_t kCheckedDepth = 20000;
+
+// An empty text when every check holds; otherwise what went wrong.
+std::string CheckStripSpans(std::string_view fileBytes);
+
+#endif

@@ -1,0 +1,417 @@
+// The program stopped by a tracer (ptrace) at every write to the temporary
+// file and before and after every delete, rename and link. Killed there
+// with SIGKILL, at each of the moments a dry run lists, it must leave the
+// previous content intact under the page's name or the backup name, and
+// the folder exactly as the operations done by then leave it. Stopped
+// there while another program takes a name, it must lose nothing either.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/pages.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink };
+
+struct Moment {
+	Op op;
+	bool after;  // false: before the call runs; true: once it has returned
+	std::string from, to;  // file names, without the folder
+	long result;
+};
+
+constexpr int kNoTracing = 124;
+
+std::string ReadChildString(pid_t pid, unsigned long long address)
+{
+	std::string text;
+	int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+	char c = 0;
+	while (mem >= 0 && text.size() < 4096 &&
+	       pread(mem, &c, 1, static_cast<off_t>(address + text.size())) == 1 && c != '\0')
+		text += c;
+	if (mem >= 0)
+		close(mem);
+	return fs::path(text).filename().string();
+}
+
+std::string FdTarget(pid_t pid, unsigned long long fd)
+{
+	char target[4096];
+	std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+	ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+	return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
+}
+
+// What the tracer does at a moment.
+enum class Action { kGoOn, kKill, kFailWithIoError };
+
+// The file operation a system call entry stands for; false for others.
+bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& path,
+    const std::string& temporary, Moment* m)
+{
+	const auto& a = info.entry.args;
+	auto at = [&](int k) { return ReadChildString(pid, a[k]); };
+	switch (info.entry.nr) {
+	case SYS_read:
+		*m = {Op::kReadPage, false, "", "", 0};
+		return FdTarget(pid, a[0]) == path;
+	case SYS_write:
+		*m = {Op::kWriteTemporary, false, "", "", 0};
+		return FdTarget(pid, a[0]) == temporary;
+#ifdef SYS_unlink
+	case SYS_unlink: *m = {Op::kDelete, false, at(0), "", 0}; return true;
+#endif
+	case SYS_unlinkat: *m = {Op::kDelete, false, at(1), "", 0}; return true;
+#ifdef SYS_rename
+	case SYS_rename: *m = {Op::kRename, false, at(0), at(1), 0}; return true;
+#endif
+	case SYS_renameat:
+	case SYS_renameat2: *m = {Op::kRename, false, at(1), at(3), 0}; return true;
+#ifdef SYS_link
+	case SYS_link: *m = {Op::kLink, false, at(0), at(1), 0}; return true;
+#endif
+	case SYS_linkat: *m = {Op::kLink, false, at(1), at(3), 0}; return true;
+	default: return false;
+	}
+}
+
+#if defined(__x86_64__)
+constexpr bool kCanFailCalls = true;
+
+// At a call's entry: the kernel skips it. At its exit: it returns value.
+bool SetCallRegisters(pid_t pid, bool skip, long value)
+{
+	user_regs_struct regs;
+	if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+		return false;
+	if (skip)
+		regs.orig_rax = static_cast<unsigned long long>(-1);
+	else
+		regs.rax = static_cast<unsigned long long>(value);
+	return ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+}
+#else
+constexpr bool kCanFailCalls = false;
+
+bool SetCallRegisters(pid_t, bool, long)
+{
+	return false;
+}
+#endif
+
+// Runs the program on path under the tracer, asking at each moment what
+// to do: go on, kill the program there, or (at a call's entry) fail the
+// call with EIO. Standard output goes to the file report. Returns the exit
+// status (128 + signal), or kNoTracing when this system allows no tracing.
+int RunTraced(const std::string& path, const std::string& temporary,
+    const std::function<Action(const Moment&)>& decide, const std::string& report = "/dev/null")
+{
+	int keys[2];
+	if (pipe2(keys, O_CLOEXEC) != 0 || write(keys[1], "yx", 2) != 2)
+		return -1;
+	close(keys[1]);
+	std::string program = Program();
+	std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+	// The leak checker traces the program itself at exit, which a traced
+	// program cannot allow.
+	std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
+	for (char** e = environ; *e != nullptr; ++e) {
+		if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+			environment.emplace_back(*e);
+	}
+	std::vector<char*> envp;
+	for (std::string& e : environment)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(keys[0], 0);
+		dup2(null, 1);
+		if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+			_exit(kNoTracing);
+		raise(SIGSTOP);
+		execve(argv[0], argv.data(), envp.data());
+		_exit(123);
+	}
+	close(keys[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	if (!WIFSTOPPED(status))
+		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+	    PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+	int deliver = 0;
+	bool pending = false;
+	bool failing = false;
+	Moment moment{};
+	for (;;) {
+		ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
+		deliver = 0;
+		if (waitpid(pid, &status, 0) < 0 || WIFEXITED(status) || WIFSIGNALED(status))
+			break;
+		if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+			if (status >> 16 == 0)
+				deliver = WSTOPSIG(status);
+			continue;
+		}
+		__ptrace_syscall_info info{};
+		ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+		Action action = Action::kGoOn;
+		if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+			pending = Classify(pid, info, path, temporary, &moment);
+			if (pending)
+				action = decide(moment);
+		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing) {
+			failing = pending = false;
+			SetCallRegisters(pid, false, -EIO);
+		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && pending) {
+			pending = false;
+			moment.after = true;
+			moment.result = static_cast<long>(info.exit.rval);
+			action = decide(moment);
+		}
+		if (action == Action::kFailWithIoError)
+			failing = SetCallRegisters(pid, true, 0);
+		if (action == Action::kKill) {
+			kill(pid, SIGKILL);
+			waitpid(pid, &status, 0);
+			break;
+		}
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+enum class Holds { kPage, kOldBackup, kCleaned, kStartOfCleaned };
+
+// The folder as the operations done by a moment leave it.
+void Apply(const Moment& m, const std::string& temporary, std::map<std::string, Holds>* files)
+{
+	if (m.op == Op::kReadPage)
+		return;
+	if (m.op == Op::kWriteTemporary) {
+		(*files)[temporary] = Holds::kStartOfCleaned;
+		return;
+	}
+	// The copy is closed, so complete, before any name changes.
+	if (files->count(temporary))
+		(*files)[temporary] = Holds::kCleaned;
+	if (!m.after || m.result != 0)
+		return;
+	if (m.op == Op::kDelete) {
+		files->erase(m.from);
+	} else {
+		(*files)[m.to] = (*files)[m.from];
+		if (m.op == Op::kRename)
+			files->erase(m.from);
+	}
+}
+
+std::string Listed(const std::map<std::string, std::string>& files)
+{
+	std::string list;
+	for (const auto& [name, bytes] : files)
+		list += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+	return list;
+}
+
+class Traced : public testing::Test {
+protected:
+	TempFolder folder;
+	const std::string page = LargePage(1024 * 1024);
+	const std::string cleaned = CleanedBytes(page);
+	const std::string oldBackup = "an older backup, deleted once the copy is complete";
+
+	std::string Path() { return folder / "page.htm"; }
+	int CountOpenings() const
+	{
+		int n = 0;
+		for (std::size_t at = page.find("<span lang="); at != std::string::npos;
+		     at = page.find("<span lang=", at + 1))
+			++n;
+		return n;
+	}
+	std::string Temporary() { return folder / "page.tmp"; }
+
+	void Prepare()
+	{
+		fs::remove_all(folder.Path() / "page.htm");
+		fs::remove_all(folder.Path() / "page.bak");
+		fs::remove_all(folder.Path() / "page.tmp");
+		folder.Write("page.htm", page);
+		folder.Write("page.bak", oldBackup);
+	}
+
+	void ExpectFolder(const std::map<std::string, Holds>& expected, const std::string& when)
+	{
+		const std::map<std::string, std::string> files = folder.Contents();
+		auto holds = [&](const char* name) { return files.count(name) && files.at(name) == page; };
+		EXPECT_TRUE(holds("page.htm") || holds("page.bak")) << when << ": the previous content is lost";
+		std::map<std::string, std::string> wanted;
+		for (const auto& [name, holds] : expected) {
+			const std::string has = files.count(name) ? files.at(name) : "";
+			switch (holds) {
+			case Holds::kPage: wanted[name] = page; break;
+			case Holds::kOldBackup: wanted[name] = oldBackup; break;
+			case Holds::kCleaned: wanted[name] = cleaned; break;
+			case Holds::kStartOfCleaned:
+				wanted[name] = cleaned.compare(0, has.size(), has) == 0 ? has : "(the start of the copy)";
+				break;
+			}
+		}
+		for (const auto& [name, bytes] : files)
+			if (!wanted.count(name))
+				wanted[name] = "(no such file)";
+		EXPECT_TRUE(files == wanted) << when << ": the folder is not as the finished operations leave it:"
+		                             << Listed(files) << " where it should be" << Listed(wanted);
+	}
+};
+
+std::string Describe(const Moment& m, int n)
+{
+	static const char* const kNames[] = {"read of the page", "write to the temporary file",
+	    "delete", "rename", "link"};
+	std::string what = kNames[static_cast<int>(m.op)];
+	if (!m.from.empty())
+		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
+	return std::string(m.after ? "after " : "before ") + what + " (moment " + std::to_string(n) + ")";
+}
+
+TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
+{
+	Prepare();
+	std::vector<Moment> moments;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (m.op != Op::kReadPage)
+			moments.push_back(m);
+		return Action::kGoOn;
+	});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_EQ(status, 0);
+	ASSERT_EQ(folder.Read("page.htm"), cleaned);
+	ASSERT_EQ(folder.Read("page.bak"), page);
+
+	// Every delete, rename and link, before and after; writes at the start,
+	// the middle and the end of the copy.
+	std::vector<int> chosen;
+	std::vector<int> writes;
+	for (int n = 0; n < static_cast<int>(moments.size()); ++n) {
+		if (moments[n].op == Op::kWriteTemporary)
+			writes.push_back(n);
+		else
+			chosen.push_back(n);
+	}
+	ASSERT_GE(writes.size(), 10u) << "the page is written in one go: no moment within the copy";
+	ASSERT_GE(chosen.size(), 6u);
+	for (int n : {writes.front(), writes[writes.size() / 2], writes.back()})
+		chosen.push_back(n);
+
+	for (int k : chosen) {
+		Prepare();
+		std::map<std::string, Holds> files = {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}};
+		int n = 0;
+		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op == Op::kReadPage)
+				return Action::kGoOn;
+			Apply(m, "page.tmp", &files);
+			return n++ == k ? Action::kKill : Action::kGoOn;
+		});
+		EXPECT_EQ(status, 128 + SIGKILL) << Describe(moments[k], k);
+		ExpectFolder(files, Describe(moments[k], k));
+	}
+}
+
+// Another program takes a name the job is about to rename to, just
+// before the rename. A rename that replaced would destroy that program's
+// file; this one fails, the job says so, and nothing is lost.
+TEST_F(Traced, NameTakenJustBeforeARename)
+{
+	const struct {
+		const char* from;
+		const char* taken;
+		const char* report;
+		const char* bakHolds;  // "page", "other"
+		const char* htmHolds;
+	} cases[] = {
+		{"page.htm", "page.bak", "Could not rename the file to {bak} (File exists). The file is"
+		    " unchanged; the cleaned copy is {tmp}", "other", "page"},
+		{"page.tmp", "page.htm", "Could not rename the cleaned copy to {htm} (File exists). The"
+		    " previous content is {bak}; the cleaned copy is {tmp}", "page", "other"},
+	};
+	const std::string other = "written by another program";
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.taken);
+		Prepare();
+		TempFolder reportFolder;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op == Op::kRename && !m.after && m.from == c.from)
+				folder.Write(c.taken, other);
+			return Action::kGoOn;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		EXPECT_EQ(status, 0);
+		std::string report = c.report;
+		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
+		         {"{htm}", "page.htm"}}) {
+			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
+				report.replace(at, std::strlen(key), folder / name);
+		}
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+		    std::to_string(CountOpenings()) + " tags have been removed.\n" + report)}));
+		auto holding = [&](const char* who) { return std::string(who) == "page" ? page : other; };
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{
+		    {"page.bak", holding(c.bakHolds)}, {"page.htm", holding(c.htmHolds)},
+		    {"page.tmp", cleaned}})) << Listed(folder.Contents());
+	}
+}
+
+// A read that fails partway through the page, as on a disk with a bad
+// sector: the copy so far must not pass for the whole page.
+TEST_F(Traced, ReadFailingPartwayThroughThePage)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	Prepare();
+	TempFolder reportFolder;
+	int reads = 0;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		bool third = m.op == Op::kReadPage && !m.after && ++reads == 3;
+		return third ? Action::kFailWithIoError : Action::kGoOn;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	EXPECT_EQ(status, 0);
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), "Error 5")}));
+	// Two blocks of 64 KB came in before the failure; their copy stays
+	// in the temporary file, and nothing else changed.
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
+	    {"page.bak", oldBackup}, {"page.tmp", CleanedBytes(page.substr(0, 2 * 65536))}}))
+	    << Listed(folder.Contents());
+}
+
+}  // namespace
