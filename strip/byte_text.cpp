@@ -21,15 +21,6 @@ bool MatchTagPrefix(const char* text, const char* pattern)
 	return true;
 }
 
-bool MatchTagPrefixBytes(const char* text, std::size_t length, const char* pattern)
-{
-	for (std::size_t i = 0; i < length && pattern[i] != '\0'; ++i) {
-		if (Fold(static_cast<unsigned char>(text[i])) != Fold(static_cast<unsigned char>(pattern[i])))
-			return false;
-	}
-	return true;
-}
-
 namespace {
 
 // The index of the first byte of 0x80 or more in text[from, to), or to.

@@ -10,9 +10,6 @@
 // text that stops partway through the pattern matches it.
 bool MatchTagPrefix(const char* text, const char* pattern);
 
-// The same over a text of length bytes, which may hold zero bytes as data.
-bool MatchTagPrefixBytes(const char* text, std::size_t length, const char* pattern);
-
 // Lead-byte rule: a byte of 0x80 or more starts a two-byte character whose
 // second byte is passed over unexamined. Returns the index of the first
 // delimiter seen in text[0, length), or length when there is none.

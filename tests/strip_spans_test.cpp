@@ -67,6 +67,18 @@ TEST(StripPieces, DenseTagsInOneLineAllGo)
 	EXPECT_EQ(run.output, std::string(195 * 3, 'a'));
 }
 
+// The case-blind prefix test over a piece of length bytes, in which a zero
+// byte is data: the rule the scan's own tag test must follow.
+bool MatchTagPrefixBytes(const char* text, std::size_t length, const char* pattern)
+{
+	auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+	for (std::size_t i = 0; i < length && pattern[i] != '\0'; ++i) {
+		if (fold(text[i]) != fold(pattern[i]))
+			return false;
+	}
+	return true;
+}
+
 TEST(StripPieces, EveryByteInEveryPatternPositionDecidesAsThePrefixTest)
 {
 	// Away from a piece's end the scan tells tags apart without the prefix
