@@ -44,7 +44,7 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 	sink->bytes.clear();
 	TextStream* in = OpenMemoryReader(&source);
 	TextStream* out = OpenMemoryWriter(sink);
-	int removed = 0;
+	std::int64_t removed = 0;
 	int result;
 	*unended = 0;
 	while ((result = StripSpans(in, out, &removed)) == kStripTagUnended)
@@ -60,7 +60,7 @@ void RunCase(benchmark::State& state, const std::string& input)
 {
 	MemorySink sink;
 	sink.bytes.reserve(input.size() * 2);
-	int removed = 0;
+	std::int64_t removed = 0;
 	int unended = 0;
 	for (auto _ : state) {
 		removed = StripAll(input, &sink, &unended);

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "filejob/html_file_job.h"
+#include "filejob/report.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,12 +15,6 @@ constexpr std::size_t kSelectionSize = 65536;
 const char kTitle[] = "Quellmark: Select HTML Files";
 // One filter entry: its description and its patterns, then an empty entry.
 const char kFilter[] = "HTML (*.html, *.htm)\0*.html;*.htm\0";
-
-void Print(const char* format, const char* text)
-{
-	std::printf(format, text);
-	std::fflush(stdout);
-}
 
 // Cleans folder/name, or says why not when the two do not fit a path
 // buffer together.
@@ -31,16 +26,14 @@ void ProcessChosenName(const char* folder, const char* name)
 		ProcessHtmlFile(composed);
 		return;
 	}
-	std::printf("%s%c%s: the path is 260 bytes or longer. Skipping.\n", folder, PathSeparator(),
-	    name);
-	std::fflush(stdout);
-	Print("%s", "\n\n");
+	Report("%s%c%s: the path is 260 bytes or longer. Skipping.\n", folder, PathSeparator(), name);
+	Report("\n\n");
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.
 void ProcessSelection(const char* selection)
 {
-	Print("Path: %s\n", selection);
+	Report("Path: %s\n", selection);
 	std::size_t length = std::strlen(selection);
 	if (length >= kSelectionSize - 2)
 		return;
@@ -61,7 +54,7 @@ void PickAndProcessFiles()
 {
 	char* selection = static_cast<char*>(std::malloc(kSelectionSize));
 	if (selection == nullptr) {
-		Print("%s", "Not enough memory for the file dialog.\n");
+		Report("Not enough memory for the file dialog.\n");
 		return;
 	}
 	selection[0] = '\0';

@@ -1,32 +1,19 @@
 #include "filejob/html_file_job.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
+#include "filejob/report.h"
 #include "platform/platform.h"
 #include "platform/text_stream.h"
 #include "strip/strip_spans.h"
 
 namespace {
 
-// Every report is on the console before the job goes on.
-void Report(const char* format, const char* text)
-{
-	std::printf(format, text);
-	std::fflush(stdout);
-}
-
-void ReportNumber(const char* format, int number)
-{
-	std::printf(format, number);
-	std::fflush(stdout);
-}
-
 void ReportKept(const char* what, const char* name, int error, const char* cleaned)
 {
-	std::printf("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n",
-	    what, name, DescribeError(error), cleaned);
-	std::fflush(stdout);
+	Report("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n", what, name,
+	    DescribeError(error), cleaned);
 }
 
 struct JobNames {
@@ -74,51 +61,48 @@ bool OpenStreams(const JobNames& names, TextStream** input, TextStream** output)
 // as the backup. Every step is checked: whatever fails, the previous
 // content stays under the file's name or the backup name, and the report
 // says where each copy is.
-void ReplaceWithCleanedCopy(const JobNames& names)
+bool ReplaceWithCleanedCopy(const JobNames& names)
 {
 	int error = RemoveFile(names.backup);
 	if (error != 0 && error != kNoSuchFile) {
 		ReportKept("delete the old backup", names.backup, error, names.temporary);
-		return;
+		return false;
 	}
 	error = RenameWithoutReplacing(names.path, names.backup);
 	if (error != 0) {
 		ReportKept("rename the file to", names.backup, error, names.temporary);
-		return;
+		return false;
 	}
 	error = RenameWithoutReplacing(names.temporary, names.path);
 	if (error == 0)
-		return;
+		return true;
 	int restore = RenameWithoutReplacing(names.backup, names.path);
 	if (restore == 0) {
 		ReportKept("rename the cleaned copy to", names.path, error, names.temporary);
-		return;
+		return false;
 	}
-	std::printf("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
-	            " the cleaned copy is %s\n",
+	Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
+	       " the cleaned copy is %s\n",
 	    names.path, DescribeError(error), names.backup, names.temporary);
-	std::fflush(stdout);
+	return false;
 }
 
 void DropTemporary(const JobNames& names)
 {
 	int error = RemoveFile(names.temporary);
-	if (error != 0 && error != kNoSuchFile) {
-		std::printf("Could not delete the temporary file %s (%s).\n", names.temporary,
-		    DescribeError(error));
-		std::fflush(stdout);
-	}
+	if (error != 0 && error != kNoSuchFile)
+		Report("Could not delete the temporary file %s (%s).\n", names.temporary, DescribeError(error));
 }
 
-void CleanFile(const JobNames& names)
+JobOutcome CleanFile(const JobNames& names)
 {
 	TextStream* input = nullptr;
 	TextStream* output = nullptr;
 	if (!OpenStreams(names, &input, &output)) {
-		Report("%s", "Could not open file.\n");
-		return;
+		Report("Could not open file.\n");
+		return kJobOpenFailed;
 	}
-	int removed = 0;
+	std::int64_t removed = 0;
 	int result = StripSpans(input, output, &removed);
 	CloseTextStream(input);
 	// The last bytes reach the disk only at close: a failure there is a
@@ -127,32 +111,41 @@ void CleanFile(const JobNames& names)
 	if (result == 0)
 		result = closed;
 	if (result != 0) {
-		ReportNumber("Error %d\n", result);
-	} else if (removed > 0) {
-		ReportNumber("%d tags have been removed.\n", removed);
-		ReplaceWithCleanedCopy(names);
-	} else {
-		Report("%s", "No tag has been removed.\n");
-		DropTemporary(names);
+		Report("Error %d\n", result);
+		return result == kStripTagUnended ? kJobTagUnended : kJobRunFailed;
 	}
+	if (removed > 0) {
+		Report("%lld tags have been removed.\n", static_cast<long long>(removed));
+		return ReplaceWithCleanedCopy(names) ? kJobCleaned : kJobNotReplaced;
+	}
+	Report("No tag has been removed.\n");
+	DropTemporary(names);
+	return kJobNothingToClean;
 }
 
 }  // namespace
 
-void ProcessHtmlFile(const char* path)
+bool IsJobFailure(JobOutcome outcome)
+{
+	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
+}
+
+JobOutcome ProcessHtmlFile(const char* path)
 {
 	if (!IsHtmlName(path)) {
 		Report("%s is not a HTML file. Skipping.\n", path);
-		Report("%s", "\n\n");
-		return;
+		Report("\n\n");
+		return kJobNotHtml;
 	}
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
 	Report("FILE : %s\n", path);
+	JobOutcome outcome = kJobPathTooLong;
 	if (fits)
-		CleanFile(names);
+		outcome = CleanFile(names);
 	else
-		Report("%s", "The path is too long: it and its .tmp and .bak names must be shorter"
-		             " than 260 bytes. The file is unchanged.\n");
-	Report("%s", "\n\n");
+		Report("The path is too long: it and its .tmp and .bak names must be shorter"
+		       " than 260 bytes. The file is unchanged.\n");
+	Report("\n\n");
+	return outcome;
 }

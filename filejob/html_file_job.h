@@ -18,6 +18,21 @@ bool IsHtmlName(const char* path);
 // was, when the result would not fit capacity bytes.
 bool MakeSiblingName(char* name, std::size_t capacity, const char* extension);
 
-void ProcessHtmlFile(const char* path);
+// What became of one path, for the exit status and the run's summary.
+enum JobOutcome {
+	kJobNotHtml,         // not a .htm or .html name: skipped, no failure
+	kJobCleaned,         // tags removed, the cleaned copy in the page's place
+	kJobNothingToClean,  // no language tag: the page untouched
+	kJobOpenFailed,      // "Could not open file."
+	kJobTagUnended,      // "Error -1": a tag to remove does not end in its piece
+	kJobRunFailed,       // "Error N": reading, writing or memory failed
+	kJobPathTooLong,     // the path or a name derived from it does not fit
+	kJobNotReplaced,     // cleaned, but the copy could not take the page's place
+};
+
+// True for the outcomes in which a page that should be cleaned was not.
+bool IsJobFailure(JobOutcome outcome);
+
+JobOutcome ProcessHtmlFile(const char* path);
 
 #endif

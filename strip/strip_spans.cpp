@@ -152,7 +152,7 @@ int NextPiece(HeldPiece* piece, TextStream* input, TextStream* output)
 }
 
 int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
-    TextStream* output, int* removedCount)
+    TextStream* output, std::int64_t* removedCount)
 {
 	for (;;) {
 		if (piece->scan == piece->length) {
@@ -198,7 +198,7 @@ int CutTag(HeldPiece* piece)
 	return CutTagPast(piece, 0);
 }
 
-int StripSpans(TextStream* input, TextStream* output, int* removedCount)
+int StripSpans(TextStream* input, TextStream* output, std::int64_t* removedCount)
 {
 	gLineBuffer[0] = '\0';
 	HeldPiece piece{gLineBuffer, 0, 0, 0};

@@ -5,6 +5,7 @@
 #define QUELLMARK_STRIP_STRIP_SPANS_H
 
 #include <cstddef>
+#include <cstdint>
 
 struct TextStream;
 
@@ -30,6 +31,6 @@ int CutTag(HeldPiece* piece);
 // Returns 0 when the whole input was copied, kStripTagUnended,
 // kStripTooDeep, or the positive error code of a failed read or write.
 // *removedCount rises by one for each opening tag removed.
-int StripSpans(TextStream* input, TextStream* output, int* removedCount);
+int StripSpans(TextStream* input, TextStream* output, std::int64_t* removedCount);
 
 #endif

@@ -95,7 +95,7 @@ TEST(StripPieces, EveryByteInEveryPatternPositionDecidesAsThePrefixTest)
 			bool opens = MatchTagPrefixBytes(at, text.size(), "<span lang=");
 			bool closes = MatchTagPrefixBytes(at + closing, text.size() - closing, "</span");
 			std::string expected = text;
-			int removed = 0;
+			std::int64_t removed = 0;
 			if (opens) {
 				removed = 1;
 				expected = closes ? "a" : text.substr(text.find('>') + 1);
@@ -180,7 +180,7 @@ TEST(StripFailures, WriteErrorIsPositiveAndStopsOutput)
 	sink.room = 1000;
 	TextStream* in = OpenMemoryReader(&source);
 	TextStream* out = OpenMemoryWriter(&sink);
-	int removed = 0;
+	std::int64_t removed = 0;
 	int result = StripSpans(in, out, &removed);
 	CloseTextStream(in);
 	int closed = CloseTextStream(out);
@@ -200,7 +200,7 @@ TEST(StripFailures, ReadErrorIsNoEndOfInput)
 	MemorySink sink;
 	TextStream* in = OpenMemoryReader(&source);
 	TextStream* out = OpenMemoryWriter(&sink);
-	int removed = 0;
+	std::int64_t removed = 0;
 	EXPECT_EQ(StripSpans(in, out, &removed), 5);
 	CloseTextStream(in);
 	CloseTextStream(out);

@@ -3,6 +3,7 @@
 #define QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ TextStream* OpenMemoryWriter(MemorySink* sink);
 
 struct StripRun {
 	int result;
-	int removed;
+	std::int64_t removed;
 	std::string output;  // exactly as written, CR LF line ends
 };
 

@@ -19,7 +19,7 @@ struct Faults {
 struct ProductRun {
 	int result;
 	int closed;
-	int removed;
+	std::int64_t removed;
 	std::string bytes;
 };
 
@@ -70,7 +70,7 @@ std::string Shown(std::string_view bytes)
 	return out.str();
 }
 
-std::string Compare(const std::string& what, const ProductRun& got, int result, int removed,
+std::string Compare(const std::string& what, const ProductRun& got, int result, std::int64_t removed,
     const std::string& bytes)
 {
 	if (got.result == result && got.removed == removed && got.bytes == bytes && got.closed == 0)
