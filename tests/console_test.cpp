@@ -313,6 +313,27 @@ TEST_P(TerminalRestored, ASignalDuringAWaitGivesTheTerminalBack)
 	EXPECT_EQ(folder.Read("page.html"), kPage);
 }
 
+// Echo is off while the jobs run too: a signal then must also give the
+// terminal back. The job waits on a FIFO, so the signal finds it there.
+TEST_P(TerminalRestored, ASignalDuringAJobGivesTheTerminalBack)
+{
+	TempFolder folder;
+	ASSERT_EQ(mkfifo((folder / "slow.html").c_str(), 0600), 0);
+	TerminalRun run(InFolder(folder, {{"LANG", "C"}}, {"slow.html"}));
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor("FILE : slow.html\n"));
+	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
+	if (GetParam().keys != nullptr)
+		run.Type(GetParam().keys);
+	else
+		run.Signal(GetParam().signal);
+	Ending ending = run.WaitForEnd();
+	EXPECT_TRUE(ending.signalled);
+	EXPECT_EQ(ending.status, GetParam().signal);
+	EXPECT_TRUE(Canonical(run.Mode()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestored,
     testing::Values(Interruption{"ControlC", "\x03", SIGINT},
         Interruption{"Terminate", nullptr, SIGTERM}, Interruption{"HangUp", nullptr, SIGHUP},
