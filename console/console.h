@@ -6,9 +6,12 @@
 // True when the system's default locale is Japanese (language "0411").
 bool IsJapaneseSystem();
 
-// Shows the disclaimer and waits for Y (true) or N (false). The end of a
-// piped input counts as N.
-bool AskAgreement();
+enum Answer { kAnsweredYes, kAnsweredNo, kNoAnswer };
+
+// Shows the disclaimer and waits for Y or N; kNoAnswer when a piped input
+// ends first. Answered already (--yes), it shows the disclaimer and the
+// Y as if typed, so that a script's log reads as a person's run.
+Answer AskAgreement(bool answeredYes);
 
 // The closing prompt, in the system's language.
 void PrintClosingPrompt();
@@ -17,11 +20,15 @@ void PrintClosingPrompt();
 // kInputEnded once a piped input is over. Never waits.
 int PollKey();
 
-// Throws away the keys that wait, then waits for a new one and returns it
-// (or kInputEnded).
+// On a console, throws away the keys that wait, then waits for a new one
+// and returns it (or kInputEnded). A pipe's next byte is the key: bytes
+// piped in were meant as answers, and a pipe that never ends (yes |)
+// must not keep the program discarding.
 int WaitForKey();
 
+struct RunTally;
+
 // Opens the open-file dialog and cleans each file chosen in it.
-void PickAndProcessFiles();
+void PickAndProcessFiles(RunTally* tally);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/run_tally.h"
 #include "filejob/html_file_job.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
@@ -18,39 +19,40 @@ const char kFilter[] = "HTML (*.html, *.htm)\0*.html;*.htm\0";
 
 // Cleans folder/name, or says why not when the two do not fit a path
 // buffer together.
-void ProcessChosenName(const char* folder, const char* name)
+void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 {
 	char composed[kPathBufferSize];
 	int length = std::snprintf(composed, sizeof composed, "%s%c%s", folder, PathSeparator(), name);
 	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
-		ProcessHtmlFile(composed);
+		CleanAndRecord(composed, tally);
 		return;
 	}
 	Report("%s%c%s: the path is 260 bytes or longer. Skipping.\n", folder, PathSeparator(), name);
 	Report("\n\n");
+	tally->pages.push_back(PageRecord{std::string(folder) + PathSeparator() + name, kJobPathTooLong});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.
-void ProcessSelection(const char* selection)
+void ProcessSelection(const char* selection, RunTally* tally)
 {
 	Report("Path: %s\n", selection);
 	std::size_t length = std::strlen(selection);
 	if (length >= kSelectionSize - 2)
 		return;
 	if (selection[length + 1] == '\0') {
-		ProcessHtmlFile(selection);
+		CleanAndRecord(selection, tally);
 		return;
 	}
 	std::size_t i = length + 1;
 	while (i < kSelectionSize - 2 && selection[i] != '\0') {
-		ProcessChosenName(selection, selection + i);
+		ProcessChosenName(selection, selection + i, tally);
 		i += std::strlen(selection + i) + 1;
 	}
 }
 
 }  // namespace
 
-void PickAndProcessFiles()
+void PickAndProcessFiles(RunTally* tally)
 {
 	char* selection = static_cast<char*>(std::malloc(kSelectionSize));
 	if (selection == nullptr) {
@@ -75,7 +77,7 @@ void PickAndProcessFiles()
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';
-		ProcessSelection(selection);
+		ProcessSelection(selection, tally);
 	}
 	std::free(selection);
 }

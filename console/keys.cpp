@@ -42,7 +42,7 @@ int PollKey()
 int WaitForKey()
 {
 	BeginKeyWait();
-	int key = DiscardWaitingKeys();
+	int key = KeysComeFromConsole() ? DiscardWaitingKeys() : kNoKey;
 	if (key != kInputEnded)
 		key = AwaitNewKey();
 	EndKeyWait();

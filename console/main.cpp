@@ -1,19 +1,51 @@
-// The program's entry: the disclaimer, a job for each file named on the
-// command line (or chosen in the dialog when none is), the closing prompt.
+// The program's entry: the options, then the disclaimer, a job for each
+// path named on the command line (or chosen in the dialog when none is),
+// the summary and the closing prompt.
 #include "console/console.h"
-#include "filejob/html_file_job.h"
+#include "console/options.h"
+#include "console/run_tally.h"
+#include "console/summary.h"
+#include "platform/platform.h"
+
+namespace {
+
+int CleanPages(const RunOptions& options)
+{
+	Answer answer = AskAgreement(options.yes);
+	if (answer != kAnsweredYes)
+		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
+	RunTally tally;
+	if (options.paths.empty())
+		PickAndProcessFiles(&tally);
+	for (const char* path : options.paths)
+		CleanPath(path, &tally);
+	PrintSummary(tally);
+	if (!options.yes) {
+		PrintClosingPrompt();
+		WaitForKey();
+	}
+	return ExitStatusOf(tally);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-	if (!AskAgreement())
-		return 0;
-	if (argc < 2) {
-		PickAndProcessFiles();
-	} else {
-		for (int i = 1; i < argc; ++i)
-			ProcessHtmlFile(argv[i]);
+	RunOptions options;
+	if (!ParseOptions(argc, argv, &options))
+		return kExitWrongOption;
+	if (options.help) {
+		PrintHelp();
+		return kExitAllCleaned;
 	}
-	PrintClosingPrompt();
-	WaitForKey();
-	return 0;
+	if (options.version) {
+		PrintVersion();
+		return kExitAllCleaned;
+	}
+	// Held from the disclaimer to the closing key: a key typed while the
+	// pages are cleaned shows nowhere in the report.
+	BeginKeyWait();
+	int status = CleanPages(options);
+	EndKeyWait();
+	return status;
 }

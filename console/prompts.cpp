@@ -108,22 +108,23 @@ bool IsJapaneseSystem()
 	return std::strncmp(language, "0411", 4) == 0;
 }
 
-bool AskAgreement()
+Answer AskAgreement(bool answeredYes)
 {
 	ShowDisclaimer();
 	// Keys are taken unechoed from the moment the prompt shows.
 	BeginKeyWait();
 	Write(">");
-	int key = AwaitAnswer();
+	int key = answeredYes ? 'Y' : AwaitAnswer();
 	EndKeyWait();
 	if (key == kInputEnded) {
-		// No answer will come: decline, and end the prompt's line.
+		// No answer will come: end the prompt's line, and say what to do.
 		Write("\n");
-		return false;
+		Write("The input ended before Y or N: nothing was done. Scripts answer with --yes.\n");
+		return kNoAnswer;
 	}
 	bool agreed = key == 'Y' || key == 'y';
 	Write(agreed ? "Y\n\n" : "N\n\n");
-	return agreed;
+	return agreed ? kAnsweredYes : kAnsweredNo;
 }
 
 void PrintClosingPrompt()

@@ -51,6 +51,28 @@ char PathSeparator();
 bool GetCurrentFolder(char* buffer, std::size_t size);
 bool SetCurrentFolder(const char* path);
 
+// ---- Folders ---------------------------------------------------------------
+
+enum PathKind {
+	kPathMissing,     // nothing by that name, or it cannot be looked at
+	kPathFile,        // a regular file, or a link to one
+	kPathFolder,      // a folder (named as an argument: also a link to one)
+	kPathFolderLink,  // met in a listing: a link (or junction) to a folder
+	kPathOther,       // a device, a pipe, a socket, a dangling link
+};
+
+// What a path names, links followed: the user named it.
+PathKind KindOfPath(const char* path);
+
+using FolderEntryVisit = void (*)(void* context, const char* name, PathKind kind);
+
+// Calls visit for each entry of a folder other than "." and "..", in the
+// system's order, links not followed (FindFirstFileA, FindNextFileA). The
+// folder's path ends in a separator, so that no name handling is needed
+// here. 0 when the whole folder was listed, else the error code that
+// stopped it (entries seen before it were visited).
+int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context);
+
 // ---- Console ---------------------------------------------------------------
 
 // Writes bytes to standard output as they stand and flushes them, so that
@@ -73,9 +95,15 @@ constexpr int kNoKey = 0;
 constexpr int kInputEnded = -1;  // input is no console, and it has ended
 
 // Keys are read only between these two calls; the console is given back as
-// it was on every way out.
+// it was on every way out. The calls nest: a run holds the keyboard from
+// its disclaimer to its closing key, so that keys typed meanwhile show
+// nowhere, and its prompts take it again inside.
 void BeginKeyWait();
 void EndKeyWait();
+
+// True when the keys come from a console a person types on, false for a
+// pipe, a file or no input at all.
+bool KeysComeFromConsole();
 
 // _kbhit, then _getch when a key waits: the key's code (1 to 255), kNoKey
 // when none waits, kInputEnded when a piped or redirected input is over.

@@ -56,14 +56,20 @@ TEST(ConsoleOnPipes, APathGivenTwiceIsCleanedTwice)
 	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}, {"page.html", "page.html"}), "y");
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
 	              Job("page.html", "1 tags have been removed.") +
-	              Job("page.html", "No tag has been removed.") + kEnglishClosing);
+	              Job("page.html", "No tag has been removed.") +
+	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n" +
+	              kEnglishClosing);
 	EXPECT_EQ(folder.Read("page.bak"), kPage);
 }
+
+// Said after the prompt's line when the input ends without an answer.
+const char kNoAnswer[] = "\nThe input ended before Y or N: nothing was done. Scripts answer with --yes.\n";
 
 struct Declining {
 	const char* name;
 	std::string input;
-	const char* echo;
+	std::string echo;
+	int status;  // N is an answer; an input that ends is none, and nothing was cleaned
 };
 
 void PrintTo(const Declining& value, std::ostream* out)
@@ -81,15 +87,17 @@ TEST_P(ConsoleDeclines, NothingIsTouchedAndNoClosingPromptShown)
 	folder.Write("page.html", kPage);
 	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}), GetParam().input);
 	EXPECT_TRUE(run.ending.exited);
-	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.ending.status, GetParam().status);
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">" + GetParam().echo);
 	EXPECT_EQ(folder.Contents(), (std::map<std::string, std::string>{{"page.html", kPage}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ConsoleDeclines,
-    testing::Values(Declining{"CapitalN", "Ny", "N\n\n"}, Declining{"SmallNAfterOtherKeys", "x\nq n", "N\n\n"},
-        Declining{"EmptyInput", "", "\n"}, Declining{"InputEndsUnanswered", "x\x1b[A\r\n", "\n"},
-        Declining{"ZeroBytesAreNoKeys", std::string("\0\0", 2), "\n"}),
+    testing::Values(Declining{"CapitalN", "Ny", "N\n\n", 0},
+        Declining{"SmallNAfterOtherKeys", "x\nq n", "N\n\n", 0},
+        Declining{"EmptyInput", "", kNoAnswer, 1},
+        Declining{"InputEndsUnanswered", "x\x1b[A\r\n", kNoAnswer, 1},
+        Declining{"ZeroBytesAreNoKeys", std::string("\0\0", 2), kNoAnswer, 1}),
     [](const testing::TestParamInfo<Declining>& info) { return std::string(info.param.name); });
 
 TEST(ConsoleOnPipes, AClosedInputDeclines)
@@ -98,8 +106,8 @@ TEST(ConsoleOnPipes, AClosedInputDeclines)
 	folder.Write("page.html", kPage);
 	PipeRun run = RunWithoutInput(InFolder(folder, {{"LANG", "C"}}));
 	EXPECT_TRUE(run.ending.exited);
-	EXPECT_EQ(run.ending.status, 0);
-	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">\n");
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">" + kNoAnswer);
 	EXPECT_EQ(folder.Read("page.html"), kPage);
 }
 
@@ -244,7 +252,7 @@ TEST(ConsoleOnTerminal, CapitalNEndsAtOnceWithoutTouchingAFile)
 }
 
 // The job reads from a FIFO, so it lasts until the test feeds it: keys
-// typed meanwhile must not end the closing wait.
+// typed meanwhile must neither show in the report nor end the closing wait.
 TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
 {
 	TempFolder folder;
@@ -253,7 +261,7 @@ TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
 	ASSERT_TRUE(run.WaitFor("\n\n>"));
 	run.Type("y");
 	ASSERT_TRUE(run.WaitFor("FILE : slow.html\n"));
-	EXPECT_TRUE(Canonical(run.Mode()));
+	EXPECT_EQ(run.Mode().c_lflag & (ICANON | ECHO), 0u) << "echo stays off while jobs run";
 	run.Type("abc");
 	run.Type("\x1b[B");
 	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(100)));
@@ -269,6 +277,8 @@ TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
 	EXPECT_EQ(ending.status, 0);
 	EXPECT_EQ(run.UnreadInput(), "");
 	EXPECT_TRUE(Canonical(run.Mode()));
+	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("slow.html", "1 tags have been removed.") + kEnglishClosing);
 	EXPECT_EQ(folder.Read("slow.html"), kCleaned);
 }
 
@@ -301,6 +311,27 @@ TEST_P(TerminalRestored, ASignalDuringAWaitGivesTheTerminalBack)
 	EXPECT_EQ(ending.status, GetParam().signal);
 	EXPECT_TRUE(Canonical(run.Mode()));
 	EXPECT_EQ(folder.Read("page.html"), kPage);
+}
+
+// Echo is off while the jobs run too: a signal then must also give the
+// terminal back. The job waits on a FIFO, so the signal finds it there.
+TEST_P(TerminalRestored, ASignalDuringAJobGivesTheTerminalBack)
+{
+	TempFolder folder;
+	ASSERT_EQ(mkfifo((folder / "slow.html").c_str(), 0600), 0);
+	TerminalRun run(InFolder(folder, {{"LANG", "C"}}, {"slow.html"}));
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor("FILE : slow.html\n"));
+	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
+	if (GetParam().keys != nullptr)
+		run.Type(GetParam().keys);
+	else
+		run.Signal(GetParam().signal);
+	Ending ending = run.WaitForEnd();
+	EXPECT_TRUE(ending.signalled);
+	EXPECT_EQ(ending.status, GetParam().signal);
+	EXPECT_TRUE(Canonical(run.Mode()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestored,

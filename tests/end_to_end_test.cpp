@@ -70,7 +70,8 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		Job("good.htm", "2 tags have been removed."),
 		Job("plain.html", "No tag has been removed."),
 		Job("broken.htm", "Error -1"),
-		Job("folder.htm", "Could not open file."),
+		// A folder is walked, whatever its name.
+		"No .htm or .html page in the folder folder.htm or below it.\n\n\n",
 		Job("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
 		Job("tmpdir.htm", "Could not open file."),
@@ -83,7 +84,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		{"good.htm", kTwoSpansCleaned}, {"good.bak", kTwoSpans},
 		{"plain.html", "<p>no language tags</p>\n"},
 		{"broken.htm", broken}, {"broken.tmp", "ok\r\n"},
-		{"folder.htm/", ""}, {"folder.tmp", ""},
+		{"folder.htm/", ""},
 		{"oldbak.htm", kTwoSpans}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
 		{"oldbak.tmp", kTwoSpansCleaned},
 		{"tmpdir.htm", kTwoSpans}, {"tmpdir.tmp/", ""},
@@ -147,13 +148,16 @@ TEST_F(EndToEnd, HostileNames)
 	};
 	Files after;
 	std::vector<std::string> blocks;
+	std::vector<std::string> arguments;
 	for (std::size_t i = 0; i < names.size(); ++i) {
 		folder.Write(names[i], kTwoSpans);
-		blocks.push_back(Job(names[i], "2 tags have been removed."));
+		// A name that begins with '-' would be an option.
+		arguments.push_back(names[i][0] == '-' ? "./" + names[i] : names[i]);
+		blocks.push_back(Job(arguments.back(), "2 tags have been removed."));
 		after[names[i]] = kTwoSpansCleaned;
 		after[stems[i] + ".bak"] = kTwoSpans;
 	}
-	PipeRun run = Run(names);
+	PipeRun run = Run(arguments);
 	EXPECT_TRUE(ContainsInOrder(run.output, blocks));
 	EXPECT_EQ(folder.Contents(), after);
 }

@@ -75,7 +75,9 @@ TEST_F(ConsoleForm, SeveralNamesGiveTheFolderOnceThenAJobForEach)
 	    "a.html \"b c.html\" a.html\n" "Path: " + folder_ + "\n" +
 	        Job(folder_ + "/a.html", "1 tags have been removed.") +
 	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
-	        Job(folder_ + "/a.html", "No tag has been removed.") + kEnglishClosing);
+	        Job(folder_ + "/a.html", "No tag has been removed.") +
+	        "Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n" +
+	        kEnglishClosing);
 	EXPECT_EQ(temp_.Read("b c.html"), kCleaned);
 }
 
@@ -85,7 +87,9 @@ TEST_F(ConsoleForm, NamesInSubfoldersAndEscapedSpacesKeepTheirPlace)
 	    "'b c.html'   sub/d.html notes.txt\n" "Path: " + folder_ + "\n" +
 	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
 	        Job(folder_ + "/sub/d.html", "1 tags have been removed.") + folder_ +
-	        "/notes.txt is not a HTML file. Skipping.\n\n\n" + kEnglishClosing);
+	        "/notes.txt is not a HTML file. Skipping.\n\n\n" +
+	        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	        kEnglishClosing);
 	EXPECT_EQ(temp_.Read("sub/d.html"), kCleaned);
 }
 
@@ -108,7 +112,8 @@ TEST_F(ConsoleForm, ALineOfSpacesCancels)
 }
 
 // folder, separator and name make 260 bytes or more: that name is left
-// alone with a line that says so; the others are cleaned. 259 bytes fit.
+// alone with a line that says so, and counts as not cleaned; the others
+// are cleaned. 259 bytes fit.
 TEST(ConsoleFormLongPath, ANameThatMakesTooLongAPathIsSkipped)
 {
 	TempFolder temp;
@@ -125,11 +130,14 @@ TEST(ConsoleFormLongPath, ANameThatMakesTooLongAPathIsSkipped)
 	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, folder}, "y" + tooLong + " " + fitting + "\n");
 	std::string form = std::string("Quellmark: Select HTML Files\n") +
 	    "HTML (*.html, *.htm): *.html;*.htm\n" + "Folder: " + folder + "\n" + kPrompt;
-	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + form + "Path: " + folder +
 	              "\n" + folder + "/" + tooLong +
 	              ": the path is 260 bytes or longer. Skipping.\n\n\n" +
-	              Job(folder + "/" + fitting, "1 tags have been removed.") + kEnglishClosing);
+	              Job(folder + "/" + fitting, "1 tags have been removed.") +
+	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n" +
+	              "Not cleaned (path-too-long): " + folder + "/" + tooLong + "\n\n\n" +
+	              kEnglishClosing);
 	EXPECT_EQ(ReadWholeFile(deep / tooLong), kPage);
 	EXPECT_EQ(ReadWholeFile(deep / fitting), kCleaned);
 	// The two pages and the fitting one's backup: nothing else was made.

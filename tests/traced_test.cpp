@@ -137,9 +137,12 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
 	// The leak checker traces the program itself at exit, which a traced
 	// program cannot allow.
-	std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
+	// A finding ends it with a status apart from the program's own 0 and 1.
+	std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0:exitcode=" +
+	    std::to_string(kAddressSanitizerStatus), "UBSAN_OPTIONS=exitcode=" +
+	    std::to_string(kUndefinedSanitizerStatus)};
 	for (char** e = environ; *e != nullptr; ++e) {
-		if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+		if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "UBSAN_OPTIONS=", 14) != 0)
 			environment.emplace_back(*e);
 	}
 	std::vector<char*> envp;
@@ -374,7 +377,7 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		}, reportFolder / "out");
 		if (status == kNoTracing)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
-		EXPECT_EQ(status, 0);
+		EXPECT_EQ(status, 1) << "a page whose copy could not take its place is a failure";
 		std::string report = c.report;
 		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
 		         {"{htm}", "page.htm"}}) {
@@ -405,7 +408,7 @@ TEST_F(Traced, ReadFailingPartwayThroughThePage)
 	}, reportFolder / "out");
 	if (status == kNoTracing)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
-	EXPECT_EQ(status, 0);
+	EXPECT_EQ(status, 1) << "a page that ended in an error is a failure";
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), "Error 5")}));
 	// Two blocks of 64 KB came in before the failure; their copy stays
 	// in the temporary file, and nothing else changed.

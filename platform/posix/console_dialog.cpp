@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/posix/dialog.h"
+#include "platform/posix/terminal.h"
 
 namespace {
 
@@ -134,12 +135,17 @@ std::size_t CollectPaths(const char* line, const char* folder, const FileDialogR
 bool ShowConsoleDialog(const FileDialogRequest& request)
 {
 	const char* folder = request.initialFolder != nullptr ? request.initialFolder : ".";
+	// The names are typed with echo and line editing, as at a shell, from
+	// the moment the form shows.
+	LendTerminalForLine();
 	ShowForm(request, folder);
 	std::size_t size = request.selectionSize;
 	char* line = static_cast<char*>(std::malloc(size));
 	char* list = static_cast<char*>(std::malloc(size));
 	bool chosen = false;
-	if (line != nullptr && list != nullptr && ReadLine(line, size)) {
+	bool read = line != nullptr && list != nullptr && ReadLine(line, size);
+	TakeTerminalBack();
+	if (read) {
 		bool fits = true;
 		std::size_t count = CollectPaths(line, folder, request, list, size, &fits);
 		chosen = fits && FillSelection(list, count, request);

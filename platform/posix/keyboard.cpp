@@ -1,7 +1,8 @@
 // Keys from standard input. A terminal is put in non-canonical, no-echo
-// mode only while a key is awaited, and given back as it was on every way
-// out: the end of the wait, a signal that ends the program, a stop. Any
-// other input (a pipe, a file) gives its bytes as the keys.
+// mode while the keyboard is held (a run holds it from its disclaimer to
+// its closing key), and given back as it was on every way out: the end of
+// the wait, a signal that ends the program, a stop. Any other input (a
+// pipe, a file) gives its bytes as the keys.
 #include <cerrno>
 #include <csignal>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/terminal.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ struct sigaction gPreviousEnding[sizeof kEndingSignals / sizeof kEndingSignals[0
 struct sigaction gPreviousStop;
 struct sigaction gPreviousContinue;
 
+int gHoldDepth = 0;   // BeginKeyWait calls not yet ended
+bool gLent = false;   // the terminal given back for a line of text
 bool gInputEnded = false;
 int gPushedBack = -1;  // a byte read ahead while a key sequence was told apart
 
@@ -152,6 +156,8 @@ void SkipKeySequence()
 
 void BeginKeyWait()
 {
+	if (gHoldDepth++ > 0)
+		return;
 	if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &gSavedMode) != 0)
 		return;
 	gKeyMode = gSavedMode;
@@ -169,12 +175,44 @@ void BeginKeyWait()
 
 void EndKeyWait()
 {
+	if (gHoldDepth == 0 || --gHoldDepth > 0)
+		return;
+	if (gLent) {
+		// Given back already: only the handlers are left to remove.
+		gLent = false;
+		RemoveHandlers();
+		return;
+	}
 	if (!gModeChanged)
 		return;
 	tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
 	gModeChanged = 0;
 	gModeToRetake = 0;
 	RemoveHandlers();
+}
+
+bool KeysComeFromConsole()
+{
+	return isatty(STDIN_FILENO) != 0;
+}
+
+void LendTerminalForLine()
+{
+	if (!gModeChanged)
+		return;
+	// Cleared first, so that a continue after a stop does not take it back.
+	gModeChanged = 0;
+	gLent = true;
+	tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
+}
+
+void TakeTerminalBack()
+{
+	if (!gLent)
+		return;
+	gLent = false;
+	gModeChanged = 1;
+	tcsetattr(STDIN_FILENO, TCSANOW, &gKeyMode);
 }
 
 int PollKeyboard()

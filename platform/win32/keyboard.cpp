@@ -151,6 +151,12 @@ void EndKeyWait()
 {
 }
 
+bool KeysComeFromConsole()
+{
+	HANDLE input = StandardInput();
+	return !HasNoInput(input) && KindOfInput(input) == InputKind::kConsole;
+}
+
 int PollKeyboard()
 {
 	HANDLE input = StandardInput();

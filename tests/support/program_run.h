@@ -110,8 +110,14 @@ std::string Program();
 testing::AssertionResult ContainsInOrder(const std::string& output,
     const std::vector<std::string>& texts);
 
-// Exited with status 0: no sanitizer or valgrind error ended it.
+// Exited by the program's own hand, with 0 or 1 (a page not cleaned): no
+// sanitizer or valgrind error ended it, which give statuses of their own.
 void ExpectCleanExit(const PipeRun& run);
+
+// The statuses a sanitizer's or valgrind's finding ends the program with,
+// apart from every status of the program's own.
+constexpr int kAddressSanitizerStatus = 86;
+constexpr int kUndefinedSanitizerStatus = 87;
 
 // The full path of a tool on the tests' PATH; "" when there is none.
 std::string FindTool(const std::string& name);

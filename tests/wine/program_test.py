@@ -4,7 +4,7 @@
     program_test.py --wine WINE --program quellmark.exe --driver key_driver.exe GROUP
 
 GROUP is Arguments (files named on the command line, keys from a pipe),
-ConsoleKeys (key events written into the program's console by the key
+Scripts (folders, options and the exit status), ConsoleKeys (key events written into the program's console by the key
 driver, on a pseudo-terminal) or Dialog (the open-file dialog on a virtual
 display, driven by xdotool). WINEPREFIX should name an initialised prefix;
 DISPLAY a display for the dialog (one is started when none is set).
@@ -108,14 +108,19 @@ class Folder:
     def __init__(self, files):
         self.path = tempfile.mkdtemp(prefix='quellmark-wine-')
         for name, data in files.items():
-            with open(os.path.join(self.path, name), 'wb') as f:
+            path = os.path.join(self.path, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'wb') as f:
                 f.write(data)
 
     def Contents(self):
+        """Every file below, by its path with '/'."""
         contents = {}
-        for name in sorted(os.listdir(self.path)):
-            with open(os.path.join(self.path, name), 'rb') as f:
-                contents[name] = f.read()
+        for top, _, names in os.walk(self.path):
+            for name in names:
+                path = os.path.join(top, name)
+                with open(path, 'rb') as f:
+                    contents[os.path.relpath(path, self.path).replace(os.sep, '/')] = f.read()
         return contents
 
     def Remove(self):
@@ -143,12 +148,15 @@ class Arguments(WineTest):
                                   'plain.htm': b'<p>plain\n'})
         output, status = self.RunProgram(
             folder, ['page.html', 'notes.txt', 'plain.htm', 'gone.htm'], b'y')
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 1)
         self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
                          Job('page.html', '1 tags have been removed.') +
                          English('notes.txt is not a HTML file. Skipping.\n\n\n') +
                          Job('plain.htm', 'No tag has been removed.') +
-                         Job('gone.htm', 'Could not open file.') + English(ENGLISH_CLOSING))
+                         Job('gone.htm', 'Could not open file.') +
+                         English('Summary: 3 pages: 1 cleaned, 1 had no language tag,'
+                                 ' 1 not cleaned.\nNot cleaned (open-failed): gone.htm\n\n\n' +
+                                 ENGLISH_CLOSING))
         self.assertEqual(folder.Contents(), {
             'page.html': CLEANED, 'page.bak': PAGE, 'notes.txt': PAGE,
             'plain.htm': b'<p>plain\n', 'gone.tmp': b''})
@@ -162,13 +170,14 @@ class Arguments(WineTest):
         self.assertEqual(folder.Contents(), {'index.htm': CLEANED, 'index.bak': PAGE})
 
     def test_declining_or_an_input_without_answer_touches_nothing(self):
-        cases = [('n', b'xn', '>N\n\n'), ('N', b'N', '>N\n\n'), ('nothing', b'', '>\n'),
-                 ('no answer', b'x\r\n', '>\n')]
-        for name, keys, echo in cases:
+        no_answer = '>\nThe input ended before Y or N: nothing was done. Scripts answer with --yes.\n'
+        cases = [('n', b'xn', '>N\n\n', 0), ('N', b'N', '>N\n\n', 0), ('nothing', b'', no_answer, 1),
+                 ('no answer', b'x\r\n', no_answer, 1)]
+        for name, keys, echo, expected_status in cases:
             with self.subTest(name):
                 folder = self.MakeFolder({'page.html': PAGE})
                 output, status = self.RunProgram(folder, ['page.html'], keys)
-                self.assertEqual(status, 0)
+                self.assertEqual(status, expected_status)
                 self.assertEqual(output, English(ENGLISH_DISCLAIMER + echo))
                 self.assertEqual(folder.Contents(), {'page.html': PAGE})
 
@@ -198,6 +207,75 @@ class Arguments(WineTest):
                                             English(ENGLISH_CLOSING)), run.stdout)
         self.assertEqual(folder.Contents(), {'page.htm': CLEANED, 'page.bak': PAGE,
                                              'quellmark.exe': ReadBytes(OPTIONS.program)})
+
+
+class Scripts(WineTest):
+    """Folders, options and the exit status, as scripts and drops use them."""
+
+    def test_a_folder_is_walked_folder_by_folder_in_byte_order(self):
+        files = {'site/b.html': PAGE, 'site/Z.htm': PAGE, 'site/notes.txt': PAGE,
+                 'site/sub/c.html': PAGE, 'site/a-dir/d.htm': b'<p>plain\n',
+                 'site/_vti_cnf/b.html': b'vti_encoding:SR|utf8-nl\n',
+                 'site/.hidden/h.html': PAGE}
+        folder = self.MakeFolder(files)
+        output, status = self.RunProgram(folder, ['--yes', 'site'], b'')
+        self.assertEqual(status, 0)
+        self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
+                         Job('site\\Z.htm', '1 tags have been removed.') +
+                         Job('site\\b.html', '1 tags have been removed.') +
+                         Job('site\\a-dir\\d.htm', 'No tag has been removed.') +
+                         Job('site\\sub\\c.html', '1 tags have been removed.') +
+                         English('Summary: 4 pages: 3 cleaned, 1 had no language tag,'
+                                 ' 0 not cleaned.\n\n\n'))
+        after = dict(files)
+        after.update({'site/b.html': CLEANED, 'site/b.bak': PAGE, 'site/Z.htm': CLEANED,
+                      'site/Z.bak': PAGE, 'site/sub/c.html': CLEANED, 'site/sub/c.bak': PAGE})
+        self.assertEqual(folder.Contents(), after)
+
+    def test_a_dropped_folder_as_a_full_path_and_a_folder_without_pages(self):
+        folder = self.MakeFolder({'site/index.htm': PAGE, 'empty/notes.txt': b'x'})
+        site = WindowsPath(os.path.join(folder.path, 'site'))
+        output, status = self.RunProgram(folder, [site + '\\', 'empty'], b'yk')
+        self.assertEqual(status, 0)
+        self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
+                         Job(site + '\\index.htm', '1 tags have been removed.') +
+                         English('No .htm or .html page in the folder empty or below it.\n\n\n' +
+                                 ENGLISH_CLOSING))
+
+    def test_options_end_before_the_disclaimer(self):
+        cases = [('/?', 0, b'Usage: quellmark'), ('-h', 0, b'Usage: quellmark'),
+                 ('--version', 0, b'quellmark '),
+                 ('-x', 2, English('quellmark: unknown option -x (see quellmark --help)\n')),
+                 ('--bogus', 2,
+                  English('quellmark: unknown option --bogus (see quellmark --help)\n'))]
+        for option, expected_status, start in cases:
+            with self.subTest(option):
+                folder = self.MakeFolder({'page.html': PAGE})
+                output, status = self.RunProgram(folder, [option, 'page.html'], b'yk')
+                self.assertEqual(status, expected_status)
+                self.assertTrue(output.startswith(start), output)
+                self.assertNotIn(b'This program removes', output)
+                self.assertEqual(folder.Contents(), {'page.html': PAGE})
+
+    def test_exit_status_follows_the_outcomes(self):
+        unended = b'<span lang="en"\r\nstyle=x>b</span>\r\n'
+        cases = [('all cleaned', ['page.htm', 'plain.htm'], b'yk', 0, None),
+                 ('declined', ['page.htm'], b'n', 0, None),
+                 ('no answer', ['page.htm'], b'', 1, None),
+                 ('not opened', ['page.htm', 'gone.htm'], b'yk', 1,
+                  'Not cleaned (open-failed): gone.htm\n'),
+                 ('unended tag', ['broken.htm', 'page.htm'], b'yk', 1,
+                  'Not cleaned (unended-tag): broken.htm\n'),
+                 ('skipped name only', ['notes.txt'], b'yk', 0, None)]
+        for name, arguments, keys, expected_status, failure in cases:
+            with self.subTest(name):
+                folder = self.MakeFolder({'page.htm': PAGE, 'plain.htm': b'<p>plain\n',
+                                          'broken.htm': unended, 'notes.txt': PAGE})
+                output, status = self.RunProgram(folder, arguments, keys)
+                self.assertEqual(status, expected_status, output)
+                if failure is not None:
+                    self.assertIn(English('Summary: 2 pages: 1 cleaned, 0 had no language tag,'
+                                          ' 1 not cleaned.\n' + failure), output)
 
 
 class ConsoleKeys(WineTest):
@@ -336,7 +414,9 @@ class Dialog(WineTest):
             English('>Y\n\nPath: %s\n' % base) +
             Job(base + '\\a.htm', '1 tags have been removed.') +
             Job(base + '\\b.html', '1 tags have been removed.') +
-            Job(base + '\\c.htm', 'No tag has been removed.') + self.Closing()), output)
+            Job(base + '\\c.htm', 'No tag has been removed.') +
+            English('Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n') +
+            self.Closing()), output)
         self.assertEqual(folder.Contents(), {'a.htm': CLEANED, 'a.bak': PAGE,
                                              'b.html': CLEANED, 'b.bak': PAGE,
                                              'c.htm': b'plain\n'})
@@ -368,7 +448,7 @@ def Main():
     parser.add_argument('--wine', required=True)
     parser.add_argument('--program', required=True)
     parser.add_argument('--driver', required=True)
-    parser.add_argument('group', choices=['Arguments', 'ConsoleKeys', 'Dialog'])
+    parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Dialog'])
     OPTIONS = parser.parse_args()
     OPTIONS.program = os.path.abspath(OPTIONS.program)
     OPTIONS.driver = os.path.abspath(OPTIONS.driver)

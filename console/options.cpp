@@ -1,0 +1,141 @@
+#include "console/options.h"
+
+#include <cstring>
+
+#include "filejob/report.h"
+
+namespace {
+
+struct OptionSpec {
+	char letter;
+	const char* name;
+	bool RunOptions::*flag;
+	const char* help;
+};
+
+const OptionSpec kOptions[] = {
+	{'h', "help", &RunOptions::help, "show this help and end"},
+	{'V', "version", &RunOptions::version, "show the version and end"},
+	{'y', "yes", &RunOptions::yes,
+	    "answer Y to the disclaimer and end without waiting for a key\n"
+	    "                 (for scripts, find -exec, xargs, make)"},
+};
+
+const OptionSpec* FindLetter(char letter)
+{
+	for (const OptionSpec& option : kOptions) {
+		if (option.letter == letter)
+			return &option;
+	}
+	return nullptr;
+}
+
+const OptionSpec* FindName(const char* name)
+{
+	for (const OptionSpec& option : kOptions) {
+		if (std::strcmp(option.name, name) == 0)
+			return &option;
+	}
+	return nullptr;
+}
+
+bool RejectOption(const char* text)
+{
+	Report("quellmark: unknown option %s (see quellmark --help)\n", text);
+	return false;
+}
+
+// "-yh" is "-y -h"; a letter it does not know rejects the whole argument.
+bool TakeLetters(const char* argument, RunOptions* options)
+{
+	for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
+		const OptionSpec* option = FindLetter(*letter);
+		if (option == nullptr) {
+			char text[3] = {'-', *letter, '\0'};
+			return RejectOption(text);
+		}
+		options->*option->flag = true;
+	}
+	return true;
+}
+
+bool TakeOption(const char* argument, RunOptions* options)
+{
+#if defined(_WIN32)
+	if (std::strcmp(argument, "/?") == 0) {
+		options->help = true;
+		return true;
+	}
+#endif
+	if (argument[1] != '-')
+		return TakeLetters(argument, options);
+	const OptionSpec* option = FindName(argument + 2);
+	if (option == nullptr)
+		return RejectOption(argument);
+	options->*option->flag = true;
+	return true;
+}
+
+bool IsOption(const char* argument)
+{
+#if defined(_WIN32)
+	if (std::strcmp(argument, "/?") == 0)
+		return true;
+#endif
+	return argument[0] == '-' && argument[1] != '\0';
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, RunOptions* options)
+{
+	bool optionsEnded = false;
+	for (int i = 1; i < argc; ++i) {
+		const char* argument = argv[i];
+		if (!optionsEnded && std::strcmp(argument, "--") == 0) {
+			optionsEnded = true;
+		} else if (!optionsEnded && IsOption(argument)) {
+			if (!TakeOption(argument, options))
+				return false;
+		} else {
+			options->paths.push_back(argument);
+		}
+	}
+	return true;
+}
+
+void PrintHelp()
+{
+	Report("Usage: quellmark [OPTION]... [FILE or FOLDER]...\n"
+	       "Removes each <span lang=...> tag, and the </span> that closes it, from HTML\n"
+	       "pages; every other byte stays as it was. Each FILE whose name ends in .htm or\n"
+	       ".html is cleaned; each FOLDER is walked and every such file below it is\n"
+	       "cleaned, folder by folder in byte order of names (links to folders, hidden\n"
+	       "folders and _vti_ folders are passed over). With no names, a file dialog opens.\n"
+	       "First the disclaimer asks for Y or N; at the end a key closes the window.\n"
+	       "\n"
+	       "Options:\n");
+	for (const OptionSpec& option : kOptions)
+		Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
+#if defined(_WIN32)
+	Report("  /?             show this help and end\n");
+#endif
+	Report("  --             end the options; a file named -name is also reached as ./-name\n"
+	       "\n"
+	       "Files: for a page NAME.html (or NAME.htm), NAME.tmp beside it is the cleaned\n"
+	       "copy while it is written; once tags are removed it takes the page's place and\n"
+	       "NAME.bak keeps the previous content (an older NAME.bak is deleted first).\n"
+	       "\n"
+	       "Exit status:\n"
+	       "  0  every page was cleaned or had no language tag, or the answer was N\n"
+	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
+	       "     ended before Y or N\n"
+	       "  2  an unknown option\n");
+}
+
+void PrintVersion()
+{
+	Report("quellmark %s\n"
+	       "No licence has been stated for Quellmark yet.\n",
+	    QUELLMARK_VERSION);
+}

@@ -1,0 +1,22 @@
+// The command line: options first-class wherever they stand before "--",
+// every other argument a path, in order.
+#ifndef QUELLMARK_CONSOLE_OPTIONS_H
+#define QUELLMARK_CONSOLE_OPTIONS_H
+
+#include <vector>
+
+struct RunOptions {
+	bool help = false;     // -h, --help (and /? on Windows)
+	bool version = false;  // -V, --version
+	bool yes = false;      // -y, --yes: the disclaimer answered, no closing wait
+	std::vector<const char*> paths;
+};
+
+// Fills options from argv. False, after one line that says why, for an
+// option it does not know.
+bool ParseOptions(int argc, char** argv, RunOptions* options);
+
+void PrintHelp();
+void PrintVersion();
+
+#endif

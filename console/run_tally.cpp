@@ -1,0 +1,36 @@
+#include "console/run_tally.h"
+
+#include "filejob/folder_walk.h"
+#include "platform/platform.h"
+
+namespace {
+
+void CleanFoundPage(void* context, const char* path)
+{
+	CleanAndRecord(path, static_cast<RunTally*>(context));
+}
+
+void RecordUnreadableFolder(void* context, const char* folder)
+{
+	static_cast<RunTally*>(context)->unreadableFolders.push_back(folder);
+}
+
+}  // namespace
+
+JobOutcome CleanAndRecord(const char* path, RunTally* tally)
+{
+	JobOutcome outcome = ProcessHtmlFile(path);
+	if (outcome != kJobNotHtml)
+		tally->pages.push_back(PageRecord{path, outcome});
+	return outcome;
+}
+
+void CleanPath(const char* path, RunTally* tally)
+{
+	if (KindOfPath(path) != kPathFolder) {
+		CleanAndRecord(path, tally);
+		return;
+	}
+	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
+	WalkFolder(path, visitor);
+}

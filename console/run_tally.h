@@ -1,0 +1,26 @@
+// What became of each page of a run, for its summary and exit status.
+#ifndef QUELLMARK_CONSOLE_RUN_TALLY_H
+#define QUELLMARK_CONSOLE_RUN_TALLY_H
+
+#include <string>
+#include <vector>
+
+#include "filejob/html_file_job.h"
+
+struct PageRecord {
+	std::string path;
+	JobOutcome outcome;
+};
+
+struct RunTally {
+	std::vector<PageRecord> pages;  // every HTML page handled, in order
+	std::vector<std::string> unreadableFolders;
+};
+
+// Runs the file job on path; a page (not a skipped non-HTML name) is kept.
+JobOutcome CleanAndRecord(const char* path, RunTally* tally);
+
+// Runs the file job on path, or on every page below it when it is a folder.
+void CleanPath(const char* path, RunTally* tally);
+
+#endif

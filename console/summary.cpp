@@ -1,0 +1,72 @@
+#include "console/summary.h"
+
+#include "filejob/report.h"
+
+namespace {
+
+struct OutcomeName {
+	JobOutcome outcome;
+	const char* word;
+};
+
+// Scripts may grep these: a word once given stays.
+const OutcomeName kOutcomeWords[] = {
+	{kJobNotHtml, "not-html"},
+	{kJobCleaned, "cleaned"},
+	{kJobNothingToClean, "no-tag"},
+	{kJobOpenFailed, "open-failed"},
+	{kJobTagUnended, "unended-tag"},
+	{kJobRunFailed, "error"},
+	{kJobPathTooLong, "path-too-long"},
+	{kJobNotReplaced, "not-replaced"},
+};
+
+long long CountOf(const RunTally& tally, JobOutcome outcome)
+{
+	long long count = 0;
+	for (const PageRecord& page : tally.pages)
+		count += page.outcome == outcome;
+	return count;
+}
+
+}  // namespace
+
+const char* OutcomeWord(JobOutcome outcome)
+{
+	for (const OutcomeName& name : kOutcomeWords) {
+		if (name.outcome == outcome)
+			return name.word;
+	}
+	return "failed";
+}
+
+void PrintSummary(const RunTally& tally)
+{
+	if (tally.pages.size() < 2)
+		return;
+	long long cleaned = CountOf(tally, kJobCleaned);
+	long long clean = CountOf(tally, kJobNothingToClean);
+	long long failed = 0;
+	for (const PageRecord& page : tally.pages)
+		failed += IsJobFailure(page.outcome);
+	Report("Summary: %lld pages: %lld cleaned, %lld had no language tag, %lld not cleaned.\n",
+	    static_cast<long long>(tally.pages.size()), cleaned, clean, failed);
+	for (const PageRecord& page : tally.pages) {
+		if (IsJobFailure(page.outcome))
+			Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome), page.path.c_str());
+	}
+	for (const std::string& folder : tally.unreadableFolders)
+		Report("Folder not read: %s\n", folder.c_str());
+	Report("\n\n");
+}
+
+int ExitStatusOf(const RunTally& tally)
+{
+	if (!tally.unreadableFolders.empty())
+		return kExitNotCleaned;
+	for (const PageRecord& page : tally.pages) {
+		if (IsJobFailure(page.outcome))
+			return kExitNotCleaned;
+	}
+	return kExitAllCleaned;
+}

@@ -1,0 +1,21 @@
+// The lines that close a run of several pages, and its exit status.
+#ifndef QUELLMARK_CONSOLE_SUMMARY_H
+#define QUELLMARK_CONSOLE_SUMMARY_H
+
+#include "console/run_tally.h"
+
+constexpr int kExitAllCleaned = 0;   // every page cleaned or clean already; or N
+constexpr int kExitNotCleaned = 1;   // a page or folder could not be cleaned
+constexpr int kExitWrongOption = 2;
+
+// One stable word per outcome, for the summary: "open-failed",
+// "unended-tag", ... A value without its own word gives "failed".
+const char* OutcomeWord(JobOutcome outcome);
+
+// The counts and each page that was not cleaned with its word, then
+// "\n\n"; printed only when the run handled more than one page.
+void PrintSummary(const RunTally& tally);
+
+int ExitStatusOf(const RunTally& tally);
+
+#endif

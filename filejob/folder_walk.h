@@ -1,0 +1,26 @@
+// The pages below a folder: every .htm or .html regular file, in byte
+// order of names, folder by folder (a folder's own pages first, then each
+// of its subfolders in turn). Links to folders are not followed; hidden
+// folders (".git") and the editor's metadata folders ("_vti_cnf"), which
+// hold one small non-HTML file per page under the page's own name, are
+// passed over. Nothing is printed for the other files passed.
+#ifndef QUELLMARK_FILEJOB_FOLDER_WALK_H
+#define QUELLMARK_FILEJOB_FOLDER_WALK_H
+
+#include <cstdint>
+
+struct WalkVisitor {
+	void (*page)(void* context, const char* path);
+	// After its line is printed; the walk goes on with the next folder.
+	void (*unreadableFolder)(void* context, const char* folder);
+	void* context;
+};
+
+// True for a folder name the walk passes over.
+bool IsSkippedFolderName(const char* name);
+
+// Calls the visitor for each page found below folder; returns how many.
+// A folder with no page anywhere below it gets one line saying so.
+std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor);
+
+#endif

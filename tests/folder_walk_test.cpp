@@ -1,0 +1,231 @@
+// Folders given as arguments: which files of a tree are cleaned, in which
+// order, and what is said about the rest.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The start of every run with --yes: the disclaimer, answered.
+std::string Answered()
+{
+	return std::string(kEnglishDisclaimer) + ">Y\n\n";
+}
+
+// As find -exec or xargs run it: --yes, and no input at all.
+PipeRun RunForScript(const TempFolder& folder, std::vector<std::string> arguments)
+{
+	arguments.insert(arguments.begin(), "--yes");
+	PipeRun run = RunWithoutInput(Launch{arguments, {{"LANG", "C"}}, folder.Path().string()});
+	ExpectCleanExit(run);
+	return run;
+}
+
+// A small site with every kind of thing a walk meets.
+class SiteTree : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		for (const char* page : {"site/b.html", "site/Z.htm", "site/a.HTM", "site/sub/c.html",
+		         "site/a-dir/deeper/d.htm", "site/.hidden/h.html", "site/_vti_cnf/b.html",
+		         "site/_VTI_PVT/p.htm", "outside/o.html"})
+			folder.Write(page, kPage);
+		folder.Write("site/notes.txt", kPage);
+		folder.Write("site/sub/plain.htm", "<p>plain</p>\r\n");
+		fs::create_directory(folder.Path() / "site/empty");
+		fs::create_directory_symlink("../outside", folder.Path() / "site/elsewhere");
+		fs::create_directory_symlink("..", folder.Path() / "site/sub/loop");
+		ASSERT_EQ(mkfifo((folder / "site/fifo.html").c_str(), 0600), 0);
+	}
+
+	TempFolder folder;
+};
+
+// Byte order ("Z" before "a"), a folder's pages before its subfolders,
+// links to folders named and not entered, hidden and _vti_ folders and
+// other files passed over without a word.
+TEST_F(SiteTree, PagesAreCleanedFolderByFolderInByteOrder)
+{
+	PipeRun run = RunForScript(folder, {"site"});
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, Answered() +
+	              Job("site/Z.htm", "1 tags have been removed.") +
+	              Job("site/a.HTM", "1 tags have been removed.") +
+	              Job("site/b.html", "1 tags have been removed.") +
+	              Job("site/a-dir/deeper/d.htm", "1 tags have been removed.") +
+	              "site/elsewhere is a link to a folder. Not followed.\n\n\n" +
+	              Job("site/sub/c.html", "1 tags have been removed.") +
+	              Job("site/sub/plain.htm", "No tag has been removed.") +
+	              "site/sub/loop is a link to a folder. Not followed.\n\n\n" +
+	              "Summary: 6 pages: 5 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n");
+	for (const char* untouched : {"site/.hidden/h.html", "site/_vti_cnf/b.html",
+	         "site/_VTI_PVT/p.htm", "outside/o.html", "site/notes.txt"})
+		EXPECT_EQ(folder.Read(untouched), kPage) << untouched;
+	EXPECT_EQ(folder.Read("site/sub/c.html"), kCleaned);
+	EXPECT_FALSE(folder.Has("site/_vti_cnf/b.bak"));
+	EXPECT_TRUE(fs::is_fifo(folder.Path() / "site/fifo.html"));
+}
+
+// A folder named with a separator at its end gives the same paths.
+TEST_F(SiteTree, ATrailingSeparatorAddsNoSecondOne)
+{
+	PipeRun run = RunForScript(folder, {"site/sub/"});
+	EXPECT_EQ(run.output, Answered() + Job("site/sub/c.html", "1 tags have been removed.") +
+	              Job("site/sub/plain.htm", "No tag has been removed.") +
+	              "site/sub/loop is a link to a folder. Not followed.\n\n\n" +
+	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n");
+}
+
+// Arguments keep their order; a folder among them is walked in its place,
+// a link to a folder named by the user is walked, and a folder without
+// any page says so in one line.
+TEST_F(SiteTree, FoldersAndFilesAsArgumentsInTheirOrder)
+{
+	PipeRun run = RunForScript(folder, {"outside/o.html", "site/empty", "site/elsewhere",
+	    "site/a-dir", "site/.hidden"});
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, Answered() + Job("outside/o.html", "1 tags have been removed.") +
+	              "No .htm or .html page in the folder site/empty or below it.\n\n\n" +
+	              Job("site/elsewhere/o.html", "No tag has been removed.") +
+	              Job("site/a-dir/deeper/d.htm", "1 tags have been removed.") +
+	              // Named by the user, a hidden folder is walked like any other.
+	              Job("site/.hidden/h.html", "1 tags have been removed.") +
+	              "Summary: 4 pages: 3 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n");
+}
+
+// A folder the user may not read: one line, the walk goes on, and the run
+// ends as one in which pages were not cleaned.
+TEST(FolderWalkPermissions, AnUnreadableFolderIsNamedAndTheWalkGoesOn)
+{
+	TempFolder folder;
+	TempFolder programFolder;
+	Launch launch{{"--yes", "site"}, {{"LANG", "C"}}, folder.Path().string()};
+	folder.Write("site/a/page.html", kPage);
+	folder.Write("site/b/secret.html", kPage);
+	folder.Write("site/c/page.html", kPage);
+	if (geteuid() == 0) {
+		// Root reads every folder: the program runs as nobody.
+		launch.unprivileged = true;
+		launch.program = programFolder / "quellmark";
+		fs::copy_file(Program(), launch.program);
+		chmod(programFolder.Path().c_str(), 0755);
+		chmod(launch.program.c_str(), 0755);
+		for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+			ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+		ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0);
+	}
+	chmod((folder / "site/b").c_str(), 0);
+	PipeRun run = RunWithoutInput(launch);
+	chmod((folder / "site/b").c_str(), 0755);
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(run.output, Answered() + Job("site/a/page.html", "1 tags have been removed.") +
+	              "Could not read the folder site/b/ (Permission denied). Its pages are not"
+	              " cleaned.\n\n\n" +
+	              Job("site/c/page.html", "1 tags have been removed.") +
+	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n"
+	              "Folder not read: site/b/\n\n\n");
+	EXPECT_EQ(folder.Read("site/b/secret.html"), kPage);
+}
+
+// A name of 260 bytes or more found in a walk gets the job's own message.
+TEST(FolderWalkLongNames, APathTooLongIsReportedAndLeftAlone)
+{
+	TempFolder folder;
+	std::string dir = "site/" + std::string(200, 'd') + "/";
+	std::string tooLong = dir + std::string(260 - dir.size() - 4, 'g') + ".htm";
+	folder.Write(tooLong, kPage);
+	folder.Write("site/short.htm", kPage);
+	PipeRun run = RunForScript(folder, {"site"});
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("site/short.htm", "1 tags have been removed."),
+	    Job(tooLong, "The path is too long: it and its .tmp and .bak names must be shorter than"
+	        " 260 bytes. The file is unchanged."),
+	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+	    "Not cleaned (path-too-long): " + tooLong + "\n"}));
+	EXPECT_EQ(folder.Read(tooLong), kPage);
+}
+
+// ---- Real pages --------------------------------------------------------------
+
+// The order a walk must take, worked out here from the rule itself.
+void ListPagesInWalkOrder(const fs::path& root, const fs::path& folder,
+    std::vector<std::string>* pages)
+{
+	std::vector<std::string> files, folders;
+	for (const auto& entry : fs::directory_iterator(folder)) {
+		std::string name = entry.path().filename().string();
+		if (entry.is_directory() && name[0] != '.' && name.rfind("_vti_", 0) != 0)
+			folders.push_back(name);
+		std::string lower = name;
+		for (char& c : lower)
+			c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+		bool html = lower.ends_with(".htm") || lower.ends_with(".html");
+		if (entry.is_regular_file() && html)
+			files.push_back(name);
+	}
+	std::sort(files.begin(), files.end());
+	std::sort(folders.begin(), folders.end());
+	for (const std::string& name : files)
+		pages->push_back((folder / name).lexically_relative(root).generic_string());
+	for (const std::string& name : folders)
+		ListPagesInWalkOrder(root, folder / name, pages);
+}
+
+// Everything after the FILE line of each page's block, in order.
+std::vector<std::string> JobBlocks(const std::string& output)
+{
+	std::vector<std::string> blocks;
+	for (std::size_t at = output.find("FILE : "); at != std::string::npos;) {
+		std::size_t end = output.find("\n\n\n", at);
+		blocks.push_back(output.substr(at, end + 3 - at));
+		at = output.find("FILE : ", end);
+	}
+	return blocks;
+}
+
+// The site walked as a folder and the same site page by page: the same
+// reports in the same order, and the same bytes in every file afterwards.
+TEST(FolderWalkCorpus, AWalkCleansWhatThePerFileRunCleansInTheSameOrder)
+{
+	const fs::path corpus = QUELLMARK_CORPUS_DIR;
+	if (!fs::is_directory(corpus))
+		GTEST_SKIP() << "skipped: no corpus at " << corpus;
+	TempFolder walked, perFile;
+	fs::copy(corpus, walked.Path() / "site", fs::copy_options::recursive);
+	fs::copy(corpus, perFile.Path() / "site", fs::copy_options::recursive);
+	std::vector<std::string> pages;
+	ListPagesInWalkOrder(perFile.Path(), perFile.Path() / "site", &pages);
+	ASSERT_GT(pages.size(), 50u);
+
+	PipeRun byWalk = RunForScript(walked, {"site"});
+	PipeRun byFile = RunForScript(perFile, pages);
+	EXPECT_EQ(byWalk.ending.status, byFile.ending.status);
+	std::vector<std::string> blocks = JobBlocks(byFile.output);
+	ASSERT_EQ(blocks.size(), pages.size());
+	EXPECT_EQ(JobBlocks(byWalk.output), blocks);
+	// Both end with the same summary.
+	std::size_t summary = byFile.output.find("Summary: " + std::to_string(pages.size()) + " pages: ");
+	ASSERT_NE(summary, std::string::npos);
+	EXPECT_EQ(byWalk.output.substr(byWalk.output.size() - (byFile.output.size() - summary)),
+	    byFile.output.substr(summary));
+	EXPECT_TRUE(walked.Contents() == perFile.Contents());
+	EXPECT_TRUE(walked.Has("site/cwps98/yaw/new_page_3.bak"));
+}
+
+}  // namespace
