@@ -2,9 +2,11 @@
 // command line (or chosen in the dialog when none is), the closing prompt.
 #include "console/console.h"
 #include "filejob/html_file_job.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv)
 {
+	InstallEndingHandlers();
 	if (!AskAgreement())
 		return 0;
 	if (argc < 2) {

@@ -71,7 +71,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		Job("plain.html", "No tag has been removed."),
 		Job("broken.htm", "Error -1"),
 		Job("folder.htm", "Could not open file."),
-		Job("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
+		Job("oldbak.htm", "2 tags have been removed.\nCould not rename the file to oldbak.bak"
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
 		Job("tmpdir.htm", "Could not open file."),
 		Job("missing.htm", "Could not open file."),
@@ -83,11 +83,10 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		{"good.htm", kTwoSpansCleaned}, {"good.bak", kTwoSpans},
 		{"plain.html", "<p>no language tags</p>\n"},
 		{"broken.htm", broken}, {"broken.tmp", "ok\r\n"},
-		{"folder.htm/", ""}, {"folder.tmp", ""},
+		{"folder.htm/", ""},
 		{"oldbak.htm", kTwoSpans}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
 		{"oldbak.tmp", kTwoSpansCleaned},
 		{"tmpdir.htm", kTwoSpans}, {"tmpdir.tmp/", ""},
-		{"missing.tmp", ""},
 		{"notes.txt", kTwoSpans},
 		{"readonly.htm", kTwoSpansCleaned}, {"readonly.bak", kTwoSpans},
 		{"shared.htm", kTwoSpansCleaned}, {"shared.bak", kTwoSpans},
@@ -206,8 +205,8 @@ TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
 	limited.fileSizeLimit = 100 * 1024;
 	PipeRun run = Run({"large.htm"}, limited);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("large.htm", "Error 27")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"},
-	    {"large.tmp", CleanedBytes(large).substr(0, 100 * 1024)}}));
+	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"}}))
+	    << "the partial copy is deleted";
 }
 
 // ---- Links --------------------------------------------------------------
@@ -233,23 +232,59 @@ TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
 {
 	folder.Write("sym.htm", kTwoSpans);
 	folder.Write("hard.htm", kTwoSpans);
-	folder.Write("self.htm", kTwoSpans);
 	folder.Write("selfsym.htm", kTwoSpans);
-	std::filesystem::create_hard_link(folder.Path() / "self.htm", folder.Path() / "self.tmp");
 	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
 	folder.Write("other/symbolic target", "someone else's file");
 	folder.Write("other/hard target", "another file");
 	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
 	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
-	PipeRun run = Run({"sym.htm", "hard.htm", "self.htm", "selfsym.htm"});
+	PipeRun run = Run({"sym.htm", "hard.htm", "selfsym.htm"});
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("sym.htm", "2 tags have been removed."),
 	    Job("hard.htm", "2 tags have been removed."),
-	    Job("self.htm", "2 tags have been removed."),
 	    Job("selfsym.htm", "2 tags have been removed.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kTwoSpansCleaned}, {"sym.bak", kTwoSpans},
-	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans}, {"self.htm", kTwoSpansCleaned}, {"self.bak", kTwoSpans},
+	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans},
 	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans}, {"other/", ""},
 	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
+}
+
+// A page that is the very file at its .tmp or .bak name (a link to it, or
+// a second name of it): deleting or replacing that name would destroy the
+// page, so nothing is done, and the report says why.
+TEST_F(EndToEnd, PageThatIsItsOwnTemporaryOrBackupIsLeftAlone)
+{
+	const struct {
+		const char* page;
+		const char* sibling;
+		bool symbolic;  // else a hard link
+	} cases[] = {
+		{"page.html", "page.tmp", true},
+		{"r.html", "r.bak", true},
+		{"hard.htm", "hard.tmp", false},
+		{"hardbak.htm", "hardbak.bak", false},
+	};
+	Files before;
+	std::vector<std::string> args;
+	std::vector<std::string> blocks;
+	for (const auto& c : cases) {
+		folder.Write(c.sibling, kTwoSpans);
+		if (c.symbolic)
+			std::filesystem::create_symlink(c.sibling, folder.Path() / c.page);
+		else
+			std::filesystem::create_hard_link(folder.Path() / c.sibling, folder.Path() / c.page);
+		before[c.sibling] = kTwoSpans;
+		before[c.page] = kTwoSpans;
+		args.push_back(c.page);
+		blocks.push_back(Job(c.page, "The file is the same file as " + std::string(c.sibling) +
+		    ", which cleaning would destroy. The file is unchanged."));
+	}
+	PipeRun run = Run(args);
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks));
+	EXPECT_EQ(folder.Contents(), before);
+	for (const auto& c : cases) {
+		if (c.symbolic)
+			EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / c.page)) << c.page;
+	}
 }
 
 }  // namespace

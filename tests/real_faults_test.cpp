@@ -87,14 +87,8 @@ TEST_F(SmallFileSystem, DiskFullDuringTheCopy)
 	folder.Write("page.bak", "an older backup");
 	PipeRun run = Run({"page.htm"});
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Error 28")}));
-	Files after = folder.Contents();
-	ASSERT_EQ(after.size(), 3u);
-	EXPECT_EQ(after["page.htm"], page);
-	EXPECT_EQ(after["page.bak"], "an older backup");
-	const std::string partial = after["page.tmp"];
-	EXPECT_GT(partial.size(), 0u);
-	EXPECT_LT(partial.size(), cleaned.size());
-	EXPECT_EQ(partial, cleaned.substr(0, partial.size())) << "the temporary file holds the start of the copy";
+	// The partial copy would keep the disk full: it goes, the rest stays.
+	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
 }
 
 TEST_F(SmallFileSystem, NoInodeLeftForTheTemporaryFile)
@@ -177,7 +171,7 @@ TEST_F(Permissions, UnreadableFile)
 	PipeRun run = Run({"secret.htm"});
 	chmod((folder / "secret.htm").c_str(), 0600);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("secret.htm", "Could not open file.")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}, {"secret.tmp", ""}}));
+	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}})) << "no temporary file is made";
 }
 
 TEST_F(Permissions, ReadOnlyFolder)
@@ -206,7 +200,7 @@ TEST_F(Permissions, BackupInAFolderClosedToTheUser)
 	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "1 tags have been removed.\n"
-	    "Could not delete the old backup page.bak (Operation not permitted). The file is"
+	    "Could not rename the file to page.bak (Operation not permitted). The file is"
 	    " unchanged; the cleaned copy is page.tmp")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "root's backup"},
 	    {"page.tmp", "a\r\n"}}));

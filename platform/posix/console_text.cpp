@@ -57,10 +57,30 @@ bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size
 
 }  // namespace
 
+namespace {
+
+bool gOutputFailed = false;
+
+}  // namespace
+
 void WriteConsoleBytes(const char* bytes, std::size_t size)
 {
-	std::fwrite(bytes, 1, size, stdout);
-	std::fflush(stdout);
+	if (std::fwrite(bytes, 1, size, stdout) != size || std::fflush(stdout) != 0) {
+		gOutputFailed = true;
+		// The next report tries afresh rather than being held back by this one.
+		std::clearerr(stdout);
+	}
+}
+
+bool ConsoleOutputFailed()
+{
+	return gOutputFailed;
+}
+
+bool IsConsoleOutput()
+{
+	static const bool console = isatty(STDOUT_FILENO) != 0;
+	return console;
 }
 
 void WriteShiftJisText(const char* text)
