@@ -241,15 +241,18 @@ int CopyCleaned(const JobFiles& files, std::int64_t* removed)
 	return result;
 }
 
-JobOutcome FinishCleaned(const JobNames& names, const JobFiles& files, std::int64_t removed)
+JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
 {
 	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
-	int lost = CopyPageTraits(files.page, files.temporary, &error);
+	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
+	// Windows renames no file this program holds open itself.
+	CloseFile(files->page.file);
+	files->page.file = kNoFile;
 	// From here on the copy is whole and kept whatever ends the run.
 	ForgetLiveTemporary();
-	return ReplaceWithCleanedCopy(names, files) ? kJobCleaned : kJobNotReplaced;
+	return ReplaceWithCleanedCopy(names, *files) ? kJobCleaned : kJobNotReplaced;
 }
 
 JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
@@ -281,7 +284,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
 		return kJobRunFailed;
 	}
 	if (removed > 0)
-		return FinishCleaned(names, *files, removed);
+		return FinishCleaned(names, files, removed);
 	Report("No tag has been removed.\n");
 	DropTemporary(names);
 	return kJobNothingToClean;
@@ -305,7 +308,8 @@ JobOutcome CleanFile(const JobNames& names)
 	JobOutcome outcome = CleanOpenPage(names, &files);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
-	CloseFile(files.page.file);
+	if (files.page.file != kNoFile)
+		CloseFile(files.page.file);
 	return outcome;
 }
 
