@@ -47,7 +47,9 @@ int SetMode(int fd, mode_t mode, int* error)
 // group, which must not get the page's group's rights: its bits go.
 int KeepOwner(const OpenedPage& page, int fd, mode_t* mode, int* error)
 {
-	if (page.owner == geteuid() && page.group == getegid())
+	static const uid_t user = geteuid();
+	static const gid_t group = getegid();
+	if (page.owner == user && page.group == group)
 		return 0;
 	if (fchown(fd, page.owner, page.group) == 0)
 		return 0;
