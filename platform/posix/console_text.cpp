@@ -57,26 +57,6 @@ bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size
 
 }  // namespace
 
-namespace {
-
-bool gOutputFailed = false;
-
-}  // namespace
-
-void WriteConsoleBytes(const char* bytes, std::size_t size)
-{
-	if (std::fwrite(bytes, 1, size, stdout) != size || std::fflush(stdout) != 0) {
-		gOutputFailed = true;
-		// The next report tries afresh rather than being held back by this one.
-		std::clearerr(stdout);
-	}
-}
-
-bool ConsoleOutputFailed()
-{
-	return gOutputFailed;
-}
-
 bool IsConsoleOutput()
 {
 	static const bool console = isatty(STDOUT_FILENO) != 0;
