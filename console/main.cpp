@@ -31,6 +31,8 @@ int CleanPages(const RunOptions& options)
 
 int main(int argc, char** argv)
 {
+	// Ctrl-C or a closed window mid-page leaves no partial copy behind.
+	InstallEndingHandlers();
 	RunOptions options;
 	if (!ParseOptions(argc, argv, &options))
 		return kExitWrongOption;
@@ -47,5 +49,8 @@ int main(int argc, char** argv)
 	BeginKeyWait();
 	int status = CleanPages(options);
 	EndKeyWait();
+	// A report that could not be written is a run the user cannot check.
+	if (status == kExitAllCleaned && ConsoleOutputFailed())
+		status = kExitNotCleaned;
 	return status;
 }

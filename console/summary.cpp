@@ -19,6 +19,9 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobRunFailed, "error"},
 	{kJobPathTooLong, "path-too-long"},
 	{kJobNotReplaced, "not-replaced"},
+	{kJobBusy, "busy"},
+	{kJobSpecialFile, "not-a-file"},
+	{kJobSameFile, "same-file"},
 };
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)

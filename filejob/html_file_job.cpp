@@ -1,7 +1,10 @@
 #include "filejob/html_file_job.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "filejob/report.h"
 #include "platform/platform.h"
@@ -10,16 +13,25 @@
 
 namespace {
 
-void ReportKept(const char* what, const char* name, int error, const char* cleaned)
-{
-	Report("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n", what, name,
-	    DescribeError(error), cleaned);
-}
+// Names as the reports show them: room for every byte escaped.
+constexpr std::size_t kShownSize = kPathBufferSize * 4 + 4;
 
 struct JobNames {
 	char path[kPathBufferSize];
 	char temporary[kPathBufferSize];
 	char backup[kPathBufferSize];
+	// The three as reports show them: the names or escaped copies in shown.
+	const char* shownPath;
+	const char* shownTemporary;
+	const char* shownBackup;
+	char shown[3][kShownSize];
+};
+
+// The files a job holds open: the page from its open to the end, the
+// temporary file (and so its lock) from its creation to the last rename.
+struct JobFiles {
+	OpenedPage page;
+	FileHandle temporary;
 };
 
 bool DeriveNames(const char* path, JobNames* names)
@@ -29,98 +41,276 @@ bool DeriveNames(const char* path, JobNames* names)
 	std::strcpy(names->path, path);
 	std::strcpy(names->temporary, path);
 	std::strcpy(names->backup, path);
-	return MakeSiblingName(names->temporary, kPathBufferSize, ".tmp") &&
-	    MakeSiblingName(names->backup, kPathBufferSize, ".bak");
+	if (!MakeSiblingName(names->temporary, kPathBufferSize, ".tmp") ||
+	    !MakeSiblingName(names->backup, kPathBufferSize, ".bak"))
+		return false;
+	names->shownPath = ShownName(names->path, names->shown[0], kShownSize);
+	names->shownTemporary = ShownName(names->temporary, names->shown[1], kShownSize);
+	names->shownBackup = ShownName(names->backup, names->shown[2], kShownSize);
+	return true;
 }
 
-// Opens both streams, the output whatever became of the input. On failure
-// nothing stays open and both pointers are null.
-bool OpenStreams(const JobNames& names, TextStream** input, TextStream** output)
+const char* Shown(const char* name, char* buffer)
 {
-	FileHandle in = kNoFile;
-	FileHandle out = kNoFile;
-	OpenFileForReading(names.path, &in);
-	CreateFileForWriting(names.temporary, in, &out);
-	*input = in != kNoFile ? OpenTextFileReader(in) : nullptr;
-	*output = out != kNoFile ? OpenTextFileWriter(out) : nullptr;
-	if (*input != nullptr && *output != nullptr)
-		return true;
-	if (*input != nullptr)
-		CloseTextStream(*input);
-	else if (in != kNoFile)
-		CloseFile(in);
-	if (*output != nullptr)
-		CloseTextStream(*output);
-	else if (out != kNoFile)
-		CloseFile(out);
-	*input = *output = nullptr;
+	return ShownName(name, buffer, kShownSize);
+}
+
+// ---- Backups made in this run -------------------------------------------
+
+// Each file this run moved to a backup name. A later page whose backup
+// name holds one of them (index.htm and index.html share index.bak, a
+// path given twice) must not replace it: it is some page's only previous
+// content.
+FileId* gBackups = nullptr;
+std::size_t gBackupCount = 0;
+std::size_t gBackupRoom = 0;
+
+void RememberBackup(const FileId& id)
+{
+	if (gBackupCount == gBackupRoom) {
+		std::size_t room = gBackupRoom == 0 ? 64 : gBackupRoom * 2;
+		void* grown = std::realloc(gBackups, room * sizeof(FileId));
+		if (grown == nullptr)
+			return;
+		gBackups = static_cast<FileId*>(grown);
+		gBackupRoom = room;
+	}
+	gBackups[gBackupCount++] = id;
+}
+
+bool IsBackupOfThisRun(const char* name)
+{
+	FileId named;
+	FileId target;
+	if (gBackupCount == 0 || IdentifyName(name, &named, &target) != 0)
+		return false;
+	for (std::size_t i = 0; i < gBackupCount; ++i) {
+		if (IsSameFile(gBackups[i], named))
+			return true;
+	}
 	return false;
 }
 
-// Puts the cleaned copy in the file's place, keeping the previous content
-// as the backup. Every step is checked: whatever fails, the previous
-// content stays under the file's name or the backup name, and the report
-// says where each copy is.
-bool ReplaceWithCleanedCopy(const JobNames& names)
+// ---- Putting the cleaned copy in the page's place ------------------------
+
+void ReportKept(const char* what, const char* name, int error, const JobNames& names)
 {
-	int error = RemoveFile(names.backup);
-	if (error != 0 && error != kNoSuchFile) {
-		ReportKept("delete the old backup", names.backup, error, names.temporary);
+	Report("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n", what, name,
+	    DescribeError(error), names.shownTemporary);
+}
+
+// The backup name for this page: its own, unless a backup made in this
+// run stands there; then the page's name with ".bak" added.
+const char* ChooseBackup(const JobNames& names, char* other)
+{
+	if (!IsBackupOfThisRun(names.backup))
+		return names.backup;
+	std::size_t length = std::strlen(names.path);
+	if (length + 4 >= kPathBufferSize)
+		return nullptr;
+	std::memcpy(other, names.path, length);
+	std::memcpy(other + length, ".bak", 5);
+	return IsBackupOfThisRun(other) ? nullptr : other;
+}
+
+// True when the names still are the files this job read and wrote: a page
+// saved anew meanwhile, or a temporary name taken over, is not moved.
+bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName)
+{
+	FileId pageFile;
+	FileId ours;
+	FileId named;
+	FileId target;
+	if (IdentifyName(names.path, movedName, &pageFile) != 0 || !IsSameFile(pageFile, files.page.id)) {
+		Report("%s was changed by another program while it was cleaned. It is left as it"
+		       " is now; the cleaned copy of what it held before is %s\n",
+		    names.shownPath, names.shownTemporary);
 		return false;
 	}
-	error = RenameWithoutReplacing(names.path, names.backup);
+	if (IdentifyFile(files.temporary, &ours) != 0 || IdentifyName(names.temporary, &named, &target) != 0 ||
+	    !IsSameFile(ours, named)) {
+		Report("%s was replaced by another program while it was written. The file is"
+		       " unchanged.\n", names.shownTemporary);
+		return false;
+	}
+	return true;
+}
+
+// Puts the cleaned copy in the file's place, keeping the previous content
+// as the backup. The page moves onto the backup name in one step, so an
+// old backup goes only once the new one is in place; the copy never
+// replaces a file at the page's name. Whatever fails, the previous content
+// stays under the file's name or a backup name, and the report says where.
+bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files)
+{
+	char other[kPathBufferSize];
+	char shown[kShownSize];
+	FileId moved;
+	if (!NamesAreOurs(names, files, &moved))
+		return false;
+	const char* backup = ChooseBackup(names, other);
+	if (backup == nullptr) {
+		Report("%s holds the backup of another page made in this run, and no other backup"
+		       " name is free. The file is unchanged; the cleaned copy is %s\n",
+		    names.shownBackup, names.shownTemporary);
+		return false;
+	}
+	int error = RenameReplacing(names.path, backup);
 	if (error != 0) {
-		ReportKept("rename the file to", names.backup, error, names.temporary);
+		ReportKept("rename the file to", Shown(backup, shown), error, names);
 		return false;
 	}
+	RememberBackup(moved);
 	error = RenameWithoutReplacing(names.temporary, names.path);
-	if (error == 0)
-		return true;
-	int restore = RenameWithoutReplacing(names.backup, names.path);
-	if (restore == 0) {
-		ReportKept("rename the cleaned copy to", names.path, error, names.temporary);
+	if (error != 0) {
+		if (RenameWithoutReplacing(backup, names.path) == 0) {
+			ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+			return false;
+		}
+		Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
+		       " the cleaned copy is %s\n",
+		    names.shownPath, DescribeError(error), Shown(backup, shown), names.shownTemporary);
 		return false;
 	}
-	Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
-	       " the cleaned copy is %s\n",
-	    names.path, DescribeError(error), names.backup, names.temporary);
+	if (backup == other)
+		Report("%s holds the backup of another page made in this run; the previous content"
+		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
+	return true;
+}
+
+// ---- The job --------------------------------------------------------------
+
+void ReportLostTraits(int lost, int error)
+{
+	static const struct {
+		int trait;
+		const char* name;
+	} kTraits[] = {
+		{kTraitPermissions, "permissions"}, {kTraitOwner, "owner"}, {kTraitGroup, "group"},
+		{kTraitAccessList, "access control list"}, {kTraitAttributes, "extended attributes"},
+	};
+	for (const auto& t : kTraits) {
+		if ((lost & t.trait) != 0)
+			Report("The cleaned copy could not keep the file's %s (%s).\n", t.name, DescribeError(error));
+	}
+}
+
+// What stands at the temporary or backup name may be the page itself
+// (the page a link to it, or a second name of one file): deleting or
+// replacing that name would destroy the page.
+bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+{
+	for (const char* sibling : {names.temporary, names.backup}) {
+		FileId named;
+		FileId target;
+		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id)) {
+			char shown[kShownSize];
+			Report("The file is the same file as %s, which cleaning would destroy. The file"
+			       " is unchanged.\n", Shown(sibling, shown));
+			return true;
+		}
+	}
 	return false;
 }
 
 void DropTemporary(const JobNames& names)
 {
+	ForgetLiveTemporary();
 	int error = RemoveFile(names.temporary);
 	if (error != 0 && error != kNoSuchFile)
-		Report("Could not delete the temporary file %s (%s).\n", names.temporary, DescribeError(error));
+		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
 }
 
-JobOutcome CleanFile(const JobNames& names)
+// Runs the stripper from the page into the temporary file. Returns its
+// result, a close failure (the last bytes reach the disk only at close)
+// included: a cut-short copy must never be used.
+int CopyCleaned(const JobFiles& files, std::int64_t* removed)
 {
-	TextStream* input = nullptr;
-	TextStream* output = nullptr;
-	if (!OpenStreams(names, &input, &output)) {
+	TextStream* input = OpenTextReader(FileChannelLeftOpen(files.page.file));
+	TextStream* output = OpenTextWriter(FileChannelLeftOpen(files.temporary));
+	int result = ENOMEM;
+	if (input != nullptr && output != nullptr)
+		result = StripSpans(input, output, removed);
+	if (input != nullptr)
+		CloseTextStream(input);
+	if (output != nullptr) {
+		int closed = CloseTextStream(output);
+		if (result == 0)
+			result = closed;
+	}
+	return result;
+}
+
+JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
+{
+	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
+	int error = 0;
+	int lost = CopyPageTraits(files->page, files->temporary, &error);
+	ReportLostTraits(lost, error);
+	// Windows renames no file this program holds open itself.
+	CloseFile(files->page.file);
+	files->page.file = kNoFile;
+	// From here on the copy is whole and kept whatever ends the run.
+	ForgetLiveTemporary();
+	return ReplaceWithCleanedCopy(names, *files) ? kJobCleaned : kJobNotReplaced;
+}
+
+JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
+{
+	if (IsOwnSibling(names, files->page))
+		return kJobSameFile;
+	int error = CreateTemporaryFile(names.temporary, &files->temporary);
+	if (error == kFileInUse) {
+		Report("%s is being cleaned by another run (it holds %s); the file is unchanged.\n",
+		    names.shownPath, names.shownTemporary);
+		return kJobBusy;
+	}
+	if (error != 0) {
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
+	RegisterLiveTemporary(names.temporary);
 	std::int64_t removed = 0;
-	int result = StripSpans(input, output, &removed);
-	CloseTextStream(input);
-	// The last bytes reach the disk only at close: a failure there is a
-	// write error like any other, and a cut-short copy must not be used.
-	int closed = CloseTextStream(output);
-	if (result == 0)
-		result = closed;
+	int result = CopyCleaned(*files, &removed);
 	if (result != 0) {
 		Report("Error %d\n", result);
-		return result == kStripTagUnended ? kJobTagUnended : kJobRunFailed;
+		// A tag that does not end keeps what was copied before it, to show
+		// where; any other failure leaves nothing half-written behind.
+		if (result == kStripTagUnended) {
+			ForgetLiveTemporary();
+			return kJobTagUnended;
+		}
+		DropTemporary(names);
+		return kJobRunFailed;
 	}
-	if (removed > 0) {
-		Report("%lld tags have been removed.\n", static_cast<long long>(removed));
-		return ReplaceWithCleanedCopy(names) ? kJobCleaned : kJobNotReplaced;
-	}
+	if (removed > 0)
+		return FinishCleaned(names, files, removed);
 	Report("No tag has been removed.\n");
 	DropTemporary(names);
 	return kJobNothingToClean;
+}
+
+// The page is opened first and the temporary file made only then: a page
+// that cannot be cleaned leaves the temporary name as it was.
+JobOutcome CleanFile(const JobNames& names)
+{
+	JobFiles files{{kNoFile, {}, 0, 0, 0}, kNoFile};
+	int error = OpenPage(names.path, &files.page);
+	if (error == kNotRegularFile) {
+		Report("The file is not a regular file (a pipe, a device or a socket). It is"
+		       " unchanged.\n");
+		return kJobSpecialFile;
+	}
+	if (error != 0) {
+		Report("Could not open file.\n");
+		return kJobOpenFailed;
+	}
+	JobOutcome outcome = CleanOpenPage(names, &files);
+	if (files.temporary != kNoFile)
+		CloseFile(files.temporary);
+	if (files.page.file != kNoFile)
+		CloseFile(files.page.file);
+	return outcome;
 }
 
 }  // namespace
@@ -132,14 +322,19 @@ bool IsJobFailure(JobOutcome outcome)
 
 JobOutcome ProcessHtmlFile(const char* path)
 {
+	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
-		Report("%s is not a HTML file. Skipping.\n", path);
+		HoldReports();
+		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
 		Report("\n\n");
+		ReleaseReports();
 		return kJobNotHtml;
 	}
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
-	Report("FILE : %s\n", path);
+	// At once: a large page takes a while, and the reader sees which.
+	Report("FILE : %s\n", Shown(path, shown));
+	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits)
 		outcome = CleanFile(names);
@@ -147,5 +342,6 @@ JobOutcome ProcessHtmlFile(const char* path)
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
 		       " than 260 bytes. The file is unchanged.\n");
 	Report("\n\n");
+	ReleaseReports();
 	return outcome;
 }

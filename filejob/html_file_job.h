@@ -28,6 +28,9 @@ enum JobOutcome {
 	kJobRunFailed,       // "Error N": reading, writing or memory failed
 	kJobPathTooLong,     // the path or a name derived from it does not fit
 	kJobNotReplaced,     // cleaned, but the copy could not take the page's place
+	kJobBusy,            // another run is cleaning it (or its namesake): untouched
+	kJobSpecialFile,     // a pipe, a device or a socket: untouched
+	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
 };
 
 // True for the outcomes in which a page that should be cleaned was not.

@@ -3,6 +3,8 @@
 #ifndef QUELLMARK_FILEJOB_REPORT_H
 #define QUELLMARK_FILEJOB_REPORT_H
 
+#include <cstddef>
+
 #if defined(__GNUC__)
 #define QUELLMARK_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
@@ -11,5 +13,16 @@
 
 // Formats as printf does and writes the result with one output call.
 void Report(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
+
+// Between these two calls reports are gathered and then written with one
+// output call: the rest of a job's report once the job is done.
+void HoldReports();
+void ReleaseReports();
+
+// The name as a report shows it: on a console, control bytes (0x00 to 0x1F
+// and 0x7F) as \xHH, so that a name cannot move the cursor or pass for a
+// report line; elsewhere, and bytes of 0x80 and above, as they are. Uses
+// buffer (size bytes) where it must, cutting a name too long for it.
+const char* ShownName(const char* name, char* buffer, std::size_t size);
 
 #endif

@@ -13,16 +13,63 @@
 using FileHandle = std::intptr_t;
 constexpr FileHandle kNoFile = -1;
 
-// RemoveFile's result when there was no file of that name.
+// RemoveFile's and IdentifyName's result when there was no file of that name.
 constexpr int kNoSuchFile = -1;
+// OpenPage's result for a name that leads to no regular file: a pipe, a
+// device or a socket, which could block the run or never end.
+constexpr int kNotRegularFile = -2;
+// CreateTemporaryFile's result when another run holds the file at the name.
+constexpr int kFileInUse = -3;
 
-int OpenFileForReading(const char* path, FileHandle* file);
+// Where a file is: two names lead to one file when both parts match.
+struct FileId {
+	std::uint64_t volume;
+	std::uint64_t index;
+};
 
-// Creates the file afresh: a file of that name is deleted first, and a
-// link is never followed into another file. When model is an open file,
-// the new file gets the model's permission bits, so that a cleaned copy is
-// no more readable (and no less writable) than the page it replaces.
-int CreateFileForWriting(const char* path, FileHandle model, FileHandle* file);
+inline bool IsSameFile(const FileId& a, const FileId& b)
+{
+	return a.volume == b.volume && a.index == b.index;
+}
+
+// An open page and what it carries besides its bytes.
+struct OpenedPage {
+	FileHandle file;
+	FileId id;
+	std::uint32_t mode;   // POSIX permission bits; Windows file attributes
+	std::uint32_t owner;  // POSIX user and group ids
+	std::uint32_t group;
+};
+
+// Opens a regular file for reading, never waiting on a pipe or a device.
+int OpenPage(const char* path, OpenedPage* page);
+
+// The file at path itself (*name: a link is not followed) and the file it
+// leads to (*file). kNoSuchFile when nothing has that name.
+int IdentifyName(const char* path, FileId* name, FileId* file);
+
+int IdentifyFile(FileHandle file, FileId* id);
+
+// Creates a new file at path, writable by its owner only, and holds it for
+// this run until it is closed: another run that meets it gets kFileInUse. A
+// file left at the name by no live run (and a link) is deleted first; a
+// link is never followed into another file.
+int CreateTemporaryFile(const char* path, FileHandle* file);
+
+// What CopyPageTraits could not give the copy.
+enum PageTrait {
+	kTraitPermissions = 1,
+	kTraitOwner = 2,
+	kTraitGroup = 4,
+	kTraitAccessList = 8,
+	kTraitAttributes = 16,
+};
+
+// Gives copy what page carries: permissions, owner and group where allowed,
+// access lists and extended attributes (on Windows the read-only, hidden
+// and system attributes). Never gives the group more than it had. Returns
+// the traits that could not be kept, *error the first failure's code.
+int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error);
 
 // Fills buffer with up to size bytes. Returns the count, 0 at the end of the
 // file, or -1 with *error set to the system's error code.
@@ -38,6 +85,10 @@ int RemoveFile(const char* path);
 
 // Renames from to to, failing (never replacing) when to exists.
 int RenameWithoutReplacing(const char* from, const char* to);
+
+// Renames from to to in one step, replacing a file at to: a failure leaves
+// both as they were.
+int RenameReplacing(const char* from, const char* to);
 
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);
@@ -76,8 +127,15 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 // ---- Console ---------------------------------------------------------------
 
 // Writes bytes to standard output as they stand and flushes them, so that
-// they are on the console before the program goes on.
+// they are on the console before the program goes on. An output that went
+// away never stops the run.
 void WriteConsoleBytes(const char* bytes, std::size_t size);
+
+// True once a write to standard output has failed.
+bool ConsoleOutputFailed();
+
+// True when standard output is a terminal or console window.
+bool IsConsoleOutput();
 
 // Writes a Shift-JIS text so that it reaches the reader intact: the bytes as
 // they stand where the console or locale uses Shift-JIS, or where output is
@@ -88,6 +146,20 @@ void WriteShiftJisText(const char* text);
 // and a terminator ("0411" for Japanese), as GetLocaleInfoA gives it with
 // LOCALE_SYSTEM_DEFAULT and LOCALE_ILANGUAGE. False when it cannot be told.
 bool QuerySystemLanguage(char* buffer, std::size_t size);
+
+// ---- Ending -----------------------------------------------------------------
+
+// Installed once for the whole run: Ctrl-C, a terminal closing or a request
+// to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the console's close events)
+// give the terminal back, delete the live temporary file and end the
+// program as the signal would. A reader that went away (SIGPIPE) is no
+// reason to end.
+void InstallEndingHandlers();
+
+// The temporary file of the job under way, deleted when the run is ended;
+// forgotten once it is the page's cleaned copy about to take its place.
+void RegisterLiveTemporary(const char* path);
+void ForgetLiveTemporary();
 
 // ---- Keyboard --------------------------------------------------------------
 

@@ -187,6 +187,13 @@ std::size_t ReadTextLineInPieces(TextStream* s, char* line, std::size_t size)
 
 }  // namespace
 
+ByteChannel FileChannelLeftOpen(FileHandle file)
+{
+	ByteChannel channel = FileChannel(file);
+	channel.close = nullptr;
+	return channel;
+}
+
 TextStream* OpenTextReader(ByteChannel channel)
 {
 	return NewStream(channel, false);

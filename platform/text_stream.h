@@ -26,6 +26,9 @@ TextStream* OpenTextWriter(ByteChannel channel);
 TextStream* OpenTextFileReader(FileHandle file);
 TextStream* OpenTextFileWriter(FileHandle file);
 
+// The channel over an open file that its owner closes itself, later.
+ByteChannel FileChannelLeftOpen(FileHandle file);
+
 // Reads one line as a line read given size bytes would: up to size - 1
 // bytes, through the next LF. Returns the count; 0 at the end of input or
 // after a read error. No terminator is added.

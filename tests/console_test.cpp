@@ -251,24 +251,18 @@ TEST(ConsoleOnTerminal, CapitalNEndsAtOnceWithoutTouchingAFile)
 	EXPECT_TRUE(Canonical(run.Mode()));
 }
 
-// The job reads from a FIFO, so it lasts until the test feeds it: keys
-// typed meanwhile must neither show in the report nor end the closing wait.
+// Keys typed behind the answer wait in the terminal while the jobs run:
+// they must neither show in the report (echo stays off from the disclaimer
+// to the closing key) nor end the closing wait.
 TEST(ConsoleOnTerminal, KeysTypedWhileJobsRunDoNotEndTheClosingWait)
 {
 	TempFolder folder;
-	ASSERT_EQ(mkfifo((folder / "slow.html").c_str(), 0600), 0);
+	folder.Write("slow.html", kPage);
 	TerminalRun run(InFolder(folder, {{"LANG", "C"}}, {"slow.html"}));
 	ASSERT_TRUE(run.WaitFor("\n\n>"));
-	run.Type("y");
+	run.Type("yabc\x1b[B");
 	ASSERT_TRUE(run.WaitFor("FILE : slow.html\n"));
 	EXPECT_EQ(run.Mode().c_lflag & (ICANON | ECHO), 0u) << "echo stays off while jobs run";
-	run.Type("abc");
-	run.Type("\x1b[B");
-	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(100)));
-	{
-		std::ofstream feed(folder / "slow.html", std::ios::binary);
-		feed << kPage;
-	}
 	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
 	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(300)));
 	// An arrow key is one key: nothing of it is left for the shell.

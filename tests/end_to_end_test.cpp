@@ -10,8 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
 
 #include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
@@ -72,7 +78,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		Job("broken.htm", "Error -1"),
 		// A folder is walked, whatever its name.
 		"No .htm or .html page in the folder folder.htm or below it.\n\n\n",
-		Job("oldbak.htm", "2 tags have been removed.\nCould not delete the old backup oldbak.bak"
+		Job("oldbak.htm", "2 tags have been removed.\nCould not rename the file to oldbak.bak"
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
 		Job("tmpdir.htm", "Could not open file."),
 		Job("missing.htm", "Could not open file."),
@@ -88,7 +94,6 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		{"oldbak.htm", kTwoSpans}, {"oldbak.bak/", ""}, {"oldbak.bak/keep", "inside"},
 		{"oldbak.tmp", kTwoSpansCleaned},
 		{"tmpdir.htm", kTwoSpans}, {"tmpdir.tmp/", ""},
-		{"missing.tmp", ""},
 		{"notes.txt", kTwoSpans},
 		{"readonly.htm", kTwoSpansCleaned}, {"readonly.bak", kTwoSpans},
 		{"shared.htm", kTwoSpansCleaned}, {"shared.bak", kTwoSpans},
@@ -210,8 +215,8 @@ TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
 	limited.fileSizeLimit = 100 * 1024;
 	PipeRun run = Run({"large.htm"}, limited);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("large.htm", "Error 27")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"},
-	    {"large.tmp", CleanedBytes(large).substr(0, 100 * 1024)}}));
+	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"}}))
+	    << "the partial copy is deleted";
 }
 
 // ---- Links --------------------------------------------------------------
@@ -237,23 +242,159 @@ TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
 {
 	folder.Write("sym.htm", kTwoSpans);
 	folder.Write("hard.htm", kTwoSpans);
-	folder.Write("self.htm", kTwoSpans);
 	folder.Write("selfsym.htm", kTwoSpans);
-	std::filesystem::create_hard_link(folder.Path() / "self.htm", folder.Path() / "self.tmp");
 	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
 	folder.Write("other/symbolic target", "someone else's file");
 	folder.Write("other/hard target", "another file");
 	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
 	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
-	PipeRun run = Run({"sym.htm", "hard.htm", "self.htm", "selfsym.htm"});
+	PipeRun run = Run({"sym.htm", "hard.htm", "selfsym.htm"});
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("sym.htm", "2 tags have been removed."),
 	    Job("hard.htm", "2 tags have been removed."),
-	    Job("self.htm", "2 tags have been removed."),
 	    Job("selfsym.htm", "2 tags have been removed.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kTwoSpansCleaned}, {"sym.bak", kTwoSpans},
-	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans}, {"self.htm", kTwoSpansCleaned}, {"self.bak", kTwoSpans},
+	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans},
 	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans}, {"other/", ""},
 	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
+}
+
+// A page that is the very file at its .tmp or .bak name (a link to it, or
+// a second name of it): deleting or replacing that name would destroy the
+// page, so nothing is done, and the report says why.
+TEST_F(EndToEnd, PageThatIsItsOwnTemporaryOrBackupIsLeftAlone)
+{
+	const struct {
+		const char* page;
+		const char* sibling;
+		bool symbolic;  // else a hard link
+	} cases[] = {
+		{"page.html", "page.tmp", true},
+		{"r.html", "r.bak", true},
+		{"hard.htm", "hard.tmp", false},
+		{"hardbak.htm", "hardbak.bak", false},
+	};
+	Files before;
+	std::vector<std::string> args;
+	std::vector<std::string> blocks;
+	for (const auto& c : cases) {
+		folder.Write(c.sibling, kTwoSpans);
+		if (c.symbolic)
+			std::filesystem::create_symlink(c.sibling, folder.Path() / c.page);
+		else
+			std::filesystem::create_hard_link(folder.Path() / c.sibling, folder.Path() / c.page);
+		before[c.sibling] = kTwoSpans;
+		before[c.page] = kTwoSpans;
+		args.push_back(c.page);
+		blocks.push_back(Job(c.page, "The file is the same file as " + std::string(c.sibling) +
+		    ", which cleaning would destroy. The file is unchanged."));
+	}
+	PipeRun run = Run(args);
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks));
+	EXPECT_EQ(folder.Contents(), before);
+	for (const auto& c : cases) {
+		if (c.symbolic) {
+			EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / c.page)) << c.page;
+		}
+	}
+}
+
+// ---- Special files --------------------------------------------------------
+
+// A pipe would hold the open (or the read) forever and a device such as
+// /dev/zero never ends: only regular files are cleaned, and nothing is
+// made beside the others. A hang fails the run's time limit.
+TEST_F(EndToEnd, SpecialFilesAreReportedAndNotRead)
+{
+	ASSERT_EQ(mkfifo((folder / "pipe.html").c_str(), 0600), 0);
+	std::filesystem::create_symlink("/dev/zero", folder.Path() / "zero.html");
+	std::filesystem::create_symlink("/dev/null", folder.Path() / "null.htm");
+	folder.Write("good.htm", kTwoSpans);
+	const std::string line = "The file is not a regular file (a pipe, a device or a socket). It is unchanged.";
+	PipeRun run = Run({"pipe.html", "zero.html", "null.htm", "good.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("pipe.html", line), Job("zero.html", line),
+	    Job("null.htm", line), Job("good.htm", "2 tags have been removed.")}));
+	std::set<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+		names.insert(entry.path().filename().string());
+	EXPECT_EQ(names, (std::set<std::string>{"pipe.html", "zero.html", "null.htm", "good.htm", "good.bak"}));
+}
+
+// ---- Output that goes away ------------------------------------------------
+
+// Standard output a pipe whose reader is gone (as after "| head"): the
+// writes fail, and every page is still cleaned, none left half done.
+TEST_F(EndToEnd, OutputThatWentAwayStopsNoJob)
+{
+	std::vector<std::string> names;
+	for (int i = 0; i < 5; ++i) {
+		names.push_back("f" + std::to_string(i) + ".html");
+		folder.Write(names.back(), kTwoSpans);
+	}
+	int keys[2];
+	int output[2];
+	ASSERT_EQ(pipe(keys), 0);
+	ASSERT_EQ(pipe(output), 0);
+	ASSERT_EQ(write(keys[1], "yx", 2), 2);
+	close(keys[1]);
+	close(output[0]);  // no reader: every write to the pipe fails
+	std::string program = Program();
+	std::vector<char*> argv = {program.data()};
+	for (std::string& name : names)
+		argv.push_back(name.data());
+	argv.push_back(nullptr);
+	pid_t child = fork();
+	if (child == 0) {
+		dup2(keys[0], 0);
+		dup2(output[1], 1);
+		if (chdir(folder.Path().c_str()) != 0)
+			_exit(126);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(keys[0]);
+	close(output[1]);
+	int status = 0;
+	auto deadline = std::chrono::steady_clock::now() + kPatience;
+	while (waitpid(child, &status, WNOHANG) == 0) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+			FAIL() << "the program did not end";
+		}
+		std::this_thread::sleep_for(Milliseconds(10));
+	}
+	EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+	Files expected;
+	for (const std::string& name : names) {
+		expected[name] = kTwoSpansCleaned;
+		expected[name.substr(0, name.size() - 5) + ".bak"] = kTwoSpans;
+	}
+	EXPECT_EQ(folder.Contents(), expected);
+}
+
+// ---- Names on a terminal --------------------------------------------------
+
+// On a terminal a crafted name must not move the cursor, clear the screen
+// or forge a report line: its control bytes are shown escaped, and bytes
+// of 0x80 and above (Shift-JIS) as they are. Through a pipe the name goes
+// as it is (HostileNames).
+TEST_F(EndToEnd, ControlBytesOfANameAreShownEscapedOnATerminal)
+{
+	const std::string name = "a\x1b[2J\r2 tags have been removed.\n\x7f\x83\x5C.htm";
+	folder.Write(name, kTwoSpans);
+	Launch launch;
+	launch.arguments = {name};
+	launch.folder = folder.Path().string();
+	launch.environment = {{"LANG", "C"}};
+	TerminalRun run(launch);
+	ASSERT_TRUE(run.WaitFor("\n>"));
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor("2 tags have been removed."));
+	PressKeyToClose(run, "x");
+	EXPECT_NE(run.Output().find("FILE : a\\x1B[2J\\x0D2 tags have been removed.\\x0A\\x7F\x83\x5C.htm"),
+	    std::string::npos) << run.Output();
+	EXPECT_EQ(run.Output().find("\x1b[2J"), std::string::npos);
+	EXPECT_EQ(folder.Read(name), kTwoSpansCleaned);
 }
 
 }  // namespace

@@ -119,17 +119,17 @@ TEST_F(FileJob, NotHtmlIsSkippedWithoutFileLine)
 	EXPECT_EQ(folder.Contents(), (Files{{"notes.txt", "<span lang=x>a</span>"}}));
 }
 
-TEST_F(FileJob, MissingFileLeavesEmptyTemporary)
+// The temporary file is made only once the page is open: a file of the
+// user's own at that name survives a page that cannot be opened.
+TEST_F(FileJob, PageThatCannotBeOpenedLeavesTheTemporaryNameAlone)
 {
-	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + "Could not open file.\n\n\n");
-	EXPECT_EQ(folder.Contents(), (Files{{"gone.tmp", ""}}));
-}
-
-TEST_F(FileJob, FolderNamedLikeAPageCannotBeOpened)
-{
+	folder.Write("gone.tmp", "the user's own notes");
 	std::filesystem::create_directory(folder.Path() / "dir.htm");
+	folder.Write("dir.tmp", "more notes");
+	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + "Could not open file.\n\n\n");
 	EXPECT_EQ(Run("dir.htm"), FileLine("dir.htm") + "Could not open file.\n\n\n");
-	EXPECT_EQ(folder.Contents(), (Files{{"dir.htm/", ""}, {"dir.tmp", ""}}));
+	EXPECT_EQ(folder.Contents(), (Files{{"gone.tmp", "the user's own notes"}, {"dir.htm/", ""},
+	    {"dir.tmp", "more notes"}}));
 }
 
 TEST_F(FileJob, TemporaryThatCannotBeCreated)
@@ -140,14 +140,14 @@ TEST_F(FileJob, TemporaryThatCannotBeCreated)
 	EXPECT_EQ(folder.Contents(), (Files{{"t.htm", "<span lang=x>a</span>"}, {"t.tmp/", ""}}));
 }
 
-TEST_F(FileJob, OldBackupThatCannotBeDeletedKeepsFileAndSaysWhere)
+TEST_F(FileJob, OldBackupThatCannotBeReplacedKeepsFileAndSaysWhere)
 {
 	folder.Write("b.htm", "<span lang=x>a</span>");
 	folder.Write("b.bak/inside", "keep me");
 	// The reason in parentheses is the system's own wording.
 	const std::string report = Run("b.htm");
 	const std::string head = FileLine("b.htm") + "1 tags have been removed.\n" +
-	    "Could not delete the old backup " + folder / "b.bak" + " (";
+	    "Could not rename the file to " + folder / "b.bak" + " (";
 	const std::string tail = "). The file is unchanged; the cleaned copy is " +
 	    folder / "b.tmp" + "\n\n\n";
 	ASSERT_GT(report.size(), head.size() + tail.size()) << report;
@@ -165,15 +165,21 @@ TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
 	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
 }
 
-TEST_F(FileJob, HtmAndHtmlShareTheirSiblings)
+// index.htm and index.html share index.bak. A backup made earlier in the
+// run is some page's only previous content: the second page's goes beside
+// it under the name with the extension kept, and the report says where.
+// A backup from before the run is replaced as always.
+TEST_F(FileJob, BackupMadeEarlierInTheRunIsKept)
 {
 	folder.Write("index.htm", "<span lang=x>1</span>");
 	folder.Write("index.html", "<span lang=x>2</span>");
-	Run("index.htm");
-	EXPECT_EQ(folder.Read("index.bak"), "<span lang=x>1</span>");
-	Run("index.html");
+	folder.Write("index.bak", "from an earlier run");
+	EXPECT_EQ(Run("index.htm"), FileLine("index.htm") + "1 tags have been removed.\n\n\n");
+	EXPECT_EQ(Run("index.html"), FileLine("index.html") + "1 tags have been removed.\n" +
+	    folder / "index.bak" + " holds the backup of another page made in this run; the previous"
+	    " content of this page is " + folder / "index.html.bak" + "\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"index.htm", "1"}, {"index.html", "2"},
-	    {"index.bak", "<span lang=x>2</span>"}}));
+	    {"index.bak", "<span lang=x>1</span>"}, {"index.html.bak", "<span lang=x>2</span>"}}));
 }
 
 TEST_F(FileJob, SamePathTwice)
@@ -243,8 +249,7 @@ TEST_F(FileJob, WriteFailingAtCloseIsAnErrorNotASuccess)
 	setrlimit(RLIMIT_FSIZE, &saved);
 	signal(SIGXFSZ, handler);
 	EXPECT_EQ(said, FileLine("full.htm") + "Error 27\n\n\n");
-	EXPECT_EQ(folder.Contents(), (Files{{"full.htm", page},
-	    {"full.tmp", ("a\r\n" + std::string(400, 'b')).substr(0, 300)}}));
+	EXPECT_EQ(folder.Contents(), (Files{{"full.htm", page}})) << "no partial copy stays";
 }
 
 TEST_F(FileJob, CleanedFileKeepsPrivatePermissions)

@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,14 +91,8 @@ TEST_F(SmallFileSystem, DiskFullDuringTheCopy)
 	folder.Write("page.bak", "an older backup");
 	PipeRun run = Run({"page.htm"});
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Error 28")}));
-	Files after = folder.Contents();
-	ASSERT_EQ(after.size(), 3u);
-	EXPECT_EQ(after["page.htm"], page);
-	EXPECT_EQ(after["page.bak"], "an older backup");
-	const std::string partial = after["page.tmp"];
-	EXPECT_GT(partial.size(), 0u);
-	EXPECT_LT(partial.size(), cleaned.size());
-	EXPECT_EQ(partial, cleaned.substr(0, partial.size())) << "the temporary file holds the start of the copy";
+	// The partial copy would keep the disk full: it goes, the rest stays.
+	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
 }
 
 TEST_F(SmallFileSystem, NoInodeLeftForTheTemporaryFile)
@@ -133,6 +131,77 @@ TEST_F(SmallFileSystem, ReadOnlyFileSystem)
 	PipeRun run = Run({"page.htm"});
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
+}
+
+// The access list as text, "" when the file has none beyond its bits.
+std::string AccessList(const std::string& path)
+{
+	acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+	if (acl == nullptr)
+		return "";
+	char* text = acl_to_any_text(acl, nullptr, ',', 0);
+	std::string listed = text != nullptr ? text : "";
+	acl_free(text);
+	acl_free(acl);
+	return listed;
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+	char value[256];
+	ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+	return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// A page of another user and group, with an access list that gives a
+// second user write access (so the list's mask, which stands in the group
+// bits, is rw- while the group itself may only read) and an extended
+// attribute. Cleaned by root, the copy must carry all of it: the owner and
+// group, the list (and so the group's own r--) and the attribute.
+TEST_F(SmallFileSystem, OwnerGroupAccessListAndAttributesAreKept)
+{
+	Mount("size=1m,mode=0755");
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped;
+	const std::string page = "<span lang=x>a</span>\r\n";
+	folder.Write("page.htm", page);
+	const std::string path = folder / "page.htm";
+	ASSERT_EQ(chown(path.c_str(), kNobody, 4321), 0) << std::strerror(errno);
+	const std::string list = "user::rw-,user:1234:rw-,group::r--,mask::rw-,other::---";
+	acl_t acl = acl_from_text(list.c_str());
+	ASSERT_NE(acl, nullptr);
+	int set = acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl);
+	int error = errno;
+	acl_free(acl);
+	if (set != 0 && (error == ENOTSUP || error == EOPNOTSUPP))
+		GTEST_SKIP() << "skipped: this kernel's tmpfs keeps no access lists";
+	ASSERT_EQ(set, 0) << std::strerror(error);
+	bool attributes = setxattr(path.c_str(), "user.origin", "editor", 6, 0) == 0;
+	if (!attributes) {
+		ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << std::strerror(errno);
+	}
+	struct stat before;
+	ASSERT_EQ(stat(path.c_str(), &before), 0);
+	const std::string listBefore = AccessList(path);
+	ASSERT_NE(listBefore.find("user:1234:rw-"), std::string::npos) << listBefore;
+
+	PipeRun run = Run({"page.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "1 tags have been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", "a\r\n"}, {"page.bak", page}}));
+	for (const char* name : {"page.htm", "page.bak"}) {
+		SCOPED_TRACE(name);
+		struct stat after;
+		ASSERT_EQ(stat((folder / name).c_str(), &after), 0);
+		EXPECT_EQ(after.st_uid, kNobody);
+		EXPECT_EQ(after.st_gid, 4321u);
+		EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+		EXPECT_EQ(AccessList(folder / name), listBefore);
+		if (attributes) {
+			EXPECT_EQ(Attribute(folder / name, "user.origin"), "editor");
+		}
+	}
+	if (!attributes)
+		std::cout << "note: this kernel's tmpfs keeps no user attributes; only the list was checked\n";
 }
 
 // ---- Permissions --------------------------------------------------------
@@ -177,7 +246,7 @@ TEST_F(Permissions, UnreadableFile)
 	PipeRun run = Run({"secret.htm"});
 	chmod((folder / "secret.htm").c_str(), 0600);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("secret.htm", "Could not open file.")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}, {"secret.tmp", ""}}));
+	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}})) << "no temporary file is made";
 }
 
 TEST_F(Permissions, ReadOnlyFolder)
@@ -189,6 +258,29 @@ TEST_F(Permissions, ReadOnlyFolder)
 	chmod(folder.Path().c_str(), 0755);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}}));
+}
+
+// A page of another owner and group, in a folder the user may write: the
+// copy is the user's, and as the user is no member of the page's group,
+// it cannot have that group either. Its group bits must go, or another
+// group would get what only the page's group had. The report says so.
+TEST_F(Permissions, GroupThatCannotBeKeptGetsNoRights)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "skipped: needs a page of another user, which only root can make";
+	const std::string page = "<span lang=x>a</span>\r\n";
+	folder.Write("page.htm", page);
+	ASSERT_EQ(chown((folder / "page.htm").c_str(), 0, 4321), 0) << std::strerror(errno);
+	chmod((folder / "page.htm").c_str(), 0664);
+	PipeRun run = Run({"page.htm"});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "1 tags have been removed.\n"
+	    "The cleaned copy could not keep the file's owner (Operation not permitted).\n"
+	    "The cleaned copy could not keep the file's group (Operation not permitted).")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", "a\r\n"}, {"page.bak", page}}));
+	struct stat info;
+	ASSERT_EQ(stat((folder / "page.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_uid, kNobody);
+	EXPECT_EQ(info.st_mode & 0777, 0604u);
 }
 
 TEST_F(Permissions, BackupInAFolderClosedToTheUser)
@@ -206,7 +298,7 @@ TEST_F(Permissions, BackupInAFolderClosedToTheUser)
 	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "1 tags have been removed.\n"
-	    "Could not delete the old backup page.bak (Operation not permitted). The file is"
+	    "Could not rename the file to page.bak (Operation not permitted). The file is"
 	    " unchanged; the cleaned copy is page.tmp")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "root's backup"},
 	    {"page.tmp", "a\r\n"}}));

@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
             std::string(kOneFailure) + "Not cleaned (path-too-long): " + kLongPage + "\n\n\n"},
         OutcomeCase{"CopyCouldNotTakeThePagesPlace",
             [](const TempFolder& f) { f.Write("p.htm", kPage); f.Write("p.bak/keep", "x"); },
-            "p.htm", Job("p.htm", "1 tags have been removed.\nCould not delete the old backup p.bak"
+            "p.htm", Job("p.htm", "1 tags have been removed.\nCould not rename the file to p.bak"
                 " (Is a directory). The file is unchanged; the cleaned copy is p.tmp"), 1,
             std::string(kOneFailure) + "Not cleaned (not-replaced): p.htm\n\n\n"},
         // A skipped name is no page: one page handled, so no summary.

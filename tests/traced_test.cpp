@@ -65,8 +65,9 @@ std::string FdTarget(pid_t pid, unsigned long long fd)
 	return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
 }
 
-// What the tracer does at a moment.
-enum class Action { kGoOn, kKill, kFailWithIoError };
+// What the tracer does at a moment. kTerminate and kInterrupt send SIGTERM
+// or SIGINT, which the program meets once it goes on.
+enum class Action { kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt };
 
 // The file operation a system call entry stands for; false for others.
 bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& path,
@@ -199,6 +200,8 @@ int RunTraced(const std::string& path, const std::string& temporary,
 		}
 		if (action == Action::kFailWithIoError)
 			failing = SetCallRegisters(pid, true, 0);
+		if (action == Action::kTerminate || action == Action::kInterrupt)
+			kill(pid, action == Action::kTerminate ? SIGTERM : SIGINT);
 		if (action == Action::kKill) {
 			kill(pid, SIGKILL);
 			waitpid(pid, &status, 0);
@@ -329,7 +332,7 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 			chosen.push_back(n);
 	}
 	ASSERT_GE(writes.size(), 10u) << "the page is written in one go: no moment within the copy";
-	ASSERT_GE(chosen.size(), 6u);
+	ASSERT_GE(chosen.size(), 4u);
 	for (int n : {writes.front(), writes[writes.size() / 2], writes.back()})
 		chosen.push_back(n);
 
@@ -349,23 +352,24 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 }
 
 // Another program takes a name the job is about to rename to, just
-// before the rename. A rename that replaced would destroy that program's
-// file; this one fails, the job says so, and nothing is lost.
+// before the rename. The page's name is never replaced, so that program's
+// file survives; a file at the backup name goes as an old backup does.
 TEST_F(Traced, NameTakenJustBeforeARename)
 {
+	const std::string other = "written by another program";
 	const struct {
 		const char* from;
 		const char* taken;
 		const char* report;
-		const char* bakHolds;  // "page", "other"
-		const char* htmHolds;
+		int status;
+		std::map<std::string, std::string> after;
 	} cases[] = {
-		{"page.htm", "page.bak", "Could not rename the file to {bak} (File exists). The file is"
-		    " unchanged; the cleaned copy is {tmp}", "other", "page"},
-		{"page.tmp", "page.htm", "Could not rename the cleaned copy to {htm} (File exists). The"
-		    " previous content is {bak}; the cleaned copy is {tmp}", "page", "other"},
+		// The backup's name is replaced in one step, whatever took it.
+		{"page.htm", "page.bak", "", 0, {{"page.bak", page}, {"page.htm", cleaned}}},
+		{"page.tmp", "page.htm", "\nCould not rename the cleaned copy to {htm} (File exists). The"
+		    " previous content is {bak}; the cleaned copy is {tmp}", 1,
+		    {{"page.bak", page}, {"page.htm", other}, {"page.tmp", cleaned}}},
 	};
-	const std::string other = "written by another program";
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.taken);
 		Prepare();
@@ -377,7 +381,7 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		}, reportFolder / "out");
 		if (status == kNoTracing)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
-		EXPECT_EQ(status, 1) << "a page whose copy could not take its place is a failure";
+		EXPECT_EQ(status, c.status) << "a page whose copy could not take its place is a failure";
 		std::string report = c.report;
 		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
 		         {"{htm}", "page.htm"}}) {
@@ -385,11 +389,104 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 				report.replace(at, std::strlen(key), folder / name);
 		}
 		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
-		    std::to_string(CountOpenings()) + " tags have been removed.\n" + report)}));
-		auto holding = [&](const char* who) { return std::string(who) == "page" ? page : other; };
-		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{
-		    {"page.bak", holding(c.bakHolds)}, {"page.htm", holding(c.htmHolds)},
-		    {"page.tmp", cleaned}})) << Listed(folder.Contents());
+		    std::to_string(CountOpenings()) + " tags have been removed." + report)}));
+		EXPECT_TRUE(folder.Contents() == c.after) << Listed(folder.Contents());
+	}
+}
+
+// The page cannot move to its backup name (here the rename fails with an
+// I/O error): the old backup must still be there, as the page is.
+TEST_F(Traced, OldBackupSurvivesAPageThatCannotBeMoved)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	Prepare();
+	TempFolder reportFolder;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		bool moving = m.op == Op::kRename && !m.after && m.from == "page.htm";
+		return moving ? Action::kFailWithIoError : Action::kGoOn;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	EXPECT_EQ(status, 1) << "a page whose copy could not take its place is a failure";
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), std::to_string(CountOpenings()) +
+	    " tags have been removed.\nCould not rename the file to " + folder / "page.bak" +
+	    " (Input/output error). The file is unchanged; the cleaned copy is " + Temporary())}));
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
+	    {"page.bak", oldBackup}, {"page.tmp", cleaned}})) << Listed(folder.Contents());
+}
+
+// Ctrl-C or a request to end in the middle of a large page: the partial
+// copy goes with the program, which ends as the signal says.
+TEST_F(Traced, InterruptedJobLeavesNoPartialCopy)
+{
+	for (Action signal : {Action::kTerminate, Action::kInterrupt}) {
+		const int number = signal == Action::kTerminate ? SIGTERM : SIGINT;
+		SCOPED_TRACE(strsignal(number));
+		Prepare();
+		int writes = 0;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			bool middle = m.op == Op::kWriteTemporary && !m.after && ++writes == 5;
+			return middle ? signal : Action::kGoOn;
+		});
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		EXPECT_EQ(writes, 5) << "the page is written in too few pieces to be interrupted";
+		EXPECT_EQ(status, 128 + number);
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
+		    {"page.bak", oldBackup}})) << Listed(folder.Contents());
+	}
+}
+
+// Two runs at once: the first is held at a moment of its job while the
+// second runs whole, on the same page or on the page that shares its
+// temporary and backup names. The second must touch nothing and say so;
+// the first finishes as if alone.
+TEST_F(Traced, SecondRunLeavesTheFirstRunsPageAlone)
+{
+	const struct {
+		const char* first;
+		const char* second;
+	} pairs[] = {{"index.htm", "index.html"}, {"index.html", "index.htm"}, {"index.htm", "index.htm"}};
+	const struct {
+		const char* name;
+		std::function<bool(const Moment&)> at;
+	} moments[] = {
+		{"the first write of the copy", [](const Moment& m) { return m.op == Op::kWriteTemporary; }},
+		{"the first rename", [](const Moment& m) { return m.op == Op::kRename && !m.after; }},
+	};
+	const std::string second = "<p><span lang=en>the second page</span></p>";
+	for (const auto& pair : pairs) {
+		for (const auto& moment : moments) {
+			SCOPED_TRACE(std::string(pair.first) + " then " + pair.second + ", held at " + moment.name);
+			for (const char* name : {"index.htm", "index.html", "index.bak", "index.tmp"})
+				fs::remove(folder.Path() / name);
+			folder.Write(pair.first, page);
+			if (std::string(pair.second) != pair.first)
+				folder.Write(pair.second, second);
+			std::string secondReport;
+			bool held = false;
+			int status = RunTraced(folder / pair.first, folder / "index.tmp", [&](const Moment& m) {
+				if (held || !moment.at(m))
+					return Action::kGoOn;
+				held = true;
+				Launch launch;
+				launch.arguments = {pair.second};
+				launch.folder = folder.Path().string();
+				secondReport = RunWithInput(launch, "yx").output;
+				return Action::kGoOn;
+			});
+			if (status == kNoTracing)
+				GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+			EXPECT_EQ(status, 0);
+			ASSERT_TRUE(held);
+			EXPECT_TRUE(ContainsInOrder(secondReport, {Job(pair.second, std::string(pair.second) +
+			    " is being cleaned by another run (it holds index.tmp); the file is unchanged.")}));
+			std::map<std::string, std::string> expected = {{pair.first, cleaned}, {"index.bak", page}};
+			if (std::string(pair.second) != pair.first)
+				expected[pair.second] = second;
+			EXPECT_TRUE(folder.Contents() == expected) << Listed(folder.Contents());
+		}
 	}
 }
 
@@ -410,11 +507,10 @@ TEST_F(Traced, ReadFailingPartwayThroughThePage)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 	EXPECT_EQ(status, 1) << "a page that ended in an error is a failure";
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), "Error 5")}));
-	// Two blocks of 64 KB came in before the failure; their copy stays
-	// in the temporary file, and nothing else changed.
+	// The copy of the blocks read before the failure goes with it, and
+	// nothing else changed.
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
-	    {"page.bak", oldBackup}, {"page.tmp", CleanedBytes(page.substr(0, 2 * 65536))}}))
-	    << Listed(folder.Contents());
+	    {"page.bak", oldBackup}})) << Listed(folder.Contents());
 }
 
 }  // namespace

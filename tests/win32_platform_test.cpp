@@ -54,9 +54,9 @@ TEST(Win32Files, RemoveTellsAMissingFileFromAFailure)
 	EXPECT_TRUE(folder.Has("locked.bak"));
 }
 
-// A read-only old backup is the everyday case of one that cannot be
-// deleted: the page keeps its content and the report says where each is.
-TEST(Win32Files, ReadOnlyOldBackupKeepsThePage)
+// A read-only old backup is what cleaning a read-only page leaves: the
+// next cleaning replaces it like any other.
+TEST(Win32Files, ReadOnlyOldBackupIsReplaced)
 {
 	TempFolder folder;
 	folder.Write("p.htm", "<span lang=x>a</span>");
@@ -64,21 +64,20 @@ TEST(Win32Files, ReadOnlyOldBackupKeepsThePage)
 	MakeReadOnly(folder / "p.bak");
 	std::string report = CaptureJob(folder / "p.htm");
 	MakeWritable(folder / "p.bak");
-	EXPECT_NE(report.find("Could not delete the old backup " + folder / "p.bak"),
-	    std::string::npos) << report;
-	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", "<span lang=x>a</span>"}, {"p.bak", "older"},
-	    {"p.tmp", "a"}}));
+	EXPECT_EQ(report, "FILE : " + folder / "p.htm" + "\n1 tags have been removed.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", "a"}, {"p.bak", "<span lang=x>a</span>"}}));
 }
 
-TEST(Win32Files, ReadOnlyPageIsCleanedAndItsBackupKept)
+TEST(Win32Files, ReadOnlyPageIsCleanedAndStaysReadOnly)
 {
-	// Windows renames a read-only file like any other; the cleaned copy
-	// is a new file.
 	TempFolder folder;
 	folder.Write("r.htm", "<span lang=x>a</span>");
 	MakeReadOnly(folder / "r.htm");
 	CaptureJob(folder / "r.htm");
+	DWORD attributes = GetFileAttributesA((folder / "r.htm").c_str());
 	MakeWritable(folder / "r.bak");
+	MakeWritable(folder / "r.htm");
+	EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
 	EXPECT_EQ(folder.Contents(), (Files{{"r.htm", "a"}, {"r.bak", "<span lang=x>a</span>"}}));
 }
 
@@ -99,10 +98,45 @@ TEST(Win32Files, TemporaryFileIsNewNotWrittenThroughAHardLink)
 	folder.Write("other.txt", "another file");
 	ASSERT_TRUE(CreateHardLinkA((folder / "t.tmp").c_str(), (folder / "other.txt").c_str(), nullptr));
 	FileHandle file = kNoFile;
-	ASSERT_EQ(CreateFileForWriting((folder / "t.tmp").c_str(), kNoFile, &file), 0);
+	ASSERT_EQ(CreateTemporaryFile((folder / "t.tmp").c_str(), &file), 0);
 	EXPECT_EQ(WriteFileBytes(file, "copy", 4), 0);
 	EXPECT_EQ(CloseFile(file), 0);
 	EXPECT_EQ(folder.Contents(), (Files{{"other.txt", "another file"}, {"t.tmp", "copy"}}));
+}
+
+// Share modes are per handle, so a second handle here meets the first as
+// another run's would: refused while it is held, replaced once it is not.
+TEST(Win32Files, TemporaryFileHeldOpenIsAnotherRunsAndALeftOneIsReplaced)
+{
+	TempFolder folder;
+	const std::string path = folder / "t.tmp";
+	FileHandle first = kNoFile;
+	ASSERT_EQ(CreateTemporaryFile(path.c_str(), &first), 0);
+	EXPECT_EQ(WriteFileBytes(first, "first", 5), 0);
+	FileHandle second = kNoFile;
+	EXPECT_EQ(CreateTemporaryFile(path.c_str(), &second), kFileInUse);
+	EXPECT_EQ(second, kNoFile);
+	EXPECT_EQ(CloseFile(first), 0);
+	EXPECT_EQ(folder.Read("t.tmp"), "first");
+	ASSERT_EQ(CreateTemporaryFile(path.c_str(), &second), 0);
+	EXPECT_EQ(CloseFile(second), 0);
+	EXPECT_EQ(folder.Read("t.tmp"), "");
+}
+
+// A read-only old backup (the page it came from was read-only) is replaced
+// in one step, and one that stays because the rename failed stays
+// read-only.
+TEST(Win32Files, RenameReplacingTakesAReadOnlyBackupsPlace)
+{
+	TempFolder folder;
+	folder.Write("p.htm", "page");
+	folder.Write("p.bak", "old backup");
+	ASSERT_TRUE(SetFileAttributesA((folder / "p.bak").c_str(), FILE_ATTRIBUTE_READONLY));
+	EXPECT_EQ(RenameReplacing((folder / "missing.htm").c_str(), (folder / "p.bak").c_str()),
+	    static_cast<int>(ERROR_FILE_NOT_FOUND));
+	EXPECT_NE(GetFileAttributesA((folder / "p.bak").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+	EXPECT_EQ(RenameReplacing((folder / "p.htm").c_str(), (folder / "p.bak").c_str()), 0);
+	EXPECT_EQ(folder.Contents(), (Files{{"p.bak", "page"}}));
 }
 
 TEST(Win32Paths, BothSlashesSeparateAndTheCurrentFolderRoundTrips)

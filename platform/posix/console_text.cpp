@@ -57,10 +57,10 @@ bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size
 
 }  // namespace
 
-void WriteConsoleBytes(const char* bytes, std::size_t size)
+bool IsConsoleOutput()
 {
-	std::fwrite(bytes, 1, size, stdout);
-	std::fflush(stdout);
+	static const bool console = isatty(STDOUT_FILENO) != 0;
+	return console;
 }
 
 void WriteShiftJisText(const char* text)

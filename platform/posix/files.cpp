@@ -1,4 +1,5 @@
-// Files on POSIX: plain descriptors, and a rename that refuses to replace.
+// Files on POSIX: plain descriptors, a temporary file held with flock, and
+// a rename that refuses to replace.
 #if defined(__linux__)
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,18 +38,23 @@ int LinkThenUnlink(const char* from, const char* to)
 	return 0;
 }
 
-}  // namespace
-
-int OpenFileForReading(const char* path, FileHandle* file)
+FileId ToFileId(const struct stat& info)
 {
-	*file = kNoFile;
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// A new file, never one that stood at the name (O_EXCL, and no link
+// followed), locked for as long as this run keeps it open. Owner-only
+// while it is written: no one else reads a half copy or writes into it.
+int CreateLocked(const char* path, FileHandle* file)
+{
+	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
 		return errno;
-	// A folder opens on POSIX but is no page: refuse it here, as Windows does.
-	struct stat info;
-	int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-	if (error != 0) {
+	// Between the create and the lock another run may have found the file
+	// unlocked and be deleting it: this run leaves it to that one.
+	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
 		close(fd);
 		return error;
 	}
@@ -55,32 +62,94 @@ int OpenFileForReading(const char* path, FileHandle* file)
 	return 0;
 }
 
-int CreateFileForWriting(const char* path, FileHandle model, FileHandle* file)
+// What stands at the temporary name is deleted unless a live run holds
+// it. A run's copy is always a regular file, so a link (which O_NOFOLLOW
+// refuses) or a file this user cannot open is no run's live copy here:
+// deleting the name loses no other file's content.
+int DeleteUnlessHeld(const char* path)
 {
-	*file = kNoFile;
-	mode_t mode = 0666;
-	struct stat info;
-	bool modelled = model != kNoFile && fstat(ToFd(model), &info) == 0;
-	if (modelled)
-		mode = info.st_mode & 0777;
-	// Whatever stands at the name goes, and a new file takes its place:
-	// writing into it would write through a symbolic or hard link into
-	// some other file and destroy its content. O_EXCL refuses a link
-	// planted again in between.
-	if (unlink(path) != 0 && errno != ENOENT)
+	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0 && errno == ENOENT)
+		return 0;
+	if (fd < 0 && errno != ELOOP && errno != EACCES)
 		return errno;
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-	if (fd < 0)
-		return errno;
-	// The umask may have narrowed the bits; the copy gets the page's own.
-	if (modelled && fchmod(fd, mode) != 0) {
-		int error = errno;
+	if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
 		close(fd);
-		unlink(path);
 		return error;
 	}
-	*file = fd;
+	// Held locked while it goes, so that no other run takes it for free.
+	int error = unlink(path) == 0 || errno == ENOENT ? 0 : errno;
+	if (fd >= 0)
+		close(fd);
+	return error;
+}
+
+}  // namespace
+
+int OpenPage(const char* path, OpenedPage* page)
+{
+	page->file = kNoFile;
+	// O_NONBLOCK: a pipe with no writer would hold the open forever. It
+	// changes nothing for a regular file, the only kind read on.
+	int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return errno;
+	struct stat info;
+	int error = 0;
+	if (fstat(fd, &info) != 0)
+		error = errno;
+	else if (S_ISDIR(info.st_mode))
+		error = EISDIR;  // a folder opens on POSIX but is no page, as on Windows
+	else if (!S_ISREG(info.st_mode))
+		error = kNotRegularFile;
+	if (error != 0) {
+		close(fd);
+		return error;
+	}
+	page->file = fd;
+	page->id = ToFileId(info);
+	page->mode = info.st_mode & 07777;
+	page->owner = info.st_uid;
+	page->group = info.st_gid;
 	return 0;
+}
+
+int IdentifyName(const char* path, FileId* name, FileId* file)
+{
+	struct stat info;
+	if (lstat(path, &info) != 0)
+		return errno == ENOENT ? kNoSuchFile : errno;
+	*name = *file = ToFileId(info);
+	if (!S_ISLNK(info.st_mode))
+		return 0;
+	if (stat(path, &info) != 0)
+		return errno == ENOENT ? kNoSuchFile : errno;
+	*file = ToFileId(info);
+	return 0;
+}
+
+int IdentifyFile(FileHandle file, FileId* id)
+{
+	struct stat info;
+	if (fstat(ToFd(file), &info) != 0)
+		return errno;
+	*id = ToFileId(info);
+	return 0;
+}
+
+int CreateTemporaryFile(const char* path, FileHandle* file)
+{
+	*file = kNoFile;
+	int error = CreateLocked(path, file);
+	if (error != EEXIST)
+		return error;
+	error = DeleteUnlessHeld(path);
+	if (error != 0)
+		return error;
+	error = CreateLocked(path, file);
+	// Taken again in between: another run got there first.
+	return error == EEXIST ? kFileInUse : error;
 }
 
 long ReadFileBytes(FileHandle file, void* buffer, std::size_t size, int* error)
@@ -124,6 +193,11 @@ int RemoveFile(const char* path)
 	if (unlink(path) == 0)
 		return 0;
 	return errno == ENOENT ? kNoSuchFile : errno;
+}
+
+int RenameReplacing(const char* from, const char* to)
+{
+	return rename(from, to) == 0 ? 0 : errno;
 }
 
 int RenameWithoutReplacing(const char* from, const char* to)

@@ -1,8 +1,9 @@
 // Keys from standard input. A terminal is put in non-canonical, no-echo
 // mode while the keyboard is held (a run holds it from its disclaimer to
 // its closing key), and given back as it was on every way out: the end of
-// the wait, a signal that ends the program, a stop. Any other input (a
-// pipe, a file) gives its bytes as the keys.
+// the wait, a signal that ends the program (through the run's ending
+// handlers), a stop. Any other input (a pipe, a file) gives its bytes as
+// the keys.
 #include <cerrno>
 #include <csignal>
 
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kEscape = 0x1B;
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Written before the handlers are installed, read by them.
 termios gSavedMode;
@@ -27,7 +27,6 @@ volatile sig_atomic_t gModeChanged = 0;
 // continue it).
 volatile sig_atomic_t gModeToRetake = 0;
 
-struct sigaction gPreviousEnding[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 struct sigaction gPreviousStop;
 struct sigaction gPreviousContinue;
 
@@ -43,15 +42,6 @@ void SetHandler(int signal, void (*handler)(int), int flags, struct sigaction* p
 	action.sa_flags = flags;
 	sigemptyset(&action.sa_mask);
 	sigaction(signal, &action, previous);
-}
-
-// Gives the terminal back, then lets the signal end the program as it
-// would have: the handler was reset on entry, and the signal raised here
-// is delivered when the handler returns.
-void RestoreAndEnd(int signal)
-{
-	tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
-	raise(signal);
 }
 
 // A stopped program must not leave the shell a terminal without echo.
@@ -86,16 +76,13 @@ void CatchUnlessIgnored(int signal, void (*handler)(int), int flags, struct siga
 
 void InstallHandlers()
 {
-	for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
-		CatchUnlessIgnored(kEndingSignals[i], RestoreAndEnd, SA_RESETHAND, &gPreviousEnding[i]);
+	InstallEndingHandlers();
 	CatchUnlessIgnored(SIGTSTP, RestoreAndStop, 0, &gPreviousStop);
 	SetHandler(SIGCONT, OnContinue, SA_RESTART, &gPreviousContinue);
 }
 
 void RemoveHandlers()
 {
-	for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
-		sigaction(kEndingSignals[i], &gPreviousEnding[i], nullptr);
 	sigaction(SIGTSTP, &gPreviousStop, nullptr);
 	sigaction(SIGCONT, &gPreviousContinue, nullptr);
 }
@@ -153,6 +140,12 @@ void SkipKeySequence()
 }
 
 }  // namespace
+
+void RestoreTerminalOnSignal()
+{
+	if (gModeChanged)
+		tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
+}
 
 void BeginKeyWait()
 {

@@ -40,10 +40,10 @@ bool WriteAsCharacters(HANDLE console, const char* text)
 
 }  // namespace
 
-void WriteConsoleBytes(const char* bytes, std::size_t size)
+bool IsConsoleOutput()
 {
-	std::fwrite(bytes, 1, size, stdout);
-	std::fflush(stdout);
+	static const bool console = ConsoleOutput() != nullptr;
+	return console;
 }
 
 // A console is written to directly, past the runtime: some runtimes pass

@@ -1,5 +1,6 @@
 // Files on Windows: kernel handles in binary, so that no byte (Ctrl-Z
-// included) ends a file early, and a rename that refuses to replace.
+// included) ends a file early, a temporary file no other run may open, and
+// renames that refuse or replace in one step.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -32,31 +33,114 @@ int Opened(HANDLE handle, FileHandle* file)
 	return 0;
 }
 
+bool IsMissing(DWORD error)
+{
+	return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileId ToFileId(const BY_HANDLE_FILE_INFORMATION& info)
+{
+	return FileId{info.dwVolumeSerialNumber,
+	    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// A file at the temporary name that no run holds goes; one that another
+// run holds open refuses this open (a sharing violation).
+int DeleteUnlessHeld(const char* path)
+{
+	HANDLE handle = CreateFileA(path, DELETE, 0, nullptr, OPEN_EXISTING,
+	    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (handle == INVALID_HANDLE_VALUE) {
+		DWORD error = GetLastError();
+		if (error == ERROR_SHARING_VIOLATION)
+			return kFileInUse;
+		return IsMissing(error) ? 0 : static_cast<int>(error);
+	}
+	return CloseHandle(handle) ? 0 : LastError();
+}
+
 }  // namespace
 
-int OpenFileForReading(const char* path, FileHandle* file)
+int OpenPage(const char* path, OpenedPage* page)
 {
-	*file = kNoFile;
+	page->file = kNoFile;
 	// A folder does not open without backup semantics, so it is refused here.
 	HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
 	    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-	return Opened(handle, file);
+	if (handle == INVALID_HANDLE_VALUE)
+		return LastError();
+	BY_HANDLE_FILE_INFORMATION info;
+	int error = 0;
+	if (GetFileType(handle) != FILE_TYPE_DISK)
+		error = kNotRegularFile;  // a device name (NUL.htm, COM1.htm) or a pipe
+	else if (!GetFileInformationByHandle(handle, &info))
+		error = LastError();
+	if (error != 0) {
+		CloseHandle(handle);
+		return error;
+	}
+	page->file = reinterpret_cast<FileHandle>(handle);
+	page->id = ToFileId(info);
+	page->mode = info.dwFileAttributes;
+	page->owner = page->group = 0;
+	return 0;
 }
 
-// Windows gives a new file the permissions its folder passes on, so the
-// model is not needed here.
-int CreateFileForWriting(const char* path, FileHandle, FileHandle* file)
+int IdentifyName(const char* path, FileId* name, FileId* file)
+{
+	// No access asked: this opens whatever another program holds.
+	HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return IsMissing(GetLastError()) ? kNoSuchFile : LastError();
+	int error = IdentifyFile(reinterpret_cast<FileHandle>(handle), file);
+	*name = *file;
+	CloseHandle(handle);
+	return error;
+}
+
+int IdentifyFile(FileHandle file, FileId* id)
+{
+	BY_HANDLE_FILE_INFORMATION info;
+	if (!GetFileInformationByHandle(ToHandle(file), &info))
+		return LastError();
+	*id = ToFileId(info);
+	return 0;
+}
+
+// CREATE_NEW never opens what stood at the name, so no hard or symbolic
+// link is written through. Shared for delete only: this run renames it by
+// name, no other run can open it while this one holds it.
+int CreateTemporaryFile(const char* path, FileHandle* file)
 {
 	*file = kNoFile;
-	// Whatever stands at the name goes, and a new file takes its place:
-	// writing into it would write through a hard or symbolic link into
-	// some other file and destroy its content. CREATE_NEW refuses a name
-	// taken again in between.
-	if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND)
-		return LastError();
-	HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-	    FILE_ATTRIBUTE_NORMAL, nullptr);
-	return Opened(handle, file);
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+		    FILE_ATTRIBUTE_NORMAL, nullptr);
+		if (handle != INVALID_HANDLE_VALUE)
+			return Opened(handle, file);
+		if (GetLastError() != ERROR_FILE_EXISTS)
+			return LastError();
+		int error = DeleteUnlessHeld(path);
+		if (error != 0)
+			return error;
+	}
+	return kFileInUse;
+}
+
+// The read-only, hidden and system attributes; Windows gives the new file
+// the permissions its folder passes on.
+int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
+{
+	DWORD kept = page.mode & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+	if (kept == 0)
+		return 0;
+	FILE_BASIC_INFO info = {};
+	info.FileAttributes = kept;
+	if (SetFileInformationByHandle(ToHandle(copy), FileBasicInfo, &info, sizeof info))
+		return 0;
+	*error = LastError();
+	return kTraitAttributes;
 }
 
 long ReadFileBytes(FileHandle file, void* buffer, std::size_t size, int* error)
@@ -99,9 +183,26 @@ int RemoveFile(const char* path)
 	if (DeleteFileA(path))
 		return 0;
 	DWORD error = GetLastError();
-	if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-		return kNoSuchFile;
-	return static_cast<int>(error);
+	return IsMissing(error) ? kNoSuchFile : static_cast<int>(error);
+}
+
+// An old backup is read-only when its page was: it may still be replaced,
+// but stays as it was when the rename fails.
+int RenameReplacing(const char* from, const char* to)
+{
+	if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+		return 0;
+	int error = LastError();
+	DWORD attributes = GetFileAttributesA(to);
+	if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+	    (attributes & FILE_ATTRIBUTE_READONLY) == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+	    !SetFileAttributesA(to, attributes & ~FILE_ATTRIBUTE_READONLY))
+		return error;
+	if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+		return 0;
+	error = LastError();
+	SetFileAttributesA(to, attributes);
+	return error;
 }
 
 // MoveFileA without MOVEFILE_REPLACE_EXISTING fails when the new name exists.

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The Windows program under Wine, as a user meets it.
 
-    program_test.py --wine WINE --program quellmark.exe --driver key_driver.exe GROUP
+    program_test.py --wine WINE --program quellmark.exe --driver key_driver.exe
+        --holder hold_file.exe GROUP
 
 GROUP is Arguments (files named on the command line, keys from a pipe),
-Scripts (folders, options and the exit status), ConsoleKeys (key events written into the program's console by the key
+Scripts (folders, options and the exit status), HeldFiles (files another
+program holds open: hold_file.exe), ConsoleKeys (key events written into the program's console by the key
 driver, on a pseudo-terminal) or Dialog (the open-file dialog on a virtual
 display, driven by xdotool). WINEPREFIX should name an initialised prefix;
 DISPLAY a display for the dialog (one is started when none is set).
@@ -159,7 +161,7 @@ class Arguments(WineTest):
                                  ENGLISH_CLOSING))
         self.assertEqual(folder.Contents(), {
             'page.html': CLEANED, 'page.bak': PAGE, 'notes.txt': PAGE,
-            'plain.htm': b'<p>plain\n', 'gone.tmp': b''})
+            'plain.htm': b'<p>plain\n'})
 
     def test_old_backup_is_replaced_and_a_path_twice_is_cleaned_twice(self):
         folder = self.MakeFolder({'index.htm': PAGE, 'index.bak': b'older backup'})
@@ -276,6 +278,73 @@ class Scripts(WineTest):
                 if failure is not None:
                     self.assertIn(English('Summary: 2 pages: 1 cleaned, 0 had no language tag,'
                                           ' 1 not cleaned.\n' + failure), output)
+
+
+class HeldFiles(WineTest):
+    """Files that another program holds open, and what a file carries."""
+
+    def Hold(self, folder, share, name):
+        holder = subprocess.Popen([OPTIONS.wine, OPTIONS.holder, share, name], cwd=folder.path,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, env=WineEnvironment('C'))
+        self.addCleanup(holder.wait, RUN_TIMEOUT)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline(), b'held\r\n')
+        return holder
+
+    def test_old_backup_survives_a_page_that_another_program_holds(self):
+        folder = self.MakeFolder({'page.htm': PAGE, 'page.bak': b'older backup'})
+        self.Hold(folder, 'read', 'page.htm')
+        output, status = self.RunProgram(folder, ['page.htm'], b'y')
+        self.assertEqual(status, 1)
+        self.assertIn(English('FILE : page.htm\n1 tags have been removed.\n'
+                              'Could not rename the file to page.bak ('), output)
+        self.assertIn(English('). The file is unchanged; the cleaned copy is page.tmp\n\n\n'),
+                      output)
+        self.assertEqual(folder.Contents(), {'page.htm': PAGE, 'page.bak': b'older backup',
+                                             'page.tmp': CLEANED})
+
+    def test_a_temporary_file_held_by_another_run_is_left_alone(self):
+        # The holder opens it as a run does: no other program may open it.
+        folder = self.MakeFolder({'index.htm': PAGE, 'index.tmp': b'the other run\'s copy'})
+        self.Hold(folder, 'none', 'index.tmp')
+        output, status = self.RunProgram(folder, ['index.htm'], b'y')
+        self.assertEqual(status, 1)
+        self.assertIn(Job('index.htm', 'index.htm is being cleaned by another run (it holds'
+                          ' index.tmp); the file is unchanged.'), output)
+        self.assertEqual(folder.Contents(), {'index.htm': PAGE,
+                                             'index.tmp': b'the other run\'s copy'})
+
+    def test_a_read_only_page_stays_read_only_and_its_backup_can_be_replaced(self):
+        folder = self.MakeFolder({'ro.htm': PAGE})
+        page = os.path.join(folder.path, 'ro.htm')
+        os.chmod(page, 0o444)
+        second = PAGE.replace(b'Hello', b'Again')
+        output, status = self.RunProgram(folder, ['ro.htm'], b'y')
+        self.assertIn(Job('ro.htm', '1 tags have been removed.'), output)
+        os.chmod(page, 0o644)
+        with open(page, 'wb') as f:
+            f.write(second)
+        os.chmod(page, 0o444)
+        output, status = self.RunProgram(folder, ['ro.htm'], b'y')
+        self.assertEqual(status, 0)
+        self.assertIn(Job('ro.htm', '1 tags have been removed.'), output)
+        self.assertEqual(folder.Contents(), {'ro.htm': CLEANED.replace(b'Hello', b'Again'),
+                                             'ro.bak': second})
+        for name in ('ro.htm', 'ro.bak'):
+            self.assertEqual(os.stat(os.path.join(folder.path, name)).st_mode & 0o222, 0, name)
+
+    def test_a_backup_made_earlier_in_the_run_is_kept(self):
+        other = PAGE.replace(b'Hello', b'Other')
+        folder = self.MakeFolder({'index.htm': PAGE, 'index.html': other})
+        output, status = self.RunProgram(folder, ['index.htm', 'index.html'], b'y')
+        self.assertEqual(status, 0)
+        self.assertIn(Job('index.html', '1 tags have been removed.\nindex.bak holds the backup of'
+                          ' another page made in this run; the previous content of this page'
+                          ' is index.html.bak'), output)
+        self.assertEqual(folder.Contents(), {'index.htm': CLEANED, 'index.bak': PAGE,
+                                             'index.html': CLEANED.replace(b'Hello', b'Other'),
+                                             'index.html.bak': other})
 
 
 class ConsoleKeys(WineTest):
@@ -448,7 +517,8 @@ def Main():
     parser.add_argument('--wine', required=True)
     parser.add_argument('--program', required=True)
     parser.add_argument('--driver', required=True)
-    parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Dialog'])
+    parser.add_argument('--holder', required=True)
+    parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Dialog', 'HeldFiles'])
     OPTIONS = parser.parse_args()
     OPTIONS.program = os.path.abspath(OPTIONS.program)
     OPTIONS.driver = os.path.abspath(OPTIONS.driver)

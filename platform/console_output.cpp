@@ -1,0 +1,25 @@
+// Standard output the same everywhere: the bytes as they stand, flushed at
+// once, and a failure remembered rather than ending the run.
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool gOutputFailed = false;
+
+}  // namespace
+
+void WriteConsoleBytes(const char* bytes, std::size_t size)
+{
+	if (std::fwrite(bytes, 1, size, stdout) != size || std::fflush(stdout) != 0) {
+		gOutputFailed = true;
+		// The next report tries afresh rather than being held back by this one.
+		std::clearerr(stdout);
+	}
+}
+
+bool ConsoleOutputFailed()
+{
+	return gOutputFailed;
+}

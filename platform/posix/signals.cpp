@@ -1,0 +1,69 @@
+// One handler for every signal that ends the run: it gives the terminal
+// back, deletes the temporary file of the job under way, and ends the
+// program as the signal would have. Only async-signal-safe calls in it.
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/terminal.h"
+
+namespace {
+
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Longer than any path a job takes.
+char gTemporary[1024];
+volatile sig_atomic_t gTemporaryLive = 0;
+
+// The handler was reset on entry (SA_RESETHAND), so the signal raised here
+// ends the program once the handler returns.
+void EndOnSignal(int signal)
+{
+	RestoreTerminalOnSignal();
+	if (gTemporaryLive)
+		unlink(gTemporary);
+	raise(signal);
+}
+
+}  // namespace
+
+void InstallEndingHandlers()
+{
+	static bool installed = false;
+	if (installed)
+		return;
+	installed = true;
+	for (int signal : kEndingSignals) {
+		struct sigaction previous;
+		sigaction(signal, nullptr, &previous);
+		// A signal the program was started to ignore stays ignored.
+		if (previous.sa_handler == SIG_IGN)
+			continue;
+		struct sigaction action = {};
+		action.sa_handler = EndOnSignal;
+		action.sa_flags = SA_RESETHAND;
+		sigemptyset(&action.sa_mask);
+		sigaction(signal, &action, nullptr);
+	}
+	// A write to a reader that went away fails instead; the jobs go on.
+	std::signal(SIGPIPE, SIG_IGN);
+}
+
+void RegisterLiveTemporary(const char* path)
+{
+	gTemporaryLive = 0;
+	std::size_t length = std::strlen(path);
+	if (length >= sizeof gTemporary)
+		return;
+	std::memcpy(gTemporary, path, length + 1);
+	std::atomic_signal_fence(std::memory_order_seq_cst);
+	gTemporaryLive = 1;
+}
+
+void ForgetLiveTemporary()
+{
+	gTemporaryLive = 0;
+}
