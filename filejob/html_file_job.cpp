@@ -5,7 +5,8 @@
 
 #include "filejob/report.h"
 #include "platform/platform.h"
-#include "platform/text_stream.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
 #include "strip/strip_spans.h"
 
 namespace {
@@ -35,25 +36,26 @@ bool DeriveNames(const char* path, JobNames* names)
 
 // Opens both streams, the output whatever became of the input. On failure
 // nothing stays open and both pointers are null.
-bool OpenStreams(const JobNames& names, TextStream** input, TextStream** output)
+bool OpenStreams(const JobNames& names, BlockReader** input, BlockWriter** output)
 {
 	FileHandle in = kNoFile;
 	FileHandle out = kNoFile;
 	OpenFileForReading(names.path, &in);
 	CreateFileForWriting(names.temporary, in, &out);
-	*input = in != kNoFile ? OpenTextFileReader(in) : nullptr;
-	*output = out != kNoFile ? OpenTextFileWriter(out) : nullptr;
+	*input = in != kNoFile ? OpenBlockFileReader(in) : nullptr;
+	*output = out != kNoFile ? OpenBlockFileWriter(out) : nullptr;
 	if (*input != nullptr && *output != nullptr)
 		return true;
 	if (*input != nullptr)
-		CloseTextStream(*input);
+		CloseBlockReader(*input);
 	else if (in != kNoFile)
 		CloseFile(in);
 	if (*output != nullptr)
-		CloseTextStream(*output);
+		CloseBlockWriter(*output);
 	else if (out != kNoFile)
 		CloseFile(out);
-	*input = *output = nullptr;
+	*input = nullptr;
+	*output = nullptr;
 	return false;
 }
 
@@ -96,18 +98,18 @@ void DropTemporary(const JobNames& names)
 
 JobOutcome CleanFile(const JobNames& names)
 {
-	TextStream* input = nullptr;
-	TextStream* output = nullptr;
+	BlockReader* input = nullptr;
+	BlockWriter* output = nullptr;
 	if (!OpenStreams(names, &input, &output)) {
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
 	std::int64_t removed = 0;
 	int result = StripSpans(input, output, &removed);
-	CloseTextStream(input);
+	CloseBlockReader(input);
 	// The last bytes reach the disk only at close: a failure there is a
 	// write error like any other, and a cut-short copy must not be used.
-	int closed = CloseTextStream(output);
+	int closed = CloseBlockWriter(output);
 	if (result == 0)
 		result = closed;
 	if (result != 0) {
