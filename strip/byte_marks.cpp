@@ -26,13 +26,42 @@ void MarkWordScalar(const char* bytes, std::size_t n, char first, char second,
 	*secondWord = b;
 }
 
+// Eight bits, one per byte of word that equals the byte repeated in
+// pattern: exact, with no carry from one byte into the next.
+inline std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern)
+{
+	const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+	std::uint64_t t = word ^ pattern;
+	std::uint64_t zero = ~(((t & low7) + low7) | t | low7);  // 0x80 where t's byte is 0
+	return ((zero >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// Eight bytes at a time in plain integers; bytes are taken in memory
+// order whatever the processor's byte order.
 void MarkScalar(const char* bytes, std::size_t size, char first, char second,
     std::uint64_t* firstMarks, std::uint64_t* secondMarks)
 {
-	for (std::size_t at = 0, word = 0; at < size; at += 64, ++word) {
-		std::size_t n = size - at < 64 ? size - at : 64;
-		MarkWordScalar(bytes + at, n, first, second, firstMarks + word, secondMarks + word);
+	const std::uint64_t ones = 0x0101010101010101ull;
+	const std::uint64_t pa = ones * static_cast<unsigned char>(first);
+	const std::uint64_t pb = ones * static_cast<unsigned char>(second);
+	std::size_t at = 0;
+	std::size_t word = 0;
+	for (; size - at >= 64; at += 64, ++word) {
+		std::uint64_t fa = 0;
+		std::uint64_t fb = 0;
+		for (int k = 0; k < 8; ++k) {
+			const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes + at + 8 * k);
+			std::uint64_t w = 0;
+			for (int i = 0; i < 8; ++i)
+				w |= std::uint64_t{p[i]} << (8 * i);
+			fa |= EqualBytes(w, pa) << (8 * k);
+			fb |= EqualBytes(w, pb) << (8 * k);
+		}
+		firstMarks[word] = fa;
+		secondMarks[word] = fb;
 	}
+	if (at < size)
+		MarkWordScalar(bytes + at, size - at, first, second, firstMarks + word, secondMarks + word);
 }
 
 #ifdef QUELLMARK_X86_64
