@@ -131,7 +131,11 @@ BlockWriter* OpenBlockWriter(ByteChannel channel, std::size_t blockSize, bool ov
 
 BlockWriter* OpenBlockFileWriter(FileHandle file)
 {
+#ifdef QUELLMARK_NO_WRITER_THREAD
+	return OpenBlockWriter(FileChannel(file), kDefaultBlockSize, false);
+#else
 	return OpenBlockWriter(FileChannel(file), kDefaultBlockSize, true);
+#endif
 }
 
 char* ReserveOutput(BlockWriter* w, std::size_t n)

@@ -1,7 +1,7 @@
 // Output in large blocks, for scans that write the runs they keep. A scan
 // reserves room for a whole piece, copies its kept runs there, and commits
 // them only when the piece is done, so a piece that fails leaves nothing.
-// A full block goes out with one write; from the second block on, a
+// A full block goes out with one write; from the first full block on, a
 // writer thread writes it while the scan fills the other one, so a small
 // page costs no thread and a large one overlaps scanning and writing.
 #ifndef QUELLMARK_STRIP_BLOCK_WRITER_H
