@@ -1,9 +1,10 @@
-// Throughput of StripSpans over in-memory text streams, in input bytes per
-// second, for the shapes of text that cost it the most and the least.
+// Throughput of StripSpans over memory, in input bytes per second, for the
+// shapes of text that cost it the most and the least, with the marks made
+// the plain way (/1) and the fastest way the processor has (/0).
 // Run: build/quellmark_bench (Release build). Each case's input is built
 // once; an iteration is one whole run from a fresh reader into a sink whose
-// memory is reserved beforehand, so only the stripper and the text-mode
-// layer are timed.
+// memory is reserved beforehand, written without the writer thread, so
+// only the stripper and its block reader and writer are timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "filejob/html_file_job.h"
+#include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
 #include "tests/support/memory_stream.h"
 
@@ -42,15 +44,15 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 	MemorySource source;
 	source.bytes = input;
 	sink->bytes.clear();
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(sink);
+	BlockReader* in = OpenMemoryBlockReader(&source);
+	BlockWriter* out = OpenMemoryBlockWriter(sink, kDefaultBlockSize, false);
 	std::int64_t removed = 0;
 	int result;
 	*unended = 0;
 	while ((result = StripSpans(in, out, &removed)) == kStripTagUnended)
 		++*unended;
-	CloseTextStream(in);
-	CloseTextStream(out);
+	CloseBlockReader(in);
+	CloseBlockWriter(out);
 	if (result != 0)
 		return -1;
 	return removed;
@@ -58,6 +60,11 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 
 void RunCase(benchmark::State& state, const std::string& input)
 {
+	if (!UseMarkPath(static_cast<MarkPath>(state.range(0)))) {
+		state.SkipWithError("this processor lacks the way asked for");
+		return;
+	}
+	state.SetLabel(MarkPathName(CurrentMarkPath()));
 	MemorySink sink;
 	sink.bytes.reserve(input.size() * 2);
 	std::int64_t removed = 0;
@@ -191,11 +198,11 @@ void BM_CorpusPages(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_TagFreeText);
-BENCHMARK(BM_CorpusPages);
-BENCHMARK(BM_DensestSpans);
-BENCHMARK(BM_DeepNesting);
-BENCHMARK(BM_LongLines);
-BENCHMARK(BM_ShiftJisText);
+BENCHMARK(BM_TagFreeText)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_CorpusPages)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_DensestSpans)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_DeepNesting)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_LongLines)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_ShiftJisText)->Arg(kMarkBest)->Arg(kMarkScalar);
 
 BENCHMARK_MAIN();

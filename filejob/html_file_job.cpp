@@ -8,7 +8,8 @@
 
 #include "filejob/report.h"
 #include "platform/platform.h"
-#include "platform/text_stream.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
 #include "strip/strip_spans.h"
 
 namespace {
@@ -226,15 +227,15 @@ void DropTemporary(const JobNames& names)
 // included: a cut-short copy must never be used.
 int CopyCleaned(const JobFiles& files, std::int64_t* removed)
 {
-	TextStream* input = OpenTextReader(FileChannelLeftOpen(files.page.file));
-	TextStream* output = OpenTextWriter(FileChannelLeftOpen(files.temporary));
+	BlockReader* input = OpenBlockFileReader(files.page.file);
+	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
 		result = StripSpans(input, output, removed);
 	if (input != nullptr)
-		CloseTextStream(input);
+		CloseBlockReader(input);
 	if (output != nullptr) {
-		int closed = CloseTextStream(output);
+		int closed = CloseBlockWriter(output);
 		if (result == 0)
 			result = closed;
 	}

@@ -107,10 +107,14 @@ int FileClose(void* context)
 	return CloseFile(reinterpret_cast<FileHandle>(context));
 }
 
+}  // namespace
+
 ByteChannel FileChannel(FileHandle file)
 {
 	return ByteChannel{FileRead, FileWrite, FileClose, reinterpret_cast<void*>(file)};
 }
+
+namespace {
 
 // The common case in one step: the rest of the line is in the block and
 // fits the room left. A CR LF at its end is the only pair it can hold (a

@@ -17,6 +17,9 @@ struct ByteChannel {
 	void* context;
 };
 
+// The channel over an open file; closing the channel closes the file.
+ByteChannel FileChannel(FileHandle file);
+
 struct TextStream;
 
 TextStream* OpenTextReader(ByteChannel channel);

@@ -1,20 +1,24 @@
-// The scan keeps one level per open span. Levels live on an explicit stack
-// rather than the call stack, so no page can nest deeply enough to crash.
+// The scan works on the raw bytes in the reader's window. One pass marks
+// every '<' and LF of the window; the scan then goes from mark to mark.
+// A piece is what one text-mode line read of 4,096 would give, found on
+// the raw bytes (a CR LF is one text byte), so the scan sees the same
+// pieces, tags and piece ends as a line-by-line scan of text would. Cuts
+// leave bytes where they are: the kept runs between them are copied once,
+// from the window straight into the output block.
+//
+// Levels live on an explicit stack rather than the call stack, so no page
+// can nest deeply enough to crash.
 #include "strip/strip_spans.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text_stream.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
+#include "strip/byte_marks.h"
 #include "strip/byte_text.h"
 
 namespace {
-
-constexpr std::size_t kLineBufferSize = 4097;
-constexpr std::size_t kLineReadSize = 4096;  // a read takes at most 4,095 bytes
-
-// One buffer for the whole program, reused by every run.
-char gLineBuffer[kLineBufferSize];
 
 enum LevelMode : unsigned char { kKeep, kDrop };
 
@@ -39,64 +43,11 @@ bool PushLevel(LevelStack* stack, LevelMode mode)
 	return true;
 }
 
-// Moves n bytes at the scan position into the held text.
-void KeepBytes(HeldPiece* piece, std::size_t n)
-{
-	if (piece->kept != piece->scan) {
-		char* to = piece->bytes + piece->kept;
-		const char* from = piece->bytes + piece->scan;
-		// Most runs between tags are short; a call costs more than the copy.
-		if (n < 16) {
-			for (std::size_t i = 0; i < n; ++i)
-				to[i] = from[i];
-		} else {
-			std::memmove(to, from, n);
-		}
-	}
-	piece->kept += n;
-	piece->scan += n;
-}
-
-// Keeps a closing tag's 6 bytes, or what is left of the piece.
-void KeepClosingTag(HeldPiece* piece)
-{
-	std::size_t left = piece->length - piece->scan;
-	KeepBytes(piece, left < 6 ? left : 6);
-}
-
-// Keeps every byte up to the next '<', where the next tag may begin.
-void KeepText(HeldPiece* piece)
-{
-	const char* at = piece->bytes + piece->scan;
-	std::size_t left = piece->length - piece->scan;
-	if (left > 1 && at[1] == '<') {
-		KeepBytes(piece, 1);
-		return;
-	}
-	const void* lt = std::memchr(at + 1, '<', left - 1);
-	std::size_t n = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - at) : left;
-	KeepBytes(piece, n);
-}
-
-// CutTag for a tag whose first matched bytes are known: they hold no '>'
-// and no lead byte, so the search, which would step over them one by one,
-// starts behind them.
-int CutTagPast(HeldPiece* piece, std::size_t matched)
-{
-	std::size_t left = piece->length - piece->scan;
-	std::size_t from = matched < left ? matched : left;
-	std::size_t end = from + FindDelimiter(piece->bytes + piece->scan + from, left - from, '>');
-	if (end == left)
-		return kStripTagUnended;
-	piece->scan += end + 1;
-	return 0;
-}
-
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
 
-// Byte k of a tag that begins at at, with left bytes held from there,
-// compared with a pattern byte as the prefix test does: a text that ends
-// first matches. c | 0x20 folds a capital to its small letter; only
+// Byte k of a tag that begins at at, with left bytes in its piece from
+// there, compared with a pattern byte as the prefix test does: a piece that
+// ends first matches. c | 0x20 folds a capital to its small letter; only
 // letters may be compared that way, as it folds some other bytes too.
 inline bool HasLetter(const char* at, std::size_t left, std::size_t k, char lower)
 {
@@ -110,7 +61,9 @@ inline bool HasByte(const char* at, std::size_t left, std::size_t k, char c)
 
 // The tag patterns, tested in their order, "<span lang=", "</span",
 // "<span", at a '<': the second byte already rules out one of the two
-// shapes, and the shared "<span" decides between the other two.
+// shapes, and the shared "<span" decides between the other two. A raw
+// piece that ends in CR LF holds one byte more than its text, the CR; no
+// pattern byte matches a CR or an LF, so the tests come out as on text.
 TagKind ClassifyTag(const char* at, std::size_t left)
 {
 	if (left > 1 && at[1] == '/') {
@@ -129,81 +82,159 @@ TagKind ClassifyTag(const char* at, std::size_t left)
 	    : kOtherSpanTag;
 }
 
-// Writes the held text and reads the next piece. Returns 0 with a new
-// piece, 1 at the end of input, or an error code.
-int NextPiece(HeldPiece* piece, TextStream* input, TextStream* output)
+struct Scan {
+	BlockReader* input;
+	BlockWriter* output;
+	std::int64_t* removed;
+	LevelStack levels;
+	std::uint64_t* lessThans;  // marks of the window's '<'
+	std::uint64_t* lineFeeds;  // marks of the window's LF
+	const char* bytes;         // the window
+	std::size_t size;
+	bool last;
+	std::int64_t line;  // the input line the current piece is on
+};
+
+void ReadOnAndMark(Scan* scan, std::size_t used)
 {
-	// The held text is a piece with bytes taken out: an LF only at its end.
-	WriteTextLine(output, piece->bytes, piece->kept);
-	int error = TextStreamError(output);
-	if (error != 0)
-		return error;
-	std::size_t got = ReadTextLine(input, piece->bytes, kLineReadSize);
-	piece->bytes[got] = '\0';
-	piece->bytes[kLineBufferSize - 1] = '\0';
-	piece->length = got;
-	piece->scan = 0;
-	piece->kept = 0;
-	if (got > 0)
-		return 0;
-	// A read error is no end of input: the copy would be cut short.
-	error = TextStreamError(input);
-	return error != 0 ? error : 1;
+	RawWindow window = ReadOn(scan->input, used);
+	scan->bytes = window.bytes;
+	scan->size = window.size;
+	scan->last = window.last;
+	MarkBytes(scan->bytes, scan->size, '<', '\n', scan->lessThans, scan->lineFeeds);
 }
 
-int ScanLevels(HeldPiece* piece, LevelStack* levels, TextStream* input,
-    TextStream* output, std::int64_t* removedCount)
+// Copies a piece's last kept run, the LF at its end as CR LF.
+char* CopyLastRun(const char* from, std::size_t n, bool bareLineFeed, char* to)
 {
-	for (;;) {
-		if (piece->scan == piece->length) {
-			int next = NextPiece(piece, input, output);
-			if (next == 1)
-				return 0;
-			if (next != 0)
-				return next;
-			continue;
-		}
-		const char* at = piece->bytes + piece->scan;
-		std::size_t left = piece->length - piece->scan;
-		TagKind tag = *at == '<' ? ClassifyTag(at, left) : kNoSpanTag;
+	if (!bareLineFeed) {
+		std::memcpy(to, from, n);
+		return to + n;
+	}
+	std::memcpy(to, from, n - 1);
+	to[n - 1] = '\r';
+	to[n] = '\n';
+	return to + n + 1;
+}
+
+int StopAt(Scan* scan, std::size_t end, StripStop* stop)
+{
+	if (stop != nullptr) {
+		stop->line = scan->line;
+		if (scan->bytes[end - 1] == '\n')
+			stop->cause = kStopTagPastLine;
+		else if (end == scan->size && scan->last)
+			stop->cause = kStopTagAtInputEnd;
+		else
+			stop->cause = kStopTagInLongLine;
+	}
+	return kStripTagUnended;
+}
+
+// Scans the piece [start, end) of the window and outputs what it keeps.
+int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
+{
+	char* out = ReserveOutput(scan->output, kLongestRawPiece + 1);
+	const char* bytes = scan->bytes;
+	LevelStack* levels = &scan->levels;
+	std::size_t kept = start;
+	std::size_t at = start;
+	while ((at = NextMark(scan->lessThans, at, end)) < end) {
+		std::size_t left = end - at;
+		TagKind tag = ClassifyTag(bytes + at, left);
 		if (tag == kNoSpanTag) {
-			KeepText(piece);
-		} else if (tag == kLanguageTag) {
-			if (CutTagPast(piece, 11) != 0)
-				return kStripTagUnended;
-			++*removedCount;
-			if (!PushLevel(levels, kDrop))
-				return kStripTooDeep;
-		} else if (tag == kClosingTag) {
-			if (levels->depth > 0 && levels->modes[levels->depth - 1] == kDrop) {
-				if (CutTagPast(piece, 6) != 0)
-					return kStripTagUnended;
-			} else {
-				KeepClosingTag(piece);
-			}
+			++at;
+		} else if (tag == kOtherSpanTag) {
+			++at;
+			if (!PushLevel(levels, kKeep))
+				return kStripOutOfMemory;
+		} else if (tag == kClosingTag && (levels->depth == 0 || levels->modes[levels->depth - 1] == kKeep)) {
+			at += left < 6 ? left : 6;
 			if (levels->depth > 0)
 				--levels->depth;
 		} else {
-			KeepBytes(piece, 1);
-			if (!PushLevel(levels, kKeep))
-				return kStripTooDeep;
+			std::size_t close = FindTagEnd(bytes + at, left, 0, tag == kLanguageTag ? 11 : 6);
+			if (close == left)
+				return StopAt(scan, end, stop);
+			std::memcpy(out, bytes + kept, at - kept);
+			out += at - kept;
+			at += close + 1;
+			kept = at;
+			if (tag == kClosingTag) {
+				--levels->depth;
+			} else {
+				++*scan->removed;
+				if (!PushLevel(levels, kDrop))
+					return kStripOutOfMemory;
+			}
 		}
 	}
+	bool bareLineFeed = bytes[end - 1] == '\n' && (end - 1 == start || bytes[end - 2] != '\r');
+	out = CopyLastRun(bytes + kept, end - kept, bareLineFeed, out);
+	CommitOutput(scan->output, out);
+	return 0;
+}
+
+// Scans the pieces from *at on; *at is where the next piece begins.
+int ScanPiecesFrom(Scan* scan, std::size_t* at, StripStop* stop)
+{
+	for (;;) {
+		if (scan->size - *at < kLongestRawPiece && !scan->last) {
+			ReadOnAndMark(scan, *at);
+			*at = 0;
+		}
+		if (*at == scan->size)
+			break;
+		std::size_t start = *at;
+		std::size_t held = scan->size - start;
+		std::size_t reach = held < kLongestRawPiece ? scan->size : start + kLongestRawPiece;
+		std::size_t lineFeed = NextMark(scan->lineFeeds, start, reach) - start;
+		std::size_t end = start + RawPieceLength(scan->bytes + start, held, lineFeed);
+		int result = ScanPiece(scan, start, end, stop);
+		*at = end;
+		if (result != 0)
+			return result;
+		if (scan->bytes[end - 1] == '\n')
+			++scan->line;
+		if (BlockWriterError(scan->output) != 0)
+			return BlockWriterError(scan->output);
+	}
+	if (BlockWriterError(scan->output) != 0)
+		return BlockWriterError(scan->output);
+	return BlockReaderError(scan->input);
+}
+
+// A run that fails gives up the failing piece too, as a line read would
+// have taken it: a next run goes on after it.
+int ScanPieces(Scan* scan, StripStop* stop)
+{
+	ReadOnAndMark(scan, 0);
+	std::size_t at = 0;
+	int result = ScanPiecesFrom(scan, &at, stop);
+	GiveUpBytes(scan->input, at);
+	return result;
 }
 
 }  // namespace
 
-int CutTag(HeldPiece* piece)
+std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start, std::size_t matched)
 {
-	return CutTagPast(piece, 0);
+	std::size_t left = length - start;
+	std::size_t from = matched < left ? matched : left;
+	return start + from + FindDelimiter(piece + start + from, left - from, '>');
 }
 
-int StripSpans(TextStream* input, TextStream* output, std::int64_t* removedCount)
+int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCount, StripStop* stop)
 {
-	gLineBuffer[0] = '\0';
-	HeldPiece piece{gLineBuffer, 0, 0, 0};
-	LevelStack levels{nullptr, 0, 0};
-	int result = ScanLevels(&piece, &levels, input, output, removedCount);
-	std::free(levels.modes);
+	if (stop != nullptr)
+		*stop = StripStop{0, kStopNone};
+	std::size_t words = MarkWords(WindowCapacity(input));
+	auto* marks = static_cast<std::uint64_t*>(std::malloc(2 * words * sizeof(std::uint64_t)));
+	if (marks == nullptr)
+		return kStripOutOfMemory;
+	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1};
+	int result = ScanPieces(&scan, stop);
+	std::free(scan.levels.modes);
+	std::free(marks);
 	return result;
 }

@@ -1,36 +1,46 @@
-// Copies an HTML text from one text stream to another, removing every
-// opening tag that begins with "<span lang=" and the "</span>" that closes
-// it. Every other byte is copied unchanged.
+// Copies an HTML page from raw input to raw output, removing every opening
+// tag that begins with "<span lang=" and the "</span>" that closes it.
+// Every other byte is copied unchanged, except that a line feed without a
+// carriage return before it is written as CR LF, as text mode writes it.
 #ifndef QUELLMARK_STRIP_STRIP_SPANS_H
 #define QUELLMARK_STRIP_STRIP_SPANS_H
 
 #include <cstddef>
 #include <cstdint>
 
-struct TextStream;
+struct BlockReader;
+struct BlockWriter;
 
 // Run results other than 0 and the streams' positive error codes.
-constexpr int kStripTagUnended = -1;  // a tag to remove has no '>' in its piece
-constexpr int kStripTooDeep = -2;     // more open spans than memory holds
+constexpr int kStripTagUnended = -1;   // a tag to remove has no '>' in its piece
+constexpr int kStripOutOfMemory = -2;  // more open spans than memory holds
 
-// One piece of input in the line buffer. Cuts are made by leaving a gap:
-// the held text is bytes[0, kept) followed by bytes[scan, length), so
-// removing a tag costs nothing and keeping a byte moves it once.
-struct HeldPiece {
-	char* bytes;
-	std::size_t length;
-	std::size_t scan;
-	std::size_t kept;
+// Why a run ended with kStripTagUnended.
+enum StripStopCause : int {
+	kStopNone = 0,
+	kStopTagPastLine,     // the tag goes on past the end of its line
+	kStopTagInLongLine,   // a line over 4,095 bytes is split inside the tag
+	kStopTagAtInputEnd,   // the input ends inside the tag
 };
 
-// Removes the tag that starts at the scan position, through its first '>'
-// under the lead-byte rule. Returns 0, or kStripTagUnended with the piece
-// unchanged when the piece ends before a '>'.
-int CutTag(HeldPiece* piece);
+struct StripStop {
+	std::int64_t line;  // 1-based line of the input the tag begins on; 0 for none
+	int cause;          // a StripStopCause
+};
 
-// Returns 0 when the whole input was copied, kStripTagUnended,
-// kStripTooDeep, or the positive error code of a failed read or write.
-// *removedCount rises by one for each opening tag removed.
-int StripSpans(TextStream* input, TextStream* output, std::int64_t* removedCount);
+// The end of the tag that starts at piece[start]: the index of its first
+// '>' under the lead-byte rule, searched from start + matched (bytes known
+// to hold no '>' and no lead byte). length when the piece ends first.
+std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start, std::size_t matched);
+
+// Reads input to its end or to the first failure and writes the cleaned
+// copy. Returns 0, kStripTagUnended, kStripOutOfMemory, or the positive
+// code of a failed write (first) or read. *removedCount rises by one for
+// each opening tag removed. A piece (one text-mode line read, at most
+// 4,095 bytes) is output only once it is scanned whole, so a run that
+// fails leaves the pieces before the failing one. *stop, when given, says
+// where and why a run ended with kStripTagUnended.
+int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCount,
+    StripStop* stop = nullptr);
 
 #endif

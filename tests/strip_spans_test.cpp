@@ -171,23 +171,27 @@ TEST(StripNesting, MillionNestedKeptSpansAroundLanguageSpan)
 
 TEST(StripFailures, WriteErrorIsPositiveAndStopsOutput)
 {
+	// Several output blocks' worth, so the failure shows while the run is
+	// still reading, whether the writer thread or the scan writes.
 	std::string page;
-	for (int i = 0; i < 20000; ++i)
+	while (page.size() < 5 * kDefaultBlockSize)
 		page += "<p><span lang=x>line</span></p>\n";
-	MemorySource source;
-	source.bytes = page;
-	MemorySink sink;
-	sink.room = 1000;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
-	std::int64_t removed = 0;
-	int result = StripSpans(in, out, &removed);
-	CloseTextStream(in);
-	int closed = CloseTextStream(out);
-	EXPECT_EQ(result, 28);
-	EXPECT_EQ(closed, 28);
-	EXPECT_EQ(sink.bytes.size(), 1000u);
-	EXPECT_LT(source.at, page.size());  // the run stopped reading
+	for (bool overlapped : {false, true}) {
+		MemorySource source;
+		source.bytes = page;
+		MemorySink sink;
+		sink.room = 1000;
+		BlockReader* in = OpenMemoryBlockReader(&source, 64 * 1024);
+		BlockWriter* out = OpenMemoryBlockWriter(&sink, 64 * 1024, overlapped);
+		std::int64_t removed = 0;
+		int result = StripSpans(in, out, &removed);
+		CloseBlockReader(in);
+		int closed = CloseBlockWriter(out);
+		EXPECT_EQ(result, 28) << overlapped;
+		EXPECT_EQ(closed, 28) << overlapped;
+		EXPECT_EQ(sink.bytes.size(), 1000u) << overlapped;
+		EXPECT_LT(source.at, page.size()) << overlapped;  // the run stopped reading
+	}
 }
 
 TEST(StripFailures, ReadErrorIsNoEndOfInput)
@@ -198,12 +202,13 @@ TEST(StripFailures, ReadErrorIsNoEndOfInput)
 	source.chunk = 4096;
 	source.failAt = 70000;
 	MemorySink sink;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
+	BlockReader* in = OpenMemoryBlockReader(&source);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
 	EXPECT_EQ(StripSpans(in, out, &removed), 5);
-	CloseTextStream(in);
-	CloseTextStream(out);
+	CloseBlockReader(in);
+	CloseBlockWriter(out);
+	EXPECT_EQ(sink.bytes, page.substr(0, 70000));
 }
 
 TEST(StripFailures, RunAfterFailureStartsClean)
@@ -276,18 +281,17 @@ TEST(FindDelimiter, LongTextsStepAsTheRuleSays)
 	}
 }
 
-TEST(CutTag, RemovesThroughGreaterThanOrLeavesPieceAlone)
+TEST(FindTagEnd, FindsGreaterThanPastMatchedBytesOrGivesLength)
 {
-	char bytes[] = "ab<span lang=x>cd";
-	HeldPiece piece{bytes, sizeof bytes - 1, 2, 2};
-	EXPECT_EQ(CutTag(&piece), 0);
-	EXPECT_EQ(piece.scan, 15u);
-	EXPECT_EQ(piece.kept, 2u);
-
-	char open[] = "ab<span lang=x";
-	HeldPiece unended{open, sizeof open - 1, 2, 2};
-	EXPECT_EQ(CutTag(&unended), -1);
-	EXPECT_EQ(unended.scan, 2u);
+	const char bytes[] = "ab<span lang=x>cd";
+	EXPECT_EQ(FindTagEnd(bytes, sizeof bytes - 1, 2, 11), 14u);
+	const char open[] = "ab<span lang=x";
+	EXPECT_EQ(FindTagEnd(open, sizeof open - 1, 2, 11), sizeof open - 1);
+	// The matched bytes may run past the piece's end.
+	EXPECT_EQ(FindTagEnd(open, 5, 2, 11), 5u);
+	// From the matched bytes on, the lead-byte rule holds.
+	const char hidden[] = "</span\x81>>";
+	EXPECT_EQ(FindTagEnd(hidden, sizeof hidden - 1, 0, 6), 8u);
 }
 
 }  // namespace

@@ -166,45 +166,65 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	waitpid(pid, &status, 0);
 	if (!WIFSTOPPED(status))
 		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	// Every thread is traced: the copy may be written by a thread of its own.
 	ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-	    PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+	    PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
+	struct CallState {
+		bool pending = false;
+		bool failing = false;
+		Moment moment{};
+	};
+	std::map<pid_t, CallState> calls;
+	pid_t stopped = pid;
 	int deliver = 0;
-	bool pending = false;
-	bool failing = false;
-	Moment moment{};
 	for (;;) {
-		ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
+		if (stopped > 0)
+			ptrace(PTRACE_SYSCALL, stopped, nullptr, deliver);
 		deliver = 0;
-		if (waitpid(pid, &status, 0) < 0 || WIFEXITED(status) || WIFSIGNALED(status))
+		stopped = waitpid(-1, &status, __WALL);
+		if (stopped < 0 || (stopped == pid && (WIFEXITED(status) || WIFSIGNALED(status))))
 			break;
-		if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-			if (status >> 16 == 0)
-				deliver = WSTOPSIG(status);
+		if (WIFEXITED(status) || WIFSIGNALED(status)) {
+			calls.erase(stopped);
+			stopped = -1;  // an ended thread is not restarted
 			continue;
 		}
+		if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+			// A new thread's first stop and clone events carry no signal.
+			bool quiet = status >> 16 != 0 || (WSTOPSIG(status) == SIGSTOP && !calls.count(stopped) && stopped != pid);
+			if (!quiet)
+				deliver = WSTOPSIG(status);
+			calls[stopped];
+			continue;
+		}
+		CallState& call = calls[stopped];
 		__ptrace_syscall_info info{};
-		ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+		ptrace(PTRACE_GET_SYSCALL_INFO, stopped, sizeof info, &info);
 		Action action = Action::kGoOn;
 		if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-			pending = Classify(pid, info, path, temporary, &moment);
-			if (pending)
-				action = decide(moment);
-		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing) {
-			failing = pending = false;
-			SetCallRegisters(pid, false, -EIO);
-		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && pending) {
-			pending = false;
-			moment.after = true;
-			moment.result = static_cast<long>(info.exit.rval);
-			action = decide(moment);
+			call.pending = Classify(stopped, info, path, temporary, &call.moment);
+			if (call.pending)
+				action = decide(call.moment);
+		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && call.failing) {
+			call.failing = call.pending = false;
+			SetCallRegisters(stopped, false, -EIO);
+		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && call.pending) {
+			call.pending = false;
+			call.moment.after = true;
+			call.moment.result = static_cast<long>(info.exit.rval);
+			action = decide(call.moment);
 		}
 		if (action == Action::kFailWithIoError)
-			failing = SetCallRegisters(pid, true, 0);
+			call.failing = SetCallRegisters(stopped, true, 0);
 		if (action == Action::kTerminate || action == Action::kInterrupt)
 			kill(pid, action == Action::kTerminate ? SIGTERM : SIGINT);
 		if (action == Action::kKill) {
+			// The main thread's end is reported after every other thread's.
 			kill(pid, SIGKILL);
-			waitpid(pid, &status, 0);
+			for (pid_t ended; (ended = waitpid(-1, &status, __WALL)) >= 0;) {
+				if (ended == pid && (WIFEXITED(status) || WIFSIGNALED(status)))
+					break;
+			}
 			break;
 		}
 	}
@@ -247,7 +267,8 @@ std::string Listed(const std::map<std::string, std::string>& files)
 class Traced : public testing::Test {
 protected:
 	TempFolder folder;
-	const std::string page = LargePage(1024 * 1024);
+	// Many output blocks, so that there are moments within the copy.
+	const std::string page = LargePage(12 * 1024 * 1024);
 	const std::string cleaned = CleanedBytes(page);
 	const std::string oldBackup = "an older backup, deleted once the copy is complete";
 
@@ -499,7 +520,10 @@ TEST_F(Traced, ReadFailingPartwayThroughThePage)
 	Prepare();
 	TempFolder reportFolder;
 	int reads = 0;
+	std::size_t readBytes = 0;
 	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (m.op == Op::kReadPage && m.after && m.result > 0)
+			readBytes += static_cast<std::size_t>(m.result);
 		bool third = m.op == Op::kReadPage && !m.after && ++reads == 3;
 		return third ? Action::kFailWithIoError : Action::kGoOn;
 	}, reportFolder / "out");
@@ -507,8 +531,10 @@ TEST_F(Traced, ReadFailingPartwayThroughThePage)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 	EXPECT_EQ(status, 1) << "a page that ended in an error is a failure";
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), "Error 5")}));
-	// The copy of the blocks read before the failure goes with it, and
+	// The copy of what was read before the failure goes with it, and
 	// nothing else changed.
+	ASSERT_GT(readBytes, 0u);
+	ASSERT_LT(readBytes, page.size());
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
 	    {"page.bak", oldBackup}})) << Listed(folder.Contents());
 }

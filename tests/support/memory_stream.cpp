@@ -58,17 +58,27 @@ TextStream* OpenMemoryWriter(MemorySink* sink)
 	return OpenTextWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink});
 }
 
-StripRun RunStrip(std::string_view input)
+BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize)
+{
+	return OpenBlockReader(ByteChannel{ReadMemory, nullptr, CloseSource, source}, blockSize);
+}
+
+BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize, bool overlapped)
+{
+	return OpenBlockWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink}, blockSize, overlapped);
+}
+
+StripRun RunStrip(std::string_view input, std::size_t blockSize)
 {
 	MemorySource source;
 	source.bytes = input;
 	MemorySink sink;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
-	StripRun run{0, 0, {}};
-	run.result = StripSpans(in, out, &run.removed);
-	CloseTextStream(in);
-	CloseTextStream(out);
+	BlockReader* in = OpenMemoryBlockReader(&source, blockSize);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink);
+	StripRun run{0, 0, {}, {}};
+	run.result = StripSpans(in, out, &run.removed, &run.stop);
+	CloseBlockReader(in);
+	CloseBlockWriter(out);
 	run.output = sink.bytes;
 	return run;
 }

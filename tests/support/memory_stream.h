@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "platform/text_stream.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
+#include "strip/strip_spans.h"
 
 struct MemorySource {
 	std::string_view bytes;
@@ -27,14 +30,20 @@ struct MemorySink {
 TextStream* OpenMemoryReader(MemorySource* source);
 TextStream* OpenMemoryWriter(MemorySink* sink);
 
+// The raw readers and writers the stripper works on, over memory.
+BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize = kDefaultBlockSize);
+BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize = kDefaultBlockSize,
+    bool overlapped = true);
+
 struct StripRun {
 	int result;
 	std::int64_t removed;
 	std::string output;  // exactly as written, CR LF line ends
+	StripStop stop;
 };
 
 // Runs the stripper from bytes (as a file would hold them) to memory.
-StripRun RunStrip(std::string_view input);
+StripRun RunStrip(std::string_view input, std::size_t blockSize = kDefaultBlockSize);
 
 // Every LF as CR LF: what text mode writes for text read as LF lines.
 std::string WithCrLf(std::string_view text);

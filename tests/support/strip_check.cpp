@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/strip_model.h"
@@ -14,6 +15,9 @@ struct Faults {
 	std::size_t chunk;
 	std::size_t failAt;
 	std::size_t room;
+	std::size_t blockSize;   // what the reader asks for at a time
+	std::size_t outputSize;  // what the writer hands out at a time
+	bool overlapped;         // whether the writer may use its thread
 };
 
 struct ProductRun {
@@ -31,8 +35,11 @@ Faults ChooseFaults(std::string_view bytes, std::size_t encodedSize)
 	for (unsigned char c : bytes)
 		hash = (hash ^ c) * 1099511628211u;
 	static const std::size_t kChunks[] = {0, 1, 2, 3, 4095, 4096, 4097, 65535};
+	static const std::size_t kBlocks[] = {1, 2, 3, 64, 4095, 4096, 4097, 1 << 20};
+	static const std::size_t kOutputs[] = {8 << 10, 1 << 20};
 	return Faults{kChunks[hash & 7], (hash >> 3) % (bytes.size() + 1),
-	    (hash >> 23) % (encodedSize + 1)};
+	    (hash >> 23) % (encodedSize + 1), kBlocks[(hash >> 43) & 7], kOutputs[(hash >> 46) & 1],
+	    ((hash >> 47) & 1) != 0};
 }
 
 ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRead, bool fillDisk)
@@ -45,12 +52,12 @@ ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRea
 	MemorySink sink;
 	if (fillDisk)
 		sink.room = faults.room;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
+	BlockReader* in = OpenMemoryBlockReader(&source, faults.blockSize);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink, faults.outputSize, faults.overlapped);
 	ProductRun run{0, 0, 0, {}};
 	run.result = StripSpans(in, out, &run.removed);
-	CloseTextStream(in);
-	run.closed = CloseTextStream(out);
+	CloseBlockReader(in);
+	run.closed = CloseBlockWriter(out);
 	run.bytes = sink.bytes;
 	return run;
 }
@@ -157,13 +164,25 @@ std::string CheckStripSpans(std::string_view fileBytes)
 	if (model.depth > kCheckedDepth)
 		return "";
 	Faults faults = ChooseFaults(fileBytes, EncodeTextMode(model.written).size());
-	std::string problem = CheckAsTheBytesStand(fileBytes, faults, model);
-	if (problem.empty())
-		problem = CheckFailedRead(fileBytes, faults);
-	if (problem.empty())
-		problem = CheckFullDisk(faults, fileBytes, model);
+	std::string problem;
+	MarkPath was = CurrentMarkPath();
+	for (MarkPath path : {kMarkScalar, kMarkSse2, kMarkAvx2}) {
+		if (!UseMarkPath(path))
+			continue;
+		problem = CheckAsTheBytesStand(fileBytes, faults, model);
+		if (problem.empty())
+			problem = CheckFailedRead(fileBytes, faults);
+		if (problem.empty())
+			problem = CheckFullDisk(faults, fileBytes, model);
+		if (!problem.empty()) {
+			problem += " (marks made the " + std::string(MarkPathName(path)) + " way)";
+			break;
+		}
+	}
+	UseMarkPath(was);
 	if (problem.empty())
 		return "";
-	return problem + " (reads of at most " + std::to_string(faults.chunk) + " bytes, input " +
-	    Shown(fileBytes) + ")";
+	return problem + " (reads of at most " + std::to_string(faults.chunk) + " bytes, blocks of " +
+	    std::to_string(faults.blockSize) + " in and " + std::to_string(faults.outputSize) + " out" +
+	    (faults.overlapped ? " written by the writer thread" : "") + ", input " + Shown(fileBytes) + ")";
 }

@@ -12,7 +12,8 @@
 // Inputs nesting deeper than this pass unchecked: the model recurses.
 constexpr std::size_t kCheckedDepth = 20000;
 
-// An empty text when every check holds; otherwise what went wrong.
+// An empty text when every check holds, the marks made every way this
+// processor has; otherwise what went wrong.
 std::string CheckStripSpans(std::string_view fileBytes);
 
 #endif

@@ -1,0 +1,126 @@
+#include "strip/block_reader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+struct BlockReader {
+	ByteChannel channel;
+	std::size_t blockSize;
+	std::size_t capacity;
+	std::size_t begin;  // first unread byte
+	std::size_t end;    // bytes held
+	bool atEnd;
+	int error;
+	char* bytes;
+};
+
+BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize)
+{
+	if (blockSize == 0)
+		blockSize = 1;
+	auto* reader = static_cast<BlockReader*>(std::malloc(sizeof(BlockReader)));
+	if (reader == nullptr)
+		return nullptr;
+	reader->capacity = blockSize + kLongestRawPiece;
+	reader->bytes = static_cast<char*>(std::malloc(reader->capacity));
+	if (reader->bytes == nullptr) {
+		std::free(reader);
+		return nullptr;
+	}
+	reader->channel = channel;
+	reader->blockSize = blockSize;
+	reader->begin = 0;
+	reader->end = 0;
+	reader->atEnd = false;
+	reader->error = 0;
+	return reader;
+}
+
+BlockReader* OpenBlockFileReader(FileHandle file)
+{
+	return OpenBlockReader(FileChannelLeftOpen(file), kDefaultBlockSize);
+}
+
+RawWindow HeldBytes(const BlockReader* reader)
+{
+	return RawWindow{reader->bytes + reader->begin, reader->end - reader->begin, reader->atEnd};
+}
+
+void GiveUpBytes(BlockReader* reader, std::size_t used)
+{
+	reader->begin += used;
+}
+
+namespace {
+
+// One read of at most a block into the free room. False at the end of
+// input or on an error, which also ends it.
+bool ReadBlock(BlockReader* reader)
+{
+	std::size_t room = reader->capacity - reader->end;
+	if (room > reader->blockSize)
+		room = reader->blockSize;
+	int error = 0;
+	long got = reader->channel.read(reader->channel.context,
+	    reinterpret_cast<unsigned char*>(reader->bytes + reader->end), room, &error);
+	if (got > 0) {
+		reader->end += static_cast<std::size_t>(got);
+		return true;
+	}
+	reader->atEnd = true;
+	if (got < 0 && reader->error == 0)
+		reader->error = error > 0 ? error : EIO;
+	return false;
+}
+
+}  // namespace
+
+RawWindow ReadOn(BlockReader* reader, std::size_t used)
+{
+	reader->begin += used;
+	std::size_t held = reader->end - reader->begin;
+	if (held > 0 && reader->begin > 0)
+		std::memmove(reader->bytes, reader->bytes + reader->begin, held);
+	reader->begin = 0;
+	reader->end = held;
+	// One read of a block, more only while a longest piece is not held:
+	// reads stay whole blocks at whole-block offsets of the file.
+	do {
+		if (reader->atEnd || !ReadBlock(reader))
+			break;
+	} while (reader->end < kLongestRawPiece);
+	return HeldBytes(reader);
+}
+
+std::size_t WindowCapacity(const BlockReader* reader)
+{
+	return reader->capacity;
+}
+
+int BlockReaderError(const BlockReader* reader)
+{
+	return reader->error;
+}
+
+int CloseBlockReader(BlockReader* reader)
+{
+	int closed = reader->channel.close ? reader->channel.close(reader->channel.context) : 0;
+	int result = reader->error != 0 ? reader->error : closed;
+	std::free(reader->bytes);
+	std::free(reader);
+	return result;
+}
+
+// A piece ends after its LF when the LF fits the 4,095 text bytes, which
+// it does one byte further when a CR before it makes the two one. Else it
+// is the next 4,095 bytes, or what is left of the input.
+std::size_t RawPieceLength(const char* bytes, std::size_t size, std::size_t lineFeed)
+{
+	constexpr std::size_t kLongestText = kLongestRawPiece - 1;
+	if (lineFeed >= size)
+		return size < kLongestText ? size : kLongestText;
+	if (lineFeed < kLongestText || (lineFeed == kLongestText && bytes[lineFeed - 1] == '\r'))
+		return lineFeed + 1;
+	return size < kLongestText ? size : kLongestText;
+}

@@ -1,0 +1,66 @@
+// Raw input in large blocks, for scans that step through the bytes of a
+// page as they are on disk and write out the runs they keep. The reader
+// holds a window of unread bytes; a scan works in it, says how much it has
+// used, and asks for more only when fewer bytes are left than its longest
+// piece needs. No byte is translated: the text-mode line rule is applied
+// on the raw bytes by RawPieceLength.
+#ifndef QUELLMARK_STRIP_BLOCK_READER_H
+#define QUELLMARK_STRIP_BLOCK_READER_H
+
+#include <cstddef>
+
+#include "platform/text_stream.h"
+
+// Reads of 256 KiB and more cost no more per byte than a plain copy does.
+constexpr std::size_t kDefaultBlockSize = 1 << 20;
+
+// The most raw bytes one line read of text mode takes: 4,095 text bytes,
+// the last of them an LF that was a CR LF.
+constexpr std::size_t kLongestRawPiece = 4096;
+
+struct BlockReader;
+
+// blockSize is how much one read asks for (at least 1 byte). The window
+// holds up to blockSize + kLongestRawPiece bytes.
+BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize);
+// The reader over an open file, which stays open when the reader closes:
+// the caller owns it.
+BlockReader* OpenBlockFileReader(FileHandle file);
+
+struct RawWindow {
+	const char* bytes;
+	std::size_t size;
+	bool last;  // the input ends with these bytes (or a read failed)
+};
+
+// The unread bytes; empty before the first ReadOn.
+RawWindow HeldBytes(const BlockReader* reader);
+
+// Gives up the first used bytes of the window and reads on: a block, and
+// more blocks while the window holds fewer than kLongestRawPiece bytes and
+// the input goes on. The unused bytes, fewer than kLongestRawPiece, stay
+// in front.
+RawWindow ReadOn(BlockReader* reader, std::size_t used);
+
+// Gives up the first used bytes without reading.
+void GiveUpBytes(BlockReader* reader, std::size_t used);
+
+// The most bytes a window can hold.
+std::size_t WindowCapacity(const BlockReader* reader);
+
+// The first read error (a positive code), or 0. A failed read ends the
+// input: the window's last flag is set.
+int BlockReaderError(const BlockReader* reader);
+
+// Closes the channel and frees the reader: the first error, or 0.
+int CloseBlockReader(BlockReader* reader);
+
+// The length of the piece that a line read of 4,096 would give in text
+// mode, found on raw bytes: bytes[0, size) is held from the piece's start,
+// at least kLongestRawPiece of them unless the input ends there, and
+// lineFeed is the position of the first LF in them, or any position from
+// size on when there is none. A CR LF counts as the one text byte it reads
+// as.
+std::size_t RawPieceLength(const char* bytes, std::size_t size, std::size_t lineFeed);
+
+#endif

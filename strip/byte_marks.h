@@ -1,0 +1,58 @@
+// The one pass over raw input that finds every byte a scan must stop at:
+// two bitmaps, one bit per input byte, for two chosen byte values. The
+// scans then step from bit to bit instead of testing every byte.
+#ifndef QUELLMARK_STRIP_BYTE_MARKS_H
+#define QUELLMARK_STRIP_BYTE_MARKS_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+// The ways the marks can be made. They give the same bits; the vector
+// ones are only faster.
+enum MarkPath : int {
+	kMarkBest,    // the fastest one this processor has
+	kMarkScalar,  // plain C++, on every processor
+	kMarkSse2,    // x86-64 only
+	kMarkAvx2,    // x86-64 processors that have it
+};
+
+// Makes every later MarkBytes call take path. False, changing nothing,
+// when this build or processor lacks it.
+bool UseMarkPath(MarkPath path);
+
+// The path MarkBytes takes now (never kMarkBest).
+MarkPath CurrentMarkPath();
+
+// "scalar", "SSE2", "AVX2" or "best", for reports.
+const char* MarkPathName(MarkPath path);
+
+// Words of marks for size bytes.
+inline std::size_t MarkWords(std::size_t size)
+{
+	return (size + 63) / 64;
+}
+
+// Bit i % 64 of word i / 64 of firstMarks is set when bytes[i] == first,
+// of secondMarks when bytes[i] == second, for i in [0, size). Bits past
+// size are clear.
+void MarkBytes(const char* bytes, std::size_t size, char first, char second,
+    std::uint64_t* firstMarks, std::uint64_t* secondMarks);
+
+// The first marked position in [from, size), or size when there is none.
+inline std::size_t NextMark(const std::uint64_t* marks, std::size_t from, std::size_t size)
+{
+	if (from >= size)
+		return size;
+	std::size_t word = from / 64;
+	std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % 64));
+	std::size_t words = MarkWords(size);
+	while (bits == 0) {
+		if (++word == words)
+			return size;
+		bits = marks[word];
+	}
+	return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+#endif

@@ -1,0 +1,263 @@
+// The raw block scan: the marks every way they can be made, the text-mode
+// piece rule on raw bytes, every read size from 1 byte to 4 MiB against
+// the model, and the report of where and why a run stopped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "strip/block_reader.h"
+#include "strip/byte_marks.h"
+#include "strip/strip_spans.h"
+#include "tests/support/memory_stream.h"
+#include "tests/support/strip_model.h"
+
+namespace {
+
+std::vector<MarkPath> AvailablePaths()
+{
+	std::vector<MarkPath> paths;
+	MarkPath was = CurrentMarkPath();
+	for (MarkPath path : {kMarkScalar, kMarkSse2, kMarkAvx2}) {
+		if (UseMarkPath(path))
+			paths.push_back(path);
+	}
+	UseMarkPath(was);
+	return paths;
+}
+
+// Restores the marks' way when a test is done with it.
+class EveryMarkPath : public testing::TestWithParam<MarkPath> {
+protected:
+	void SetUp() override
+	{
+		was_ = CurrentMarkPath();
+		if (!UseMarkPath(GetParam()))
+			GTEST_SKIP() << MarkPathName(GetParam()) << " is not available here";
+	}
+	void TearDown() override { UseMarkPath(was_); }
+
+private:
+	MarkPath was_ = kMarkScalar;
+};
+
+std::string PathName(const testing::TestParamInfo<MarkPath>& info)
+{
+	return MarkPathName(info.param);
+}
+
+using MarkBytesTest = EveryMarkPath;
+
+TEST_P(MarkBytesTest, MarksExactlyTheTwoBytesAtEveryLengthAndOffset)
+{
+	// Bytes near the marked ones in value, and bytes of 0x80 or more, so a
+	// signed or a folded compare would show.
+	const char alphabet[] = {'<', '\n', '\r', '>', '\x3C' + 0x80 - 0x100, '\x8A', 'a', '\0', '=', '\x0B'};
+	std::string bytes;
+	unsigned seed = 99;
+	for (int i = 0; i < 600; ++i) {
+		seed = seed * 1103515245u + 12345u;
+		bytes += alphabet[(seed >> 16) % sizeof alphabet];
+	}
+	for (std::size_t offset = 0; offset < 64; offset += 7) {
+		for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
+			const char* at = bytes.data() + offset;
+			// Garbage in the words, so that clear bits past size are checked.
+			std::vector<std::uint64_t> a(MarkWords(size) + 1, ~0ull), b(MarkWords(size) + 1, ~0ull);
+			MarkBytes(at, size, '<', '\n', a.data(), b.data());
+			for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
+				bool wantA = i < size && at[i] == '<';
+				bool wantB = i < size && at[i] == '\n';
+				ASSERT_EQ((a[i / 64] >> (i % 64) & 1) != 0, wantA) << "size " << size << " byte " << i;
+				ASSERT_EQ((b[i / 64] >> (i % 64) & 1) != 0, wantB) << "size " << size << " byte " << i;
+			}
+			std::size_t first = 0;
+			while (first < size && at[first] != '<')
+				++first;
+			ASSERT_EQ(NextMark(a.data(), 0, size), first) << "size " << size;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MarkBytesTest, testing::Values(kMarkScalar, kMarkSse2, kMarkAvx2), PathName);
+
+TEST(MarkBytes, BestPathIsOneThatExists)
+{
+	MarkPath was = CurrentMarkPath();
+	ASSERT_TRUE(UseMarkPath(kMarkBest));
+	MarkPath best = CurrentMarkPath();
+	EXPECT_NE(best, kMarkBest);
+	std::vector<MarkPath> paths = AvailablePaths();
+	EXPECT_EQ(best, paths.back());  // the fastest is listed last
+	EXPECT_FALSE(UseMarkPath(static_cast<MarkPath>(77)));
+	EXPECT_EQ(CurrentMarkPath(), best);
+	UseMarkPath(was);
+}
+
+struct PieceCase {
+	const char* name;
+	std::string bytes;
+	std::size_t length;
+};
+
+TEST(RawPieceLength, FollowsTheLineReadOfText)
+{
+	const std::string a4094(4094, 'a');
+	const std::string a4095(4095, 'a');
+	const PieceCase cases[] = {
+		{"line feed", "ab\ncd", 3},
+		{"CR LF", "ab\r\ncd", 4},
+		{"lone CR is data", "a\rb", 3},
+		{"input ends", "abc", 3},
+		{"empty line", "\n", 1},
+		{"LF as 4,095th byte", a4094 + "\nx", 4095},
+		{"LF as 4,096th byte waits", a4095 + "\nx", 4095},
+		{"CR LF ending at 4,096 reads as 4,095", a4094 + "\r\nx", 4096},
+		{"CR LF one further", a4095 + "\r\nx", 4095},
+		{"long line", a4095 + a4095, 4095},
+		{"exactly 4,095 at the end", a4095, 4095},
+	};
+	for (const PieceCase& c : cases) {
+		std::size_t lineFeed = c.bytes.find('\n');
+		if (lineFeed == std::string::npos)
+			lineFeed = c.bytes.size();
+		std::size_t held = c.bytes.size() < kLongestRawPiece ? c.bytes.size() : kLongestRawPiece;
+		EXPECT_EQ(RawPieceLength(c.bytes.data(), held, lineFeed < held ? lineFeed : held), c.length)
+		    << c.name;
+	}
+}
+
+// A page with everything a block boundary may fall on: long lines cut by
+// the 4,095-byte limit, CR LF pairs and lone CRs at and around the limit,
+// lead bytes before '>', spans open over lines and read limits.
+std::string MixedPage()
+{
+	std::string page;
+	unsigned seed = 4242;
+	const char* const parts[] = {"<span lang=x>", "</span>", "<span>", "<SPAN LANG=\"JA\" t=\"\xE9>\">",
+	    "\r\n", "\n", "\r", "<p>", "\x82\xA0", "text ", "<", "</sp", "<span lang=y>a</span>"};
+	while (page.size() < 200000) {
+		seed = seed * 1103515245u + 12345u;
+		unsigned pick = (seed >> 16) % 40;
+		if (pick < sizeof parts / sizeof parts[0]) {
+			page += parts[pick];
+		} else if (pick == 39) {
+			page += std::string(4090 + (seed >> 8) % 12, 'L');  // a long run near the limit
+		} else {
+			page += "words ";
+		}
+	}
+	return page;
+}
+
+struct PageCase {
+	const char* name;
+	std::string bytes;
+	int fewestRemoved;  // so the fixture cannot lose its spans unseen
+};
+
+std::vector<PageCase> Pages()
+{
+	std::string mixed = MixedPage();
+	// A page that cleans whole: no '<' may start a language tag that its
+	// piece cuts short. Then two that fail only at their end.
+	std::string clean = mixed;
+	for (std::size_t at; (at = clean.find('<')) != std::string::npos;)
+		clean[at] = '{';
+	for (std::size_t at; (at = clean.find("{span lang=y>a{/span>")) != std::string::npos;)
+		clean.replace(at, 21, "<span lang=y>a</span>");
+	return {
+		{"mixed page", mixed, 10},
+		{"clean page", clean, 20},
+		{"fails at the last line", clean + "\n<span lang=x\n>y</span>\n", 20},
+		{"fails at the input's end", clean + "\r\nz<span lang", 20},
+	};
+}
+
+struct BlockCase {
+	MarkPath path;
+	std::size_t blockSize;
+};
+
+class BlockSizes : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockSizes, EveryPageAsTheModelCleansIt)
+{
+	MarkPath was = CurrentMarkPath();
+	if (!UseMarkPath(GetParam().path))
+		GTEST_SKIP() << MarkPathName(GetParam().path) << " is not available here";
+	for (const PageCase& page : Pages()) {
+		ModelRun model = ModelStrip(page.bytes);
+		ASSERT_GE(model.removed, page.fewestRemoved) << page.name << ": the fixture lost its spans";
+		for (bool overlapped : {false, true}) {
+			MemorySource source;
+			source.bytes = page.bytes;
+			MemorySink sink;
+			BlockReader* in = OpenMemoryBlockReader(&source, GetParam().blockSize);
+			BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024, overlapped);
+			std::int64_t removed = 0;
+			int result = StripSpans(in, out, &removed);
+			CloseBlockReader(in);
+			EXPECT_EQ(CloseBlockWriter(out), 0);
+			EXPECT_EQ(result, model.result) << page.name;
+			EXPECT_EQ(removed, model.removed) << page.name;
+			EXPECT_TRUE(sink.bytes == EncodeTextMode(model.written))
+			    << page.name << (overlapped ? ", writer thread" : "") << ": " << sink.bytes.size()
+			    << " bytes written, " << EncodeTextMode(model.written).size() << " expected";
+		}
+	}
+	UseMarkPath(was);
+}
+
+std::vector<BlockCase> BlockCases()
+{
+	std::vector<BlockCase> cases;
+	for (MarkPath path : {kMarkScalar, kMarkSse2, kMarkAvx2}) {
+		for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{63}, std::size_t{64},
+		         std::size_t{65}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+		         std::size_t{65536}, std::size_t{1} << 20, std::size_t{4} << 20})
+			cases.push_back({path, size});
+	}
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsAndPaths, BlockSizes, testing::ValuesIn(BlockCases()),
+    [](const testing::TestParamInfo<BlockCase>& info) {
+	    return std::string(MarkPathName(info.param.path)) + "_" + std::to_string(info.param.blockSize);
+    });
+
+struct StopCase {
+	const char* name;
+	std::string input;
+	int result;
+	std::int64_t line;
+	int cause;
+};
+
+TEST(StripStop, SaysOnWhichLineAndWhyTheRunStopped)
+{
+	const std::string longLine = std::string(4090, 'x') + "<span lang=x>y</span>";
+	const StopCase cases[] = {
+		{"clean run", "<span lang=x>a</span>\n", 0, 0, kStopNone},
+		{"tag past its line", "a\r\nb\r\n<span lang=x\r\n>c</span>\r\n", -1, 3, kStopTagPastLine},
+		{"closing tag past its line", "<span lang=x>a\n</span\n>", -1, 2, kStopTagPastLine},
+		{"long line split in the tag", "a\n" + longLine + "\n", -1, 2, kStopTagInLongLine},
+		{"tag in the second piece of a long line", "a\n" + std::string(5000, 'x') + "<span lang=q\n", -1, 2,
+		    kStopTagPastLine},
+		{"input ends in the tag", "a\nb\nc<span lang=x", -1, 3, kStopTagAtInputEnd},
+		{"input ends in a prefix", "a\n<", -1, 2, kStopTagAtInputEnd},
+		{"lone CRs are no lines", "a\rb\r<span lang=x\r", -1, 1, kStopTagAtInputEnd},
+	};
+	for (const StopCase& c : cases) {
+		StripRun run = RunStrip(c.input);
+		EXPECT_EQ(run.result, c.result) << c.name;
+		EXPECT_EQ(run.stop.line, c.line) << c.name;
+		EXPECT_EQ(run.stop.cause, c.cause) << c.name;
+		// The same wherever the reads end.
+		StripRun small = RunStrip(c.input, 3);
+		EXPECT_EQ(small.stop.line, c.line) << c.name << ", reads of 3 bytes";
+		EXPECT_EQ(small.stop.cause, c.cause) << c.name << ", reads of 3 bytes";
+	}
+}
+
+}  // namespace
