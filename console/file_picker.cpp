@@ -7,6 +7,7 @@
 #include "filejob/html_file_job.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
+#include "strip/byte_text.h"
 
 namespace {
 
@@ -16,17 +17,34 @@ const char kTitle[] = "Quellmark: Select HTML Files";
 // One filter entry: its description and its patterns, then an empty entry.
 const char kFilter[] = "HTML (*.html, *.htm)\0*.html;*.htm\0";
 
+// The separator between folder and name, or none where the folder ends in
+// one already (a drive root such as "C:\\"). A 0x5C that is the second byte
+// of a two-byte character is no separator; the lead-byte rule tells, and
+// where it errs it errs towards a doubled separator, never a missing one.
+const char* SeparatorAfter(const char* folder)
+{
+	static const char separator[] = {PathSeparator(), '\0'};
+	bool endsInSeparator = false;
+	for (std::size_t i = 0; folder[i] != '\0'; ++i) {
+		endsInSeparator = IsPathSeparator(folder[i]);
+		if (IsLeadByte(folder[i]) && folder[i + 1] != '\0')
+			++i;
+	}
+	return endsInSeparator ? "" : separator;
+}
+
 // Cleans folder/name, or says why not when the two do not fit a path
 // buffer together.
 void ProcessChosenName(const char* folder, const char* name)
 {
 	char composed[kPathBufferSize];
-	int length = std::snprintf(composed, sizeof composed, "%s%c%s", folder, PathSeparator(), name);
+	const char* separator = SeparatorAfter(folder);
+	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
 	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
 		ProcessHtmlFile(composed);
 		return;
 	}
-	Report("%s%c%s: the path is 260 bytes or longer. Skipping.\n", folder, PathSeparator(), name);
+	Report("%s%s%s: the path is 260 bytes or longer. Skipping.\n", folder, separator, name);
 	Report("\n\n");
 }
 

@@ -291,6 +291,9 @@ class Dialog(WineTest):
                                     check=True).stdout.split()[0]
             self.Focus(window)
             for kind, value in keystrokes:
+                if kind == 'sleep':
+                    time.sleep(float(value))
+                    continue
                 subprocess.run(['xdotool', kind, '--delay', '30', value], timeout=20,
                                check=True)
             status = process.wait(timeout=RUN_TIMEOUT)
@@ -340,6 +343,25 @@ class Dialog(WineTest):
         self.assertEqual(folder.Contents(), {'a.htm': CLEANED, 'a.bak': PAGE,
                                              'b.html': CLEANED, 'b.bak': PAGE,
                                              'c.htm': b'plain\n'})
+
+    def test_several_files_at_a_drive_root_get_one_separator(self):
+        # A drive root is the one folder whose path ends in a separator.
+        folder = self.MakeFolder({'r1.htm': PAGE, 'r2.htm': PAGE})
+        drive = os.path.join(os.environ.get('WINEPREFIX', os.path.expanduser('~/.wine')),
+                             'dosdevices', 'q:')
+        if os.path.lexists(drive):
+            self.skipTest('drive Q: is taken in this Wine prefix')
+        os.symlink(folder.path, drive)
+        self.addCleanup(os.remove, drive)
+        output, status = self.Choose(folder, [('type', 'Q:\\'), ('key', 'Return'),
+                                              ('sleep', '1'),
+                                              ('type', '"r1.htm" "r2.htm"'), ('key', 'Return')])
+        self.assertEqual(status, 0)
+        self.assertTrue(output.endswith(
+            English('>Y\n\nPath: Q:\\\n') + Job('Q:\\r1.htm', '1 tags have been removed.') +
+            Job('Q:\\r2.htm', '1 tags have been removed.') + self.Closing()), output)
+        self.assertEqual(folder.Contents(), {'r1.htm': CLEANED, 'r1.bak': PAGE,
+                                             'r2.htm': CLEANED, 'r2.bak': PAGE})
 
     def test_cancel_prints_nothing_and_touches_nothing(self):
         folder = self.MakeFolder({'one.htm': PAGE})
