@@ -87,13 +87,17 @@ void PickAndProcessFiles()
 	request.allowMultiple = true;
 	request.selection = selection;
 	request.selectionSize = kSelectionSize;
+	PathKind kind = kCodePagePath;
+	request.kind = &kind;
 	bool chosen = ShowOpenFileDialog(request);
 	if (haveSaved)
 		SetCurrentFolder(saved);
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';
+		UsePathKind(kind);
 		ProcessSelection(selection);
+		UsePathKind(kCodePagePath);
 	}
 	std::free(selection);
 }

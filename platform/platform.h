@@ -8,6 +8,28 @@
 #include <cstddef>
 #include <cstdint>
 
+// ---- Path kinds ------------------------------------------------------------
+
+// How the bytes of the paths (and of the texts that name them) are read:
+// in the system's code page, as everywhere on POSIX and for every name the
+// Windows code page holds exactly; or as UTF-8, for a Windows name that
+// the code page cannot hold, so that no substitute ever names a file.
+enum PathKind { kCodePagePath, kUtf8Path };
+
+// The kind of the paths handed to the file calls, the error texts and the
+// console writer until the next call. One job runs at a time, and its
+// caller sets the kind of its path before it and gives it back after.
+void UsePathKind(PathKind kind);
+PathKind CurrentPathKind();
+
+// The number of command-line arguments, the program's name included, and
+// the index-th of them (1 for the first) with its kind. On Windows they
+// come from the wide command line, so that no name is replaced by a
+// look-alike; elsewhere they are argv as it stands. The text stays valid
+// until the next call.
+int CountProgramArguments(int argc);
+const char* ProgramArgument(char** argv, int index, PathKind* kind);
+
 // ---- Files -----------------------------------------------------------------
 
 using FileHandle = std::intptr_t;
@@ -95,6 +117,7 @@ struct FileDialogRequest {
 	bool allowMultiple;
 	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
 	std::size_t selectionSize;
+	PathKind* kind;   // when not null, set to the kind of every name in selection
 };
 
 // GetOpenFileNameA: true when the user confirmed a choice.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -37,8 +38,11 @@ int Opened(HANDLE handle, FileHandle* file)
 int OpenFileForReading(const char* path, FileHandle* file)
 {
 	*file = kNoFile;
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
 	// A folder does not open without backup semantics, so it is refused here.
-	HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+	HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
 	    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 	return Opened(handle, file);
 }
@@ -48,13 +52,16 @@ int OpenFileForReading(const char* path, FileHandle* file)
 int CreateFileForWriting(const char* path, FileHandle, FileHandle* file)
 {
 	*file = kNoFile;
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
 	// Whatever stands at the name goes, and a new file takes its place:
 	// writing into it would write through a hard or symbolic link into
 	// some other file and destroy its content. CREATE_NEW refuses a name
 	// taken again in between.
-	if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND)
+	if (!DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
 		return LastError();
-	HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+	HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
 	    FILE_ATTRIBUTE_NORMAL, nullptr);
 	return Opened(handle, file);
 }
@@ -96,7 +103,10 @@ int CloseFile(FileHandle file)
 
 int RemoveFile(const char* path)
 {
-	if (DeleteFileA(path))
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	if (DeleteFileW(wide.c_str()))
 		return 0;
 	DWORD error = GetLastError();
 	if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -104,19 +114,36 @@ int RemoveFile(const char* path)
 	return static_cast<int>(error);
 }
 
-// MoveFileA without MOVEFILE_REPLACE_EXISTING fails when the new name exists.
+// MoveFileW without MOVEFILE_REPLACE_EXISTING fails when the new name exists.
 int RenameWithoutReplacing(const char* from, const char* to)
 {
-	return MoveFileA(from, to) ? 0 : LastError();
+	std::wstring wideFrom;
+	std::wstring wideTo;
+	if (int error = ToWidePath(from, &wideFrom))
+		return error;
+	if (int error = ToWidePath(to, &wideTo))
+		return error;
+	return MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
 
 // The system's own text, in its language, without the closing full stop
-// and line end, to sit inside the reports' parentheses.
+// and line end, to sit inside the reports' parentheses. A report that names
+// a UTF-8 path is UTF-8 throughout, its error text included.
 const char* DescribeError(int error)
 {
 	static char text[512];
-	DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-	    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+	DWORD length = 0;
+	if (CurrentPathKind() == kUtf8Path) {
+		wchar_t wide[256];
+		DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+		    nullptr, static_cast<DWORD>(error), 0, wide, 256, nullptr);
+		if (wideLength > 0)
+			length = static_cast<DWORD>(WideCharToMultiByte(CP_UTF8, 0, wide,
+			    static_cast<int>(wideLength), text, sizeof text - 1, nullptr, nullptr));
+	} else {
+		length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+		    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+	}
 	while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
 	    text[length - 1] == ' ' || text[length - 1] == '.'))
 		--length;
