@@ -90,13 +90,26 @@ class Installer(unittest.TestCase):
         cls.send_to = UnixPath(cls.send_to_windows)
         # Wine links the desktop to the host's home folder; a folder of the
         # prefix's own takes its place, so no test writes into the home.
+        # The desktop is put back as it was afterwards: the file dialog
+        # cannot work without it.
         desktop = UnixPath(profile + '\\Desktop')
-        if os.path.islink(desktop):
+        cls.desktop_link = os.readlink(desktop) if os.path.islink(desktop) else None
+        if cls.desktop_link is not None:
             os.remove(desktop)
-            os.makedirs(desktop)
+        os.makedirs(desktop, exist_ok=True)
+        cls.desktop_folder = desktop
         cls.desktop = os.path.join(desktop, 'Quellmark.lnk')
         cls.uninstall_key = ('HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\' +
                              ProductCode())
+
+    @classmethod
+    def tearDownClass(cls):
+        # Uninstalling takes an empty desktop folder away with it.
+        if cls.desktop_link is not None:
+            shutil.rmtree(cls.desktop_folder, ignore_errors=True)
+            os.symlink(cls.desktop_link, cls.desktop_folder)
+        else:
+            os.makedirs(cls.desktop_folder, exist_ok=True)
 
     def Install(self, *properties):
         run = Wine(['msiexec', '/i', OPTIONS.msi, '/qn'] + list(properties))
