@@ -8,6 +8,7 @@
 #include "filejob/html_file_job.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
+#include "strip/byte_text.h"
 
 namespace {
 
@@ -17,19 +18,37 @@ const char kTitle[] = "Quellmark: Select HTML Files";
 // One filter entry: its description and its patterns, then an empty entry.
 const char kFilter[] = "HTML (*.html, *.htm)\0*.html;*.htm\0";
 
+// The separator between folder and name, or none where the folder ends in
+// one already (a drive root such as "C:\\"). A 0x5C that is the second byte
+// of a two-byte character is no separator; the lead-byte rule tells, and
+// where it errs it errs towards a doubled separator, never a missing one.
+const char* SeparatorAfter(const char* folder)
+{
+	static const char separator[] = {PathSeparator(), '\0'};
+	bool endsInSeparator = false;
+	for (std::size_t i = 0; folder[i] != '\0'; ++i) {
+		endsInSeparator = IsPathSeparator(folder[i]);
+		if (IsLeadByte(folder[i]) && folder[i + 1] != '\0')
+			++i;
+	}
+	return endsInSeparator ? "" : separator;
+}
+
 // Cleans folder/name, or says why not when the two do not fit a path
 // buffer together.
 void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 {
 	char composed[kPathBufferSize];
-	int length = std::snprintf(composed, sizeof composed, "%s%c%s", folder, PathSeparator(), name);
+	const char* separator = SeparatorAfter(folder);
+	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
 	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
 		CleanAndRecord(composed, tally);
 		return;
 	}
-	Report("%s%c%s: the path is 260 bytes or longer. Skipping.\n", folder, PathSeparator(), name);
+	Report("%s%s%s: the path is 260 bytes or longer. Skipping.\n", folder, separator, name);
 	Report("\n\n");
-	tally->pages.push_back(PageRecord{std::string(folder) + PathSeparator() + name, kJobPathTooLong});
+	tally->pages.push_back(
+	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind()});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.
@@ -71,13 +90,17 @@ void PickAndProcessFiles(RunTally* tally)
 	request.allowMultiple = true;
 	request.selection = selection;
 	request.selectionSize = kSelectionSize;
+	PathKind kind = kCodePagePath;
+	request.kind = &kind;
 	bool chosen = ShowOpenFileDialog(request);
 	if (haveSaved)
 		SetCurrentFolder(saved);
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';
+		UsePathKind(kind);
 		ProcessSelection(selection, tally);
+		UsePathKind(kCodePagePath);
 	}
 	std::free(selection);
 }

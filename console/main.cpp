@@ -7,9 +7,43 @@
 #include "console/summary.h"
 #include "platform/platform.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
-int CleanPages(const RunOptions& options)
+// The command line as the platform gives it, each argument with the kind
+// of path it is written as (on Windows, from the wide command line).
+struct ProgramArguments {
+	std::vector<std::string> texts;
+	std::vector<PathKind> kinds;
+	std::vector<char*> pointers;
+};
+
+void GatherArguments(int argc, char** argv, ProgramArguments* arguments)
+{
+	int count = CountProgramArguments(argc);
+	for (int i = 0; i < count; ++i) {
+		PathKind kind = kCodePagePath;
+		const char* text = i == 0 ? argv[0] : ProgramArgument(argv, i, &kind);
+		arguments->texts.push_back(text);
+		arguments->kinds.push_back(kind);
+	}
+	for (std::string& text : arguments->texts)
+		arguments->pointers.push_back(text.data());
+	arguments->pointers.push_back(nullptr);
+}
+
+PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
+{
+	for (std::size_t i = 0; i < arguments.kinds.size(); ++i) {
+		if (arguments.pointers[i] == path)
+			return arguments.kinds[i];
+	}
+	return kCodePagePath;
+}
+
+int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
 	Answer answer = AskAgreement(options.yes);
 	if (answer != kAnsweredYes)
@@ -17,8 +51,11 @@ int CleanPages(const RunOptions& options)
 	RunTally tally;
 	if (options.paths.empty())
 		PickAndProcessFiles(&tally);
-	for (const char* path : options.paths)
+	for (const char* path : options.paths) {
+		UsePathKind(KindOfArgument(arguments, path));
 		CleanPath(path, &tally);
+		UsePathKind(kCodePagePath);
+	}
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();
@@ -33,8 +70,10 @@ int main(int argc, char** argv)
 {
 	// Ctrl-C or a closed window mid-page leaves no partial copy behind.
 	InstallEndingHandlers();
+	ProgramArguments arguments;
+	GatherArguments(argc, argv, &arguments);
 	RunOptions options;
-	if (!ParseOptions(argc, argv, &options))
+	if (!ParseOptions(static_cast<int>(arguments.texts.size()), arguments.pointers.data(), &options))
 		return kExitWrongOption;
 	if (options.help) {
 		PrintHelp();
@@ -47,7 +86,7 @@ int main(int argc, char** argv)
 	// Held from the disclaimer to the closing key: a key typed while the
 	// pages are cleaned shows nowhere in the report.
 	BeginKeyWait();
-	int status = CleanPages(options);
+	int status = CleanPages(options, arguments);
 	EndKeyWait();
 	// A report that could not be written is a run the user cannot check.
 	if (status == kExitAllCleaned && ConsoleOutputFailed())

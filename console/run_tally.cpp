@@ -21,7 +21,7 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
 	JobOutcome outcome = ProcessHtmlFile(path);
 	if (outcome != kJobNotHtml)
-		tally->pages.push_back(PageRecord{path, outcome});
+		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
 	return outcome;
 }
 

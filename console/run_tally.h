@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "filejob/html_file_job.h"
+#include "platform/platform.h"
 
 struct PageRecord {
 	std::string path;
 	JobOutcome outcome;
+	PathKind kind;  // how path is written, for the summary
 };
 
 struct RunTally {

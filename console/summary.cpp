@@ -54,12 +54,17 @@ void PrintSummary(const RunTally& tally)
 		failed += IsJobFailure(page.outcome);
 	Report("Summary: %lld pages: %lld cleaned, %lld had no language tag, %lld not cleaned.\n",
 	    static_cast<long long>(tally.pages.size()), cleaned, clean, failed);
+	char shown[kShownNameSize];
 	for (const PageRecord& page : tally.pages) {
-		if (IsJobFailure(page.outcome))
-			Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome), page.path.c_str());
+		if (!IsJobFailure(page.outcome))
+			continue;
+		UsePathKind(page.kind);
+		Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome),
+		    ShownName(page.path.c_str(), shown, sizeof shown));
+		UsePathKind(kCodePagePath);
 	}
 	for (const std::string& folder : tally.unreadableFolders)
-		Report("Folder not read: %s\n", folder.c_str());
+		Report("Folder not read: %s\n", ShownName(folder.c_str(), shown, sizeof shown));
 	Report("\n\n");
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 struct Entry {
 	std::string name;
-	PathKind kind;
+	EntryKind kind;
 };
 
 using Entries = std::vector<Entry>;
 
-void CollectEntry(void* context, const char* name, PathKind kind)
+void CollectEntry(void* context, const char* name, EntryKind kind)
 {
 	static_cast<Entries*>(context)->push_back(Entry{name, kind});
 }

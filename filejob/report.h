@@ -25,4 +25,7 @@ void ReleaseReports();
 // buffer (size bytes) where it must, cutting a name too long for it.
 const char* ShownName(const char* name, char* buffer, std::size_t size);
 
+// Room for any name a run reports, shown with every byte escaped.
+constexpr std::size_t kShownNameSize = 4 * 1024 + 4;
+
 #endif

@@ -20,6 +20,7 @@ bool MakeSiblingName(char* name, std::size_t capacity, const char* extension)
 	// separator counts, so the derived names never leave the file's folder.
 	// A separator byte counts even as the second byte of a character: the
 	// cut is then skipped, which can only keep the names in the folder.
+	bool utf8 = CurrentPathKind() == kUtf8Path;
 	std::size_t stem = 0;
 	bool dotSeen = false;
 	for (std::size_t i = 0; name[i] != '\0'; ++i) {
@@ -28,6 +29,9 @@ bool MakeSiblingName(char* name, std::size_t capacity, const char* extension)
 		} else if (name[i] == '.') {
 			dotSeen = true;
 			stem = i;
+		} else if (utf8) {
+			// No byte of a UTF-8 character but its first is below 0x80,
+			// so every '.' and separator seen is one.
 		} else if (IsLeadByte(name[i]) && name[i + 1] != '\0') {
 			++i;
 			if (IsPathSeparator(name[i]))

@@ -10,7 +10,7 @@ bool gOutputFailed = false;
 
 }  // namespace
 
-void WriteConsoleBytes(const char* bytes, std::size_t size)
+void WriteStandardOutput(const char* bytes, std::size_t size)
 {
 	if (std::fwrite(bytes, 1, size, stdout) != size || std::fflush(stdout) != 0) {
 		gOutputFailed = true;

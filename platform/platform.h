@@ -8,6 +8,28 @@
 #include <cstddef>
 #include <cstdint>
 
+// ---- Path kinds ------------------------------------------------------------
+
+// How the bytes of the paths (and of the texts that name them) are read:
+// in the system's code page, as everywhere on POSIX and for every name the
+// Windows code page holds exactly; or as UTF-8, for a Windows name that
+// the code page cannot hold, so that no substitute ever names a file.
+enum PathKind { kCodePagePath, kUtf8Path };
+
+// The kind of the paths handed to the file calls, the error texts and the
+// console writer until the next call. One job runs at a time, and its
+// caller sets the kind of its path before it and gives it back after.
+void UsePathKind(PathKind kind);
+PathKind CurrentPathKind();
+
+// The number of command-line arguments, the program's name included, and
+// the index-th of them (1 for the first) with its kind. On Windows they
+// come from the wide command line, so that no name is replaced by a
+// look-alike; elsewhere they are argv as it stands. The text stays valid
+// until the next call.
+int CountProgramArguments(int argc);
+const char* ProgramArgument(char** argv, int index, PathKind* kind);
+
 // ---- Files -----------------------------------------------------------------
 
 using FileHandle = std::intptr_t;
@@ -104,7 +126,7 @@ bool SetCurrentFolder(const char* path);
 
 // ---- Folders ---------------------------------------------------------------
 
-enum PathKind {
+enum EntryKind {
 	kPathMissing,     // nothing by that name, or it cannot be looked at
 	kPathFile,        // a regular file, or a link to one
 	kPathFolder,      // a folder (named as an argument: also a link to one)
@@ -113,9 +135,9 @@ enum PathKind {
 };
 
 // What a path names, links followed: the user named it.
-PathKind KindOfPath(const char* path);
+EntryKind KindOfPath(const char* path);
 
-using FolderEntryVisit = void (*)(void* context, const char* name, PathKind kind);
+using FolderEntryVisit = void (*)(void* context, const char* name, EntryKind kind);
 
 // Calls visit for each entry of a folder other than "." and "..", in the
 // system's order, links not followed (FindFirstFileA, FindNextFileA). The
@@ -126,10 +148,14 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 
 // ---- Console ---------------------------------------------------------------
 
-// Writes bytes to standard output as they stand and flushes them, so that
-// they are on the console before the program goes on. An output that went
-// away never stops the run.
+// Writes a text of the current path kind's code page so that it is on the
+// console before the program goes on: to a pipe or a file the bytes as
+// they stand; on a Windows console of another code page as characters.
 void WriteConsoleBytes(const char* bytes, std::size_t size);
+
+// Writes bytes to standard output as they stand and flushes them. An
+// output that went away never stops the run.
+void WriteStandardOutput(const char* bytes, std::size_t size);
 
 // True once a write to standard output has failed.
 bool ConsoleOutputFailed();
@@ -195,6 +221,7 @@ struct FileDialogRequest {
 	bool allowMultiple;
 	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
 	std::size_t selectionSize;
+	PathKind* kind;   // when not null, set to the kind of every name in selection
 };
 
 // GetOpenFileNameA: true when the user confirmed a choice.

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's icon: a page of text with an eraser wiping it.
 
-Writes the Windows icon (16x16 and 32x32 in 16 colours, 48x48 in 256
-colours) and, on request, PNGs of the same picture in the sizes desktop
-menus use. Standard library only, so the picture can be changed and
+Writes the Windows icon (16x16 and 32x32 in 16 colours and 48x48 in 256
+colours first, for the oldest displays; then 16x16, 32x32 and 48x48 in
+32-bit colour with alpha, and 256x256 as a PNG for large icon views and
+high-DPI screens) and, on request, PNGs of the same picture in the sizes
+desktop menus use. Standard library only, so the picture can be changed and
 rebuilt anywhere:
 
     resources/make_icon.py --ico resources/quellmark.ico
@@ -171,7 +173,12 @@ def PackRows(rows, bits):
     return bytes(packed)
 
 
-def IconImage(size, bits):
+# (size, bits per pixel) in the icon's order; 256x256 is stored as a PNG.
+ICON_IMAGES = [(16, 4), (32, 4), (48, 8), (16, 32), (32, 32), (48, 32), (256, 32)]
+PNG_IMAGE_SIZE = 256
+
+
+def PalettedImage(size, bits):
     palette = VGA if bits == 4 else Palette256()
     indexes, mask = Indexed(Render(size), palette)
     pixels = PackRows(indexes, bits)
@@ -182,31 +189,56 @@ def IconImage(size, bits):
     return header + colours + pixels + masks
 
 
+def TrueColourImage(size):
+    """Blue, green, red and alpha per pixel, bottom-up, then the mask that
+    displays without alpha use."""
+    rows = Render(size)
+    pixels = b''.join(bytes(v for r, g, b, a in row for v in (b, g, r, a))
+                      for row in reversed(rows))
+    masks = PackRows([[a == 0 for _, _, _, a in row] for row in rows], 1)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0,
+                         len(pixels) + len(masks), 0, 0, 0, 0)
+    return header + pixels + masks
+
+
+def IconImage(size, bits):
+    if size == PNG_IMAGE_SIZE:
+        return PngBytes(Render(size))
+    if bits == 32:
+        return TrueColourImage(size)
+    return PalettedImage(size, bits)
+
+
 def WriteIco(path):
-    images = [(16, 4), (32, 4), (48, 8)]
+    images = ICON_IMAGES
     data = [IconImage(size, bits) for size, bits in images]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for (size, bits), image in zip(images, data):
-        out += struct.pack('<BBBBHHII', size, size, 16 if bits == 4 else 0, 0, 1, bits,
-                           len(image), offset)
+        # 0 stands for 256 in a width or height, and for "more than 256"
+        # in the colour count.
+        out += struct.pack('<BBBBHHII', size % 256, size % 256, 16 if bits == 4 else 0, 0, 1,
+                           bits, len(image), offset)
         offset += len(image)
     with open(path, 'wb') as f:
         f.write(out + b''.join(data))
 
 
-def WritePng(path, rows):
+def PngBytes(rows):
     def Chunk(kind, body):
         return (struct.pack('>I', len(body)) + kind + body +
                 struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff))
 
     raw = b''.join(b'\0' + bytes(v for pixel in row for v in pixel) for row in rows)
     size = len(rows)
-    png = (b'\x89PNG\r\n\x1a\n' +
-           Chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)) +
-           Chunk(b'IDAT', zlib.compress(raw, 9)) + Chunk(b'IEND', b''))
+    return (b'\x89PNG\r\n\x1a\n' +
+            Chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)) +
+            Chunk(b'IDAT', zlib.compress(raw, 9)) + Chunk(b'IEND', b''))
+
+
+def WritePng(path, rows):
     with open(path, 'wb') as f:
-        f.write(png)
+        f.write(PngBytes(rows))
 
 
 def WritePngs(folder):

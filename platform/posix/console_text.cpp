@@ -57,6 +57,13 @@ bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size
 
 }  // namespace
 
+// A terminal here shows the bytes the program was given: names are bytes
+// on POSIX, and the reports' own texts are ASCII.
+void WriteConsoleBytes(const char* bytes, std::size_t size)
+{
+	WriteStandardOutput(bytes, size);
+}
+
 bool IsConsoleOutput()
 {
 	static const bool console = isatty(STDOUT_FILENO) != 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-PathKind KindOfMode(mode_t mode)
+EntryKind KindOfMode(mode_t mode)
 {
 	if (S_ISREG(mode))
 		return kPathFile;
@@ -22,16 +22,16 @@ PathKind KindOfMode(mode_t mode)
 
 // A link is looked through only to tell a page from a folder: a link to
 // a folder is never entered.
-PathKind KindOfLink(const std::string& path)
+EntryKind KindOfLink(const std::string& path)
 {
 	struct stat target;
 	if (stat(path.c_str(), &target) != 0)
 		return kPathOther;
-	PathKind kind = KindOfMode(target.st_mode);
+	EntryKind kind = KindOfMode(target.st_mode);
 	return kind == kPathFolder ? kPathFolderLink : kind;
 }
 
-PathKind KindOfEntry(const char* folderWithSeparator, const dirent* entry)
+EntryKind KindOfEntry(const char* folderWithSeparator, const dirent* entry)
 {
 	switch (entry->d_type) {
 	case DT_REG:
@@ -70,7 +70,7 @@ bool SetCurrentFolder(const char* path)
 	return chdir(path) == 0;
 }
 
-PathKind KindOfPath(const char* path)
+EntryKind KindOfPath(const char* path)
 {
 	struct stat info;
 	if (stat(path, &info) != 0)

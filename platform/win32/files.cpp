@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ FileId ToFileId(const BY_HANDLE_FILE_INFORMATION& info)
 
 // A file at the temporary name that no run holds goes; one that another
 // run holds open refuses this open (a sharing violation).
-int DeleteUnlessHeld(const char* path)
+int DeleteUnlessHeld(const wchar_t* path)
 {
-	HANDLE handle = CreateFileA(path, DELETE, 0, nullptr, OPEN_EXISTING,
+	HANDLE handle = CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
 	    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 	if (handle == INVALID_HANDLE_VALUE) {
 		DWORD error = GetLastError();
@@ -64,8 +65,11 @@ int DeleteUnlessHeld(const char* path)
 int OpenPage(const char* path, OpenedPage* page)
 {
 	page->file = kNoFile;
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
 	// A folder does not open without backup semantics, so it is refused here.
-	HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+	HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
 	    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 	if (handle == INVALID_HANDLE_VALUE)
 		return LastError();
@@ -88,8 +92,11 @@ int OpenPage(const char* path, OpenedPage* page)
 
 int IdentifyName(const char* path, FileId* name, FileId* file)
 {
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
 	// No access asked: this opens whatever another program holds.
-	HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 	if (handle == INVALID_HANDLE_VALUE)
 		return IsMissing(GetLastError()) ? kNoSuchFile : LastError();
@@ -114,14 +121,17 @@ int IdentifyFile(FileHandle file, FileId* id)
 int CreateTemporaryFile(const char* path, FileHandle* file)
 {
 	*file = kNoFile;
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
 	for (int attempt = 0; attempt < 2; ++attempt) {
-		HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+		HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
 		    FILE_ATTRIBUTE_NORMAL, nullptr);
 		if (handle != INVALID_HANDLE_VALUE)
 			return Opened(handle, file);
 		if (GetLastError() != ERROR_FILE_EXISTS)
 			return LastError();
-		int error = DeleteUnlessHeld(path);
+		int error = DeleteUnlessHeld(wide.c_str());
 		if (error != 0)
 			return error;
 	}
@@ -180,7 +190,10 @@ int CloseFile(FileHandle file)
 
 int RemoveFile(const char* path)
 {
-	if (DeleteFileA(path))
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	if (DeleteFileW(wide.c_str()))
 		return 0;
 	DWORD error = GetLastError();
 	return IsMissing(error) ? kNoSuchFile : static_cast<int>(error);
@@ -190,34 +203,57 @@ int RemoveFile(const char* path)
 // but stays as it was when the rename fails.
 int RenameReplacing(const char* from, const char* to)
 {
-	if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+	std::wstring wideFrom;
+	std::wstring wideTo;
+	if (int error = ToWidePath(from, &wideFrom))
+		return error;
+	if (int error = ToWidePath(to, &wideTo))
+		return error;
+	if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING))
 		return 0;
 	int error = LastError();
-	DWORD attributes = GetFileAttributesA(to);
+	DWORD attributes = GetFileAttributesW(wideTo.c_str());
 	if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
 	    (attributes & FILE_ATTRIBUTE_READONLY) == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-	    !SetFileAttributesA(to, attributes & ~FILE_ATTRIBUTE_READONLY))
+	    !SetFileAttributesW(wideTo.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
 		return error;
-	if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+	if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING))
 		return 0;
 	error = LastError();
-	SetFileAttributesA(to, attributes);
+	SetFileAttributesW(wideTo.c_str(), attributes);
 	return error;
 }
 
-// MoveFileA without MOVEFILE_REPLACE_EXISTING fails when the new name exists.
+// MoveFileW without MOVEFILE_REPLACE_EXISTING fails when the new name exists.
 int RenameWithoutReplacing(const char* from, const char* to)
 {
-	return MoveFileA(from, to) ? 0 : LastError();
+	std::wstring wideFrom;
+	std::wstring wideTo;
+	if (int error = ToWidePath(from, &wideFrom))
+		return error;
+	if (int error = ToWidePath(to, &wideTo))
+		return error;
+	return MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
 
 // The system's own text, in its language, without the closing full stop
-// and line end, to sit inside the reports' parentheses.
+// and line end, to sit inside the reports' parentheses. A report that names
+// a UTF-8 path is UTF-8 throughout, its error text included.
 const char* DescribeError(int error)
 {
 	static char text[512];
-	DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-	    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+	DWORD length = 0;
+	if (CurrentPathKind() == kUtf8Path) {
+		wchar_t wide[256];
+		DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+		    nullptr, static_cast<DWORD>(error), 0, wide, 256, nullptr);
+		if (wideLength > 0)
+			length = static_cast<DWORD>(WideCharToMultiByte(CP_UTF8, 0, wide,
+			    static_cast<int>(wideLength), text, sizeof text - 1, nullptr, nullptr));
+	} else {
+		length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+		    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+	}
 	while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
 	    text[length - 1] == ' ' || text[length - 1] == '.'))
 		--length;

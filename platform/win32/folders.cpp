@@ -12,7 +12,7 @@ namespace {
 
 // A reparse point on a folder is a symbolic link or a junction: entering
 // it could lead out of the tree or round in a loop.
-PathKind KindOfAttributes(DWORD attributes)
+EntryKind KindOfAttributes(DWORD attributes)
 {
 	if (attributes & FILE_ATTRIBUTE_DIRECTORY)
 		return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? kPathFolderLink : kPathFolder;
@@ -28,7 +28,7 @@ bool IsDotOrDotDot(const char* name)
 
 }  // namespace
 
-PathKind KindOfPath(const char* path)
+EntryKind KindOfPath(const char* path)
 {
 	DWORD attributes = GetFileAttributesA(path);
 	if (attributes == INVALID_FILE_ATTRIBUTES)

@@ -417,6 +417,77 @@ class ConsoleKeys(WineTest):
                 self.assertEqual(text.rstrip('\n'), expected.rstrip('\n'))
 
 
+def HasHostLocale(name):
+    """Wine reads host file names and arguments in the host locale's
+    character set; without the locale installed it cannot read them."""
+    listed = subprocess.run(['locale', '-a'], stdout=subprocess.PIPE).stdout.decode()
+    wanted = name.lower().replace('-', '')
+    return any(line.lower().replace('-', '') == wanted for line in listed.split())
+
+
+def Escaped(text):
+    """A Windows text for start_program: each UTF-16 unit beyond ASCII as {U+XXXX}."""
+    units = text.encode('utf-16-le')
+    out = ''
+    for i in range(0, len(units), 2):
+        unit = units[i] | units[i + 1] << 8
+        out += chr(unit) if unit < 0x80 else '{U+%04X}' % unit
+    return out
+
+
+class Names(WineTest):
+    """Names the system code page cannot hold, started through CreateProcessW
+    as Explorer starts a program for a drop, with a look-alike sibling that
+    a substituted name would reach."""
+
+    def Start(self, folder, names, language):
+        if not HasHostLocale(language):
+            self.skipTest('the host has no %s locale (localedef -i %s -f UTF-8 %s)' %
+                          (language, language.split('.')[0], language))
+        paths = [WindowsPath(os.path.join(folder.path, name)) for name in names]
+        run = subprocess.run([OPTIONS.wine, OPTIONS.starter, Escaped(OPTIONS.program_windows)] +
+                             [Escaped(p) for p in paths], input=b'yk', stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=folder.path, timeout=RUN_TIMEOUT,
+                             env=WineEnvironment(language))
+        return run.stdout, run.returncode, paths
+
+    def test_a_name_the_code_page_cannot_hold_cleans_that_file_and_no_look_alike(self):
+        # name, its look-alike, the system; the report is UTF-8, as the name
+        # has no bytes in the system's code page.
+        cases = [('café.html', 'cafe.html', 'ja_JP.UTF-8'),
+                 ('Ελληνικά.htm', 'Ελληνικα.htm', 'ja_JP.UTF-8'),
+                 ('한국어 문서.html', None, 'ja_JP.UTF-8'),
+                 ('😀 smile.htm', '? smile.htm', 'ja_JP.UTF-8'),
+                 ('日本語.html', None, 'C.UTF-8'),
+                 ('e.name.ção.htm', 'e.name.cao.htm', 'ja_JP.UTF-8')]
+        for name, sibling, language in cases:
+            with self.subTest(name):
+                files = {name: PAGE}
+                if sibling:
+                    files[sibling] = PAGE
+                folder = self.MakeFolder(files)
+                output, status, (path,) = self.Start(folder, [name], language)
+                self.assertEqual(status, 0)
+                report = ('FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n' % path).encode()
+                self.assertIn(report, output)
+                stem = name[:name.rindex('.')]
+                expected = {name: CLEANED, stem + '.bak': PAGE}
+                if sibling:
+                    expected[sibling] = PAGE
+                self.assertEqual(folder.Contents(), expected)
+
+    def test_a_name_the_code_page_holds_keeps_its_bytes(self):
+        # The report carries the code page's bytes, as before.
+        folder = self.MakeFolder({'日本語.html': PAGE, 'notes.htm': b'plain\n'})
+        output, status, paths = self.Start(folder, ['日本語.html', 'notes.htm'], 'ja_JP.UTF-8')
+        self.assertEqual(status, 0)
+        self.assertIn(('FILE : %s\r\n1 tags have been removed.' % paths[0]).encode('cp932'),
+                      output)
+        self.assertIn(Job(paths[1], 'No tag has been removed.'), output)
+        self.assertEqual(folder.Contents(), {'日本語.html': CLEANED, '日本語.bak': PAGE,
+                                             'notes.htm': b'plain\n'})
+
+
 class Dialog(WineTest):
     """The open-file dialog on a display, answered with xdotool."""
 
@@ -438,6 +509,9 @@ class Dialog(WineTest):
                                     check=True).stdout.split()[0]
             self.Focus(window)
             for kind, value in keystrokes:
+                if kind == 'sleep':
+                    time.sleep(float(value))
+                    continue
                 subprocess.run(['xdotool', kind, '--delay', '30', value], timeout=20,
                                check=True)
             status = process.wait(timeout=RUN_TIMEOUT)
@@ -490,6 +564,27 @@ class Dialog(WineTest):
                                              'b.html': CLEANED, 'b.bak': PAGE,
                                              'c.htm': b'plain\n'})
 
+    def test_several_files_at_a_drive_root_get_one_separator(self):
+        # A drive root is the one folder whose path ends in a separator.
+        folder = self.MakeFolder({'r1.htm': PAGE, 'r2.htm': PAGE})
+        drive = os.path.join(os.environ.get('WINEPREFIX', os.path.expanduser('~/.wine')),
+                             'dosdevices', 'q:')
+        if os.path.lexists(drive):
+            self.skipTest('drive Q: is taken in this Wine prefix')
+        os.symlink(folder.path, drive)
+        self.addCleanup(os.remove, drive)
+        output, status = self.Choose(folder, [('type', 'Q:\\'), ('key', 'Return'),
+                                              ('sleep', '1'),
+                                              ('type', '"r1.htm" "r2.htm"'), ('key', 'Return')])
+        self.assertEqual(status, 0)
+        self.assertTrue(output.endswith(
+            English('>Y\n\nPath: Q:\\\n') + Job('Q:\\r1.htm', '1 tags have been removed.') +
+            Job('Q:\\r2.htm', '1 tags have been removed.') +
+            English('Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n') +
+            self.Closing()), output)
+        self.assertEqual(folder.Contents(), {'r1.htm': CLEANED, 'r1.bak': PAGE,
+                                             'r2.htm': CLEANED, 'r2.bak': PAGE})
+
     def test_cancel_prints_nothing_and_touches_nothing(self):
         folder = self.MakeFolder({'one.htm': PAGE})
         output, status = self.Choose(folder, [('key', 'Escape')])
@@ -518,8 +613,11 @@ def Main():
     parser.add_argument('--program', required=True)
     parser.add_argument('--driver', required=True)
     parser.add_argument('--holder', required=True)
-    parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Dialog', 'HeldFiles'])
+    parser.add_argument('--starter', required=True)
+    parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Names', 'Dialog',
+                                          'HeldFiles'])
     OPTIONS = parser.parse_args()
+    OPTIONS.program_windows = WindowsPath(OPTIONS.program)
     OPTIONS.program = os.path.abspath(OPTIONS.program)
     OPTIONS.driver = os.path.abspath(OPTIONS.driver)
     server = StartDisplay() if OPTIONS.group == 'Dialog' else None
