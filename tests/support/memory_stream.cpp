@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ int WriteMemory(void* context, const unsigned char* bytes, std::size_t size)
 	return n < size ? sink->failError : 0;
 }
 
+int SeekMemory(void* context, std::int64_t offset)
+{
+	auto* source = static_cast<MemorySource*>(context);
+	if (offset < 0 || static_cast<std::size_t>(offset) > source->bytes.size())
+		return 22;
+	source->at = static_cast<std::size_t>(offset);
+	return 0;
+}
+
 int CloseSource(void*)
 {
 	return 0;
@@ -50,7 +60,8 @@ int CloseSink(void* context)
 
 TextStream* OpenMemoryReader(MemorySource* source)
 {
-	return OpenTextReader(ByteChannel{ReadMemory, nullptr, CloseSource, source});
+	return OpenTextReader(ByteChannel{ReadMemory, nullptr, CloseSource, source,
+	    source->seekable ? SeekMemory : nullptr});
 }
 
 TextStream* OpenMemoryWriter(MemorySink* sink)
@@ -58,19 +69,37 @@ TextStream* OpenMemoryWriter(MemorySink* sink)
 	return OpenTextWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink});
 }
 
-StripRun RunStrip(std::string_view input)
+namespace {
+
+template <typename Strip>
+StripRun RunOverMemory(std::string_view input, std::size_t chunk, Strip strip)
 {
 	MemorySource source;
 	source.bytes = input;
+	source.chunk = chunk;
 	MemorySink sink;
 	TextStream* in = OpenMemoryReader(&source);
 	TextStream* out = OpenMemoryWriter(&sink);
 	StripRun run{0, 0, {}};
-	run.result = StripSpans(in, out, &run.removed);
+	run.result = strip(in, out, &run.removed);
 	CloseTextStream(in);
 	CloseTextStream(out);
 	run.output = sink.bytes;
 	return run;
+}
+
+}  // namespace
+
+StripRun RunStrip(std::string_view input)
+{
+	return RunOverMemory(input, 0, StripSpans);
+}
+
+StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit)
+{
+	return RunOverMemory(input, chunk, [holdLimit](TextStream* in, TextStream* out, std::int64_t* removed) {
+		return StripTagsHolding(in, out, removed, holdLimit);
+	});
 }
 
 std::string WithCrLf(std::string_view text)

@@ -15,6 +15,7 @@ struct MemorySource {
 	std::size_t chunk = 0;        // largest read handed out; 0 for no limit
 	std::size_t failAt = std::string::npos;  // a read reaching here fails
 	int failError = 5;
+	bool seekable = true;
 };
 
 struct MemorySink {
@@ -35,6 +36,11 @@ struct StripRun {
 
 // Runs the stripper from bytes (as a file would hold them) to memory.
 StripRun RunStrip(std::string_view input);
+
+// The same for the whole-tag scan, with reads of at most chunk bytes (0:
+// no limit) and at most holdLimit bytes of a tag held.
+StripRun RunStripTags(std::string_view input, std::size_t chunk = 0,
+    std::size_t holdLimit = static_cast<std::size_t>(-1));
 
 // Every LF as CR LF: what text mode writes for text read as LF lines.
 std::string WithCrLf(std::string_view text);

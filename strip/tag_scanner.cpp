@@ -1,0 +1,522 @@
+// The tokenizer follows HTML's own rules where they decide what is a tag:
+// a tag starts at '<' and a letter, "</" and a letter, "<!" or "<?"; a
+// quote opens a value only as the first byte after '=' and its whitespace;
+// names end at whitespace, '/', '>' (and '=' for attribute names).
+//
+// No lead-byte rule is needed: '<' (0x3C), '>' (0x3E), '"' (0x22), '\''
+// (0x27), '=' (0x3D), '/' (0x2F), '-' (0x2D) and whitespace are never the
+// second byte of a character in the code pages pages are written in. Second
+// bytes are 0x40-0x7E and 0x80-0xFC in Shift-JIS, 0xA1-0xFE in EUC,
+// 0x40-0x7E and 0xA1-0xFE in Big5, 0x40-0x7E and 0x80-0xFE in GBK, and
+// 0x80-0xBF in UTF-8. So every such byte is what it looks like.
+#include "strip/tag_scanner.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "strip/strip_spans.h"
+
+namespace {
+
+enum ScanState : unsigned char {
+	kText,
+	kLess,               // after '<'
+	kLessSlash,          // after "</"
+	kBang,               // after "<!"
+	kBangDash,           // after "<!-"
+	kComment,            // after "<!--", up to "-->"
+	kDeclaration,        // "<!..." or "<?...", up to '>'
+	kTagName,
+	kBeforeAttribute,
+	kAttributeName,
+	kAfterAttributeName,
+	kBeforeValue,
+	kQuotedValue,
+	kUnquotedValue,
+	kRawText,            // script or style contents
+	kRawEndTag,          // matching "</script" or "</style" there
+};
+
+enum TagFate : unsigned char { kOpenFate, kKept, kCut };
+enum LevelMode : unsigned char { kKeepLevel, kDropLevel };
+
+// Element names the scan tells apart, as bits of a set of candidates.
+constexpr unsigned char kSpan = 1;
+constexpr unsigned char kScript = 2;
+constexpr unsigned char kStyle = 4;
+constexpr unsigned char kNoLang = 0xFF;
+
+struct ElementName {
+	unsigned char bit;
+	const char* lower;
+	unsigned char length;
+};
+
+constexpr ElementName kElementNames[] = {{kSpan, "span", 4}, {kScript, "script", 6}, {kStyle, "style", 5}};
+
+inline bool IsSpace(unsigned char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// c | 0x20 maps only 'A'-'Z' and 'a'-'z' into 'a'-'z'.
+inline bool IsLetter(unsigned char c)
+{
+	unsigned char folded = c | 0x20;
+	return folded >= 'a' && folded <= 'z';
+}
+
+inline unsigned char Lower(unsigned char c)
+{
+	return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+// One call of ScanTagBlock: kept bytes from runStart on have not been
+// handed on yet.
+struct Block {
+	TagScanner* scanner;
+	const unsigned char* bytes;
+	std::size_t size;
+	std::size_t runStart;
+	const TagScanSink* sink;
+	std::int64_t* removedCount;
+};
+
+void KeepUpTo(Block* b, std::size_t end)
+{
+	if (end > b->runStart)
+		b->sink->keep(b->sink->context, reinterpret_cast<const char*>(b->bytes) + b->runStart,
+		    end - b->runStart);
+	b->runStart = end;
+}
+
+bool PushLevel(TagScanner* s, LevelMode mode)
+{
+	if (s->depth == s->capacity) {
+		std::size_t grown = s->capacity ? s->capacity * 2 : 64;
+		void* levels = std::realloc(s->levels, grown);
+		if (levels == nullptr)
+			return false;
+		s->levels = static_cast<unsigned char*>(levels);
+		s->capacity = grown;
+	}
+	s->levels[s->depth++] = mode;
+	return true;
+}
+
+bool InDropLevel(const TagScanner* s)
+{
+	return s->depth > 0 && s->levels[s->depth - 1] == kDropLevel;
+}
+
+// The open tag stays. Its bytes of this block are in the run already;
+// those of earlier blocks are the hold and, past it, a replay.
+int DecideKeep(Block* b)
+{
+	TagScanner* s = b->scanner;
+	if (s->fate != kOpenFate)
+		return 0;
+	s->fate = kKept;
+	std::int64_t start = s->pendingStart;
+	s->pendingStart = -1;
+	if (start >= s->fed)
+		return 0;
+	if (s->held > 0)
+		b->sink->keep(b->sink->context, s->hold, s->held);
+	std::int64_t heldEnd = start + static_cast<std::int64_t>(s->held);
+	s->held = 0;
+	return heldEnd < s->fed ? b->sink->replay(b->sink->context, heldEnd, s->fed) : 0;
+}
+
+// The open tag goes, through its '>': what came before it is handed on.
+void DecideCut(Block* b)
+{
+	TagScanner* s = b->scanner;
+	if (s->fate != kOpenFate)
+		return;
+	s->fate = kCut;
+	if (s->pendingStart >= s->fed)
+		KeepUpTo(b, static_cast<std::size_t>(s->pendingStart - s->fed));
+	s->pendingStart = -1;
+	s->held = 0;
+}
+
+void HoldBytes(TagScanner* s, const unsigned char* bytes, std::size_t size)
+{
+	std::size_t room = s->holdLimit - s->held;
+	std::size_t n = size < room ? size : room;
+	if (n > 0)
+		std::memcpy(s->hold + s->held, bytes, n);
+	s->held += n;
+}
+
+void BeginTag(TagScanner* s, std::int64_t at)
+{
+	s->pendingStart = at;
+	s->fate = kOpenFate;
+	s->held = 0;
+	s->endTag = false;
+	s->spaceAfterName = false;
+	s->selfClosing = false;
+}
+
+void BeginName(TagScanner* s, bool endTag)
+{
+	s->endTag = endTag;
+	s->element = kSpan | kScript | kStyle;
+	s->nameLength = 0;
+}
+
+// Narrows the names a tag may still have by its next byte. Only a span's
+// tag can be cut, so any other is kept as soon as it is known.
+int AddNameByte(Block* b, unsigned char c)
+{
+	TagScanner* s = b->scanner;
+	for (const ElementName& name : kElementNames) {
+		if ((s->element & name.bit) &&
+		    (s->nameLength >= name.length || Lower(c) != static_cast<unsigned char>(name.lower[s->nameLength])))
+			s->element &= static_cast<unsigned char>(~name.bit);
+	}
+	if (s->nameLength < 8)
+		++s->nameLength;
+	return (s->element & kSpan) ? 0 : DecideKeep(b);
+}
+
+int EndName(Block* b, unsigned char c)
+{
+	TagScanner* s = b->scanner;
+	unsigned char element = 0;
+	for (const ElementName& name : kElementNames) {
+		if ((s->element & name.bit) && s->nameLength == name.length)
+			element = name.bit;
+	}
+	s->element = element;
+	if (element != kSpan)
+		return DecideKeep(b);
+	if (!s->endTag) {
+		// Only "<span" and whitespace may begin a language span.
+		s->spaceAfterName = IsSpace(c);
+		return s->spaceAfterName ? 0 : DecideKeep(b);
+	}
+	if (s->depth == 0)
+		return DecideKeep(b);
+	bool drop = InDropLevel(s);
+	--s->depth;
+	if (!drop)
+		return DecideKeep(b);
+	DecideCut(b);
+	return 0;
+}
+
+// The '>' at index at ends the tag. A self-closing span opens no level:
+// a page that writes "<span .../>" means an empty element, and taking a
+// "</span>" for it would remove the closing tag of another span.
+int EndTag(Block* b, std::size_t at)
+{
+	TagScanner* s = b->scanner;
+	int error = DecideKeep(b);  // a span's tag without lang
+	if (error != 0)
+		return error;
+	bool cut = s->fate == kCut;
+	if (cut)
+		b->runStart = at + 1;
+	s->fate = kKept;
+	s->state = kText;
+	if (s->endTag)
+		return 0;
+	if (s->element == kScript || s->element == kStyle) {
+		s->state = kRawText;
+		return 0;
+	}
+	if (s->element != kSpan)
+		return 0;
+	if (cut)
+		++*b->removedCount;
+	if (!s->selfClosing && !PushLevel(s, cut ? kDropLevel : kKeepLevel))
+		return kStripTooDeep;
+	return 0;
+}
+
+void StartValue(Block* b)
+{
+	TagScanner* s = b->scanner;
+	if (s->fate == kOpenFate && s->spaceAfterName && s->langMatched == 4)
+		DecideCut(b);
+	s->state = kBeforeValue;
+}
+
+// The index after the comment's end, or size; dashes carries over blocks.
+std::size_t ScanComment(TagScanner* s, const unsigned char* p, std::size_t i, std::size_t size)
+{
+	const void* gt = std::memchr(p + i, '>', size - i);
+	std::size_t end = gt ? static_cast<std::size_t>(static_cast<const unsigned char*>(gt) - p) : size;
+	unsigned char dashes = 0;
+	std::size_t k = end;
+	while (k > i && dashes < 2 && p[k - 1] == '-') {
+		--k;
+		++dashes;
+	}
+	if (k == i && dashes < 2)
+		dashes = static_cast<unsigned char>(dashes + s->dashes < 2 ? dashes + s->dashes : 2);
+	if (gt == nullptr) {
+		s->dashes = dashes;
+		return size;
+	}
+	if (dashes >= 2)
+		s->state = kText;
+	else
+		s->dashes = 0;
+	return end + 1;
+}
+
+// The index of the next c at or after i, or size.
+inline std::size_t Find(const unsigned char* p, std::size_t i, std::size_t size, unsigned char c)
+{
+	const void* found = std::memchr(p + i, c, size - i);
+	return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p) : size;
+}
+
+// One byte in a tag's name or attributes. Returns the next index (i again
+// where the byte is looked at in the next state) and sets *error.
+std::size_t StepInTag(Block* b, std::size_t i, int* error)
+{
+	TagScanner* s = b->scanner;
+	unsigned char c = b->bytes[i];
+	switch (s->state) {
+	case kTagName:
+		if (!(IsSpace(c) || c == '/' || c == '>')) {
+			*error = AddNameByte(b, c);
+			return i + 1;
+		}
+		if ((*error = EndName(b, c)) != 0)
+			return i;
+		break;
+	case kAttributeName:
+		if (c == '=') {
+			StartValue(b);
+			return i + 1;
+		}
+		if (IsSpace(c)) {
+			s->state = kAfterAttributeName;
+			return i + 1;
+		}
+		if (c != '/' && c != '>') {
+			bool more = s->langMatched < 4 && Lower(c) == static_cast<unsigned char>("lang"[s->langMatched]);
+			s->langMatched = more ? static_cast<unsigned char>(s->langMatched + 1) : kNoLang;
+			return i + 1;
+		}
+		break;
+	case kAfterAttributeName:
+		if (IsSpace(c))
+			return i + 1;
+		if (c == '=') {
+			StartValue(b);
+			return i + 1;
+		}
+		if (c != '/' && c != '>') {
+			s->state = kAttributeName;
+			s->langMatched = 0;
+			return i;
+		}
+		break;
+	case kBeforeValue:
+		if (IsSpace(c))
+			return i + 1;
+		if (c == '"' || c == '\'') {
+			s->quote = c;
+			s->state = kQuotedValue;
+			return i + 1;
+		}
+		if (c != '>') {
+			s->state = kUnquotedValue;
+			return i + 1;
+		}
+		break;
+	case kUnquotedValue:
+		if (!IsSpace(c) && c != '>')
+			return i + 1;
+		break;
+	default:
+		break;
+	}
+	// Between attributes: whitespace, '/', '>' or the start of a name.
+	if (c == '>') {
+		*error = EndTag(b, i);
+		return i + 1;
+	}
+	if (IsSpace(c) || c == '/') {
+		s->selfClosing = c == '/';
+		s->state = kBeforeAttribute;
+		return i + 1;
+	}
+	s->selfClosing = false;
+	s->state = kAttributeName;
+	s->langMatched = c == '=' ? kNoLang : 0;  // a name may begin with '='
+	return c == '=' ? i + 1 : i;
+}
+
+// One step outside a tag's name and attributes.
+std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
+{
+	TagScanner* s = b->scanner;
+	const unsigned char* p = b->bytes;
+	unsigned char c = p[i];
+	switch (s->state) {
+	case kText:
+		i = Find(p, i, b->size, '<');
+		if (i < b->size) {
+			BeginTag(s, s->fed + static_cast<std::int64_t>(i));
+			s->state = kLess;
+			++i;
+		}
+		return i;
+	case kLess:
+		if (IsLetter(c)) {
+			BeginName(s, false);
+			s->state = kTagName;
+			return i;
+		}
+		if (c == '/') {
+			s->state = kLessSlash;
+			return i + 1;
+		}
+		*error = DecideKeep(b);
+		s->state = c == '!' ? kBang : c == '?' ? kDeclaration : kText;
+		return s->state == kText ? i : i + 1;
+	case kLessSlash:
+		if (IsLetter(c)) {
+			BeginName(s, true);
+			s->state = kTagName;
+			if (!InDropLevel(s))
+				*error = DecideKeep(b);
+			return i;
+		}
+		*error = DecideKeep(b);
+		s->state = kText;
+		return i;
+	case kBang:
+		s->state = c == '-' ? kBangDash : kDeclaration;
+		return c == '-' ? i + 1 : i;
+	case kBangDash:
+		if (c != '-') {
+			s->state = kDeclaration;
+			return i;
+		}
+		s->state = kComment;
+		s->dashes = 2;  // "<!-->" and "<!--->" end where they stand
+		return i + 1;
+	case kComment:
+		return ScanComment(s, p, i, b->size);
+	case kDeclaration:
+		i = Find(p, i, b->size, '>');
+		if (i < b->size) {
+			s->state = kText;
+			++i;
+		}
+		return i;
+	case kQuotedValue:
+		i = Find(p, i, b->size, s->quote);
+		if (i < b->size) {
+			s->state = kBeforeAttribute;
+			s->selfClosing = false;
+			++i;
+		}
+		return i;
+	case kRawText:
+		i = Find(p, i, b->size, '<');
+		if (i < b->size) {
+			s->state = kRawEndTag;
+			s->rawMatched = 1;
+			++i;
+		}
+		return i;
+	default:
+		break;
+	}
+	// kRawEndTag: "</script" or "</style", then whitespace, '/' or '>'.
+	const char* end = s->element == kScript ? "</script" : "</style";
+	std::size_t length = s->element == kScript ? 8 : 7;
+	if (s->rawMatched < length) {
+		bool more = Lower(c) == static_cast<unsigned char>(end[s->rawMatched]);
+		s->rawMatched = static_cast<unsigned char>(s->rawMatched + 1);
+		if (!more)
+			s->state = kRawText;
+		return more ? i + 1 : i;
+	}
+	if (!(IsSpace(c) || c == '/' || c == '>')) {
+		s->state = kRawText;
+		return i;
+	}
+	s->endTag = true;
+	s->element = 0;
+	s->selfClosing = false;
+	s->state = kBeforeAttribute;
+	return i;
+}
+
+bool IsInTag(unsigned char state)
+{
+	return state >= kTagName && state <= kUnquotedValue && state != kQuotedValue;
+}
+
+}  // namespace
+
+void StartTagScan(TagScanner* s, char* hold, std::size_t holdLimit)
+{
+	std::memset(s, 0, sizeof *s);
+	s->hold = hold;
+	s->holdLimit = holdLimit;
+	s->pendingStart = -1;
+	s->state = kText;
+	s->fate = kKept;
+}
+
+int ScanTagBlock(TagScanner* s, const char* bytes, std::size_t size, const TagScanSink* sink,
+    std::int64_t* removedCount)
+{
+	Block b{s, reinterpret_cast<const unsigned char*>(bytes), size, 0, sink, removedCount};
+	std::size_t i = 0;
+	int error = 0;
+	while (i < size && error == 0)
+		i = IsInTag(s->state) ? StepInTag(&b, i, &error) : StepOutsideTag(&b, i, &error);
+	if (error != 0)
+		return error;
+	if (s->fate == kOpenFate) {
+		std::size_t from = s->pendingStart >= s->fed ? static_cast<std::size_t>(s->pendingStart - s->fed) : 0;
+		KeepUpTo(&b, from);
+		HoldBytes(s, b.bytes + from, size - from);
+	} else if (s->fate == kKept) {
+		KeepUpTo(&b, size);
+	}
+	s->fed += static_cast<std::int64_t>(size);
+	return 0;
+}
+
+int FinishTagScan(TagScanner* s, const TagScanSink* sink)
+{
+	Block b{s, nullptr, 0, 0, sink, nullptr};
+	switch (s->state) {
+	case kText:
+	case kRawText:
+	case kRawEndTag:
+		return 0;
+	case kLess:
+	case kLessSlash:
+		return DecideKeep(&b);  // a '<' or "</" that begins no tag is text
+	default:
+		return kStripTagUnended;
+	}
+}
+
+std::int64_t PendingTagStart(const TagScanner* s)
+{
+	return s->pendingStart;
+}
+
+void EndTagScan(TagScanner* s)
+{
+	std::free(s->levels);
+	s->levels = nullptr;
+	s->depth = 0;
+	s->capacity = 0;
+}
