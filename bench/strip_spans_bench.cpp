@@ -16,6 +16,7 @@
 
 #include "filejob/html_file_job.h"
 #include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
 #include "tests/support/memory_stream.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,9 @@ std::string RepeatLine(const std::string& line, std::size_t size)
 // One run over input. A failed run (a language tag cut by a line end)
 // leaves the reader after the failing piece; the next run goes on from
 // there, as the next page of a folder would. *unended counts those.
-int StripAll(const std::string& input, MemorySink* sink, int* unended)
+using StripFunction = int (*)(TextStream*, TextStream*, std::int64_t*);
+
+int StripAll(const std::string& input, MemorySink* sink, int* unended, StripFunction strip)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -47,7 +50,7 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 	std::int64_t removed = 0;
 	int result;
 	*unended = 0;
-	while ((result = StripSpans(in, out, &removed)) == kStripTagUnended)
+	while ((result = strip(in, out, &removed)) == kStripTagUnended)
 		++*unended;
 	CloseTextStream(in);
 	CloseTextStream(out);
@@ -56,14 +59,14 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 	return removed;
 }
 
-void RunCase(benchmark::State& state, const std::string& input)
+void RunCase(benchmark::State& state, const std::string& input, StripFunction strip = StripSpans)
 {
 	MemorySink sink;
 	sink.bytes.reserve(input.size() * 2);
 	std::int64_t removed = 0;
 	int unended = 0;
 	for (auto _ : state) {
-		removed = StripAll(input, &sink, &unended);
+		removed = StripAll(input, &sink, &unended, strip);
 		benchmark::DoNotOptimize(sink.bytes.data());
 	}
 	if (removed < 0) {
@@ -189,10 +192,22 @@ void BM_CorpusPages(benchmark::State& state)
 	RunCase(state, input);
 }
 
+// The whole-tag scan over the same pages.
+void BM_CorpusPagesWholeTags(benchmark::State& state)
+{
+	static const std::string input = CorpusPages(CorpusFolder());
+	if (input.empty()) {
+		state.SkipWithError("no corpus pages (QUELLMARK_CORPUS_DIR): skipped");
+		return;
+	}
+	RunCase(state, input, StripTags);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TagFreeText);
 BENCHMARK(BM_CorpusPages);
+BENCHMARK(BM_CorpusPagesWholeTags);
 BENCHMARK(BM_DensestSpans);
 BENCHMARK(BM_DeepNesting);
 BENCHMARK(BM_LongLines);

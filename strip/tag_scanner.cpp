@@ -66,6 +66,37 @@ inline bool IsLetter(unsigned char c)
 	return folded >= 'a' && folded <= 'z';
 }
 
+// Byte classes for the runs inside a tag that end only at some of these.
+constexpr unsigned char kSpaceByte = 1;
+constexpr unsigned char kSlashByte = 2;
+constexpr unsigned char kGreaterByte = 4;
+constexpr unsigned char kEqualsByte = 8;
+
+struct ByteClasses {
+	unsigned char of[256];
+	constexpr ByteClasses() : of()
+	{
+		of[static_cast<unsigned char>(' ')] = kSpaceByte;
+		of[static_cast<unsigned char>('\t')] = kSpaceByte;
+		of[static_cast<unsigned char>('\n')] = kSpaceByte;
+		of[static_cast<unsigned char>('\r')] = kSpaceByte;
+		of[static_cast<unsigned char>('\f')] = kSpaceByte;
+		of[static_cast<unsigned char>('/')] = kSlashByte;
+		of[static_cast<unsigned char>('>')] = kGreaterByte;
+		of[static_cast<unsigned char>('=')] = kEqualsByte;
+	}
+};
+
+constexpr ByteClasses kByteClasses;
+
+// The index of the first byte at or after i of a class in mask, or size.
+inline std::size_t SkipTo(const unsigned char* p, std::size_t i, std::size_t size, unsigned char mask)
+{
+	while (i < size && !(kByteClasses.of[p[i]] & mask))
+		++i;
+	return i;
+}
+
 inline unsigned char Lower(unsigned char c)
 {
 	return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
@@ -179,7 +210,7 @@ int AddNameByte(Block* b, unsigned char c)
 	}
 	if (s->nameLength < 8)
 		++s->nameLength;
-	return (s->element & kSpan) ? 0 : DecideKeep(b);
+	return (s->element & kSpan) || s->fate != kOpenFate ? 0 : DecideKeep(b);
 }
 
 int EndName(Block* b, unsigned char c)
@@ -269,12 +300,6 @@ std::size_t ScanComment(TagScanner* s, const unsigned char* p, std::size_t i, st
 	return end + 1;
 }
 
-// The index of the next c at or after i, or size.
-inline std::size_t Find(const unsigned char* p, std::size_t i, std::size_t size, unsigned char c)
-{
-	const void* found = std::memchr(p + i, c, size - i);
-	return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p) : size;
-}
 
 // One byte in a tag's name or attributes. Returns the next index (i again
 // where the byte is looked at in the next state) and sets *error.
@@ -285,6 +310,9 @@ std::size_t StepInTag(Block* b, std::size_t i, int* error)
 	switch (s->state) {
 	case kTagName:
 		if (!(IsSpace(c) || c == '/' || c == '>')) {
+			// Past the longest name told apart, the rest of the name is a run.
+			if (s->nameLength > 6)
+				return SkipTo(b->bytes, i, b->size, kSpaceByte | kSlashByte | kGreaterByte);
 			*error = AddNameByte(b, c);
 			return i + 1;
 		}
@@ -301,6 +329,9 @@ std::size_t StepInTag(Block* b, std::size_t i, int* error)
 			return i + 1;
 		}
 		if (c != '/' && c != '>') {
+			// Only an open span tag cares what the attribute is named.
+			if (s->fate != kOpenFate)
+				return SkipTo(b->bytes, i, b->size, kSpaceByte | kSlashByte | kGreaterByte | kEqualsByte);
 			bool more = s->langMatched < 4 && Lower(c) == static_cast<unsigned char>("lang"[s->langMatched]);
 			s->langMatched = more ? static_cast<unsigned char>(s->langMatched + 1) : kNoLang;
 			return i + 1;
@@ -334,7 +365,7 @@ std::size_t StepInTag(Block* b, std::size_t i, int* error)
 		break;
 	case kUnquotedValue:
 		if (!IsSpace(c) && c != '>')
-			return i + 1;
+			return SkipTo(b->bytes, i, b->size, kSpaceByte | kGreaterByte);
 		break;
 	default:
 		break;
@@ -355,6 +386,146 @@ std::size_t StepInTag(Block* b, std::size_t i, int* error)
 	return c == '=' ? i + 1 : i;
 }
 
+// The index of the next c at or after i, or size. Most runs between tags
+// and most quoted values are short, where a plain step costs less than a
+// call.
+inline std::size_t Find(const unsigned char* p, std::size_t i, std::size_t size, unsigned char c)
+{
+	std::size_t near = size - i < 16 ? size : i + 16;
+	for (; i < near; ++i) {
+		if (p[i] == c)
+			return i;
+	}
+	if (i == size)
+		return size;
+	const void* found = std::memchr(p + i, c, size - i);
+	return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p) : size;
+}
+
+// A tag wholly inside the block, read in one go: most tags are, and this
+// is the scan's fast path. What it tells must be what the states would.
+struct TagShape {
+	unsigned char element;
+	bool endTag;
+	bool spaceAfterName;
+	bool hasLang;
+	bool selfClosing;
+};
+
+unsigned char ElementNamed(const unsigned char* name, std::size_t length)
+{
+	for (const ElementName& known : kElementNames) {
+		if (length != known.length)
+			continue;
+		std::size_t k = 0;
+		while (k < length && Lower(name[k]) == static_cast<unsigned char>(known.lower[k]))
+			++k;
+		if (k == length)
+			return known.bit;
+	}
+	return 0;
+}
+
+inline std::size_t SkipSpaces(const unsigned char* p, std::size_t i, std::size_t size)
+{
+	while (i < size && (kByteClasses.of[p[i]] & kSpaceByte))
+		++i;
+	return i;
+}
+
+// Reads the attributes from i to the tag's '>'. Returns the index after
+// it, or 0 when the block ends first.
+std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t size, TagShape* shape)
+{
+	bool slash = false;
+	for (;;) {
+		while (i < size && (kByteClasses.of[p[i]] & (kSpaceByte | kSlashByte))) {
+			slash = p[i] == '/';
+			++i;
+		}
+		if (i >= size)
+			return 0;
+		if (p[i] == '>') {
+			shape->selfClosing = slash;
+			return i + 1;
+		}
+		slash = false;
+		std::size_t nameStart = i;
+		if (p[i] == '=')
+			++i;  // a name may begin with '='
+		i = SkipTo(p, i, size, kSpaceByte | kSlashByte | kGreaterByte | kEqualsByte);
+		std::size_t nameEnd = i;
+		i = SkipSpaces(p, i, size);
+		if (i >= size)
+			return 0;
+		if (p[i] != '=')
+			continue;
+		if (nameEnd - nameStart == 4 && Lower(p[nameStart]) == 'l' && Lower(p[nameStart + 1]) == 'a' &&
+		    Lower(p[nameStart + 2]) == 'n' && Lower(p[nameStart + 3]) == 'g')
+			shape->hasLang = true;
+		i = SkipSpaces(p, i + 1, size);
+		if (i >= size)
+			return 0;
+		unsigned char c = p[i];
+		if (c == '"' || c == '\'') {
+			i = Find(p, i + 1, size, c);
+			if (i >= size)
+				return 0;
+			++i;
+		} else if (c != '>') {
+			i = SkipTo(p, i, size, kSpaceByte | kGreaterByte);
+		}
+	}
+}
+
+// The tag whose '<' is at start, if it is a start or end tag that ends in
+// the block: the index after its '>', or 0.
+std::size_t ReadWholeTag(const unsigned char* p, std::size_t start, std::size_t size, TagShape* shape)
+{
+	std::size_t name = start + 1;
+	shape->endTag = name < size && p[name] == '/';
+	if (shape->endTag)
+		++name;
+	if (name >= size || !IsLetter(p[name]))
+		return 0;
+	std::size_t nameEnd = SkipTo(p, name, size, kSpaceByte | kSlashByte | kGreaterByte);
+	if (nameEnd >= size)
+		return 0;
+	shape->element = ElementNamed(p + name, nameEnd - name);
+	shape->spaceAfterName = kByteClasses.of[p[nameEnd]] & kSpaceByte;
+	shape->hasLang = false;
+	shape->selfClosing = false;
+	return ReadAttributes(p, nameEnd, size, shape);
+}
+
+// Does for a whole tag what the states do at its end.
+int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& shape)
+{
+	TagScanner* s = b->scanner;
+	if (shape.element == kSpan && !shape.endTag) {
+		bool language = shape.spaceAfterName && shape.hasLang;
+		if (language) {
+			KeepUpTo(b, start);
+			b->runStart = end;
+			++*b->removedCount;
+		}
+		if (!shape.selfClosing && !PushLevel(s, language ? kDropLevel : kKeepLevel))
+			return kStripTooDeep;
+	} else if (shape.element == kSpan) {
+		if (s->depth == 0)
+			return 0;
+		if (InDropLevel(s)) {
+			KeepUpTo(b, start);
+			b->runStart = end;
+		}
+		--s->depth;
+	} else if (!shape.endTag && shape.element != 0) {
+		s->element = shape.element;
+		s->state = kRawText;
+	}
+	return 0;
+}
+
 // One step outside a tag's name and attributes.
 std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 {
@@ -362,14 +533,20 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 	const unsigned char* p = b->bytes;
 	unsigned char c = p[i];
 	switch (s->state) {
-	case kText:
+	case kText: {
 		i = Find(p, i, b->size, '<');
-		if (i < b->size) {
-			BeginTag(s, s->fed + static_cast<std::int64_t>(i));
-			s->state = kLess;
-			++i;
+		if (i == b->size)
+			return i;
+		TagShape shape;
+		std::size_t end = ReadWholeTag(p, i, b->size, &shape);
+		if (end != 0) {
+			*error = ApplyWholeTag(b, i, end, shape);
+			return end;
 		}
-		return i;
+		BeginTag(s, s->fed + static_cast<std::int64_t>(i));
+		s->state = kLess;
+		return i + 1;
+	}
 	case kLess:
 		if (IsLetter(c)) {
 			BeginName(s, false);
