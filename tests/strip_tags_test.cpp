@@ -118,13 +118,7 @@ TEST(StripTagsReplay, TagLongerThanTheBlockNeedsASeekableInput)
 	source.bytes = page;
 	source.seekable = false;
 	MemorySink sink;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
-	std::int64_t removed = 0;
-	int result = StripTags(in, out, &removed);
-	CloseTextStream(in);
-	CloseTextStream(out);
-	EXPECT_EQ(result, ESPIPE);  // an error, never a page with the tag lost
+	EXPECT_EQ(RunStripTagsBetween(&source, &sink).result, ESPIPE);  // an error, never a page with the tag lost
 }
 
 // An input that loses its bytes once it has been read to a point, as a
@@ -197,14 +191,9 @@ TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
 	source.bytes = page;
 	MemorySink sink;
 	sink.room = 1000;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
-	std::int64_t removed = 0;
-	int result = StripTags(in, out, &removed);
-	CloseTextStream(in);
-	int closed = CloseTextStream(out);
-	EXPECT_EQ(result, 28);
-	EXPECT_EQ(closed, 28);
+	StripFailureRun run = RunStripTagsBetween(&source, &sink);
+	EXPECT_EQ(run.result, 28);
+	EXPECT_EQ(run.closed, 28);
 	EXPECT_EQ(sink.bytes, WithCrLf(ModelStripTags(page).written).substr(0, 1000));
 	EXPECT_LT(source.at, page.size());
 }
@@ -220,12 +209,7 @@ TEST(StripTagsFailures, ReadErrorIsNoEndOfInput)
 		source.chunk = 4096;
 		source.failAt = failAt;
 		MemorySink sink;
-		TextStream* in = OpenMemoryReader(&source);
-		TextStream* out = OpenMemoryWriter(&sink);
-		std::int64_t removed = 0;
-		EXPECT_EQ(StripTags(in, out, &removed), 5) << "failing at " << failAt;
-		CloseTextStream(in);
-		CloseTextStream(out);
+		EXPECT_EQ(RunStripTagsBetween(&source, &sink).result, 5) << "failing at " << failAt;
 	}
 }
 

@@ -90,6 +90,17 @@ StripRun RunOverMemory(std::string_view input, std::size_t chunk, Strip strip)
 
 }  // namespace
 
+StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
+{
+	TextStream* in = OpenMemoryReader(source);
+	TextStream* out = OpenMemoryWriter(sink);
+	std::int64_t removed = 0;
+	StripFailureRun run{StripTags(in, out, &removed), 0};
+	CloseTextStream(in);
+	run.closed = CloseTextStream(out);
+	return run;
+}
+
 StripRun RunStrip(std::string_view input)
 {
 	return RunOverMemory(input, 0, StripSpans);

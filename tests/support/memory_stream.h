@@ -34,6 +34,15 @@ struct StripRun {
 	std::string output;  // exactly as written, CR LF line ends
 };
 
+struct StripFailureRun {
+	int result;
+	int closed;  // what closing the writer gave
+};
+
+// One whole-tag run from source to sink, both streams opened and closed
+// here, for runs whose source or sink is set up to fail.
+StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink);
+
 // Runs the stripper from bytes (as a file would hold them) to memory.
 StripRun RunStrip(std::string_view input);
 
