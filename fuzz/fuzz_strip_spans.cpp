@@ -1,6 +1,7 @@
 // libFuzzer target: every input is a page. StripSpans must agree with the
-// model and take out nothing but language tags, whatever the bytes, the
-// read sizes, a read failing partway or a disk filling up.
+// model and take out nothing but language tags, and StripTags with the
+// whole-tag model, whatever the bytes, the read sizes, the hold, a read
+// failing partway or a disk filling up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	std::string problem = CheckStripSpans(
-	    std::string_view(reinterpret_cast<const char*>(data), size));
+	std::string_view page(reinterpret_cast<const char*>(data), size);
+	std::string problem = CheckStripSpans(page);
+	if (problem.empty())
+		problem = CheckStripTags(page);
 	if (!problem.empty()) {
 		std::fprintf(stderr, "%s\n", problem.c_str());
 		std::abort();

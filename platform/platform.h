@@ -100,6 +100,9 @@ long ReadFileBytes(FileHandle file, void* buffer, std::size_t size, int* error);
 // Writes all size bytes or returns the error code that stopped it.
 int WriteFileBytes(FileHandle file, const void* bytes, std::size_t size);
 
+// Moves the next read to offset bytes from the file's start.
+int SeekFile(FileHandle file, std::int64_t offset);
+
 int CloseFile(FileHandle file);
 
 // 0 when removed, kNoSuchFile when nothing had that name, else an error code.

@@ -183,6 +183,11 @@ int WriteFileBytes(FileHandle file, const void* bytes, std::size_t size)
 	return 0;
 }
 
+int SeekFile(FileHandle file, std::int64_t offset)
+{
+	return lseek(ToFd(file), static_cast<off_t>(offset), SEEK_SET) >= 0 ? 0 : errno;
+}
+
 int CloseFile(FileHandle file)
 {
 	return close(ToFd(file)) == 0 ? 0 : errno;

@@ -183,6 +183,13 @@ int WriteFileBytes(FileHandle file, const void* bytes, std::size_t size)
 	return 0;
 }
 
+int SeekFile(FileHandle file, std::int64_t offset)
+{
+	LARGE_INTEGER to;
+	to.QuadPart = offset;
+	return SetFilePointerEx(ToHandle(file), to, nullptr, FILE_BEGIN) ? 0 : LastError();
+}
+
 int CloseFile(FileHandle file)
 {
 	return CloseHandle(ToHandle(file)) ? 0 : LastError();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ int WriteMemory(void* context, const unsigned char* bytes, std::size_t size)
 	return n < size ? sink->failError : 0;
 }
 
+
+int SeekMemory(void* context, std::int64_t offset)
+{
+	auto* source = static_cast<MemorySource*>(context);
+	if (offset < 0 || static_cast<std::size_t>(offset) > source->bytes.size())
+		return 22;
+	source->at = static_cast<std::size_t>(offset);
+	return 0;
+}
+
 int CloseSource(void*)
 {
 	return 0;
@@ -50,7 +61,8 @@ int CloseSink(void* context)
 
 TextStream* OpenMemoryReader(MemorySource* source)
 {
-	return OpenTextReader(ByteChannel{ReadMemory, nullptr, CloseSource, source});
+	return OpenTextReader(ByteChannel{ReadMemory, nullptr, CloseSource, source,
+	    source->seekable ? SeekMemory : nullptr});
 }
 
 TextStream* OpenMemoryWriter(MemorySink* sink)
@@ -60,7 +72,8 @@ TextStream* OpenMemoryWriter(MemorySink* sink)
 
 BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize)
 {
-	return OpenBlockReader(ByteChannel{ReadMemory, nullptr, CloseSource, source}, blockSize);
+	return OpenBlockReader(ByteChannel{ReadMemory, nullptr, CloseSource, source,
+	    source->seekable ? SeekMemory : nullptr}, blockSize);
 }
 
 BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize, bool overlapped)
@@ -79,6 +92,33 @@ StripRun RunStrip(std::string_view input, std::size_t blockSize)
 	run.result = StripSpans(in, out, &run.removed, &run.stop);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
+	run.output = sink.bytes;
+	return run;
+}
+
+StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
+{
+	TextStream* in = OpenMemoryReader(source);
+	TextStream* out = OpenMemoryWriter(sink);
+	std::int64_t removed = 0;
+	StripFailureRun run{StripTags(in, out, &removed), 0};
+	CloseTextStream(in);
+	run.closed = CloseTextStream(out);
+	return run;
+}
+
+StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit)
+{
+	MemorySource source;
+	source.bytes = input;
+	source.chunk = chunk;
+	MemorySink sink;
+	TextStream* in = OpenMemoryReader(&source);
+	TextStream* out = OpenMemoryWriter(&sink);
+	StripRun run{0, 0, {}, {}};
+	run.result = StripTagsHolding(in, out, &run.removed, holdLimit);
+	CloseTextStream(in);
+	CloseTextStream(out);
 	run.output = sink.bytes;
 	return run;
 }

@@ -18,6 +18,7 @@ struct MemorySource {
 	std::size_t chunk = 0;        // largest read handed out; 0 for no limit
 	std::size_t failAt = std::string::npos;  // a read reaching here fails
 	int failError = 5;
+	bool seekable = true;
 };
 
 struct MemorySink {
@@ -42,8 +43,22 @@ struct StripRun {
 	StripStop stop;
 };
 
+struct StripFailureRun {
+	int result;
+	int closed;  // what closing the writer gave
+};
+
+// One whole-tag run from source to sink, both streams opened and closed
+// here, for runs whose source or sink is set up to fail.
+StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink);
+
 // Runs the stripper from bytes (as a file would hold them) to memory.
 StripRun RunStrip(std::string_view input, std::size_t blockSize = kDefaultBlockSize);
+
+// The same for the whole-tag scan, with reads of at most chunk bytes (0:
+// no limit) and at most holdLimit bytes of a tag held.
+StripRun RunStripTags(std::string_view input, std::size_t chunk = 0,
+    std::size_t holdLimit = static_cast<std::size_t>(-1));
 
 // Every LF as CR LF: what text mode writes for text read as LF lines.
 std::string WithCrLf(std::string_view text);

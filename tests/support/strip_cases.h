@@ -19,6 +19,12 @@ struct StripCase {
 extern const StripCase kStripCases[];
 extern const std::size_t kStripCaseCount;
 
+// The same for the whole-tag scan. For a result of -1, output is what comes
+// before the part that never ends; the scan may have written some of that
+// part too.
+extern const StripCase kTagCases[];
+extern const std::size_t kTagCaseCount;
+
 // Test lists name a case rather than dump its bytes.
 void PrintTo(const StripCase& c, std::ostream* out);
 

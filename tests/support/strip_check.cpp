@@ -1,15 +1,20 @@
 #include "tests/support/strip_check.h"
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 
 #include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/strip_model.h"
+#include "tests/support/tag_model.h"
 #include "tests/support/tag_removal.h"
 
 namespace {
+
+using StripFunction = std::function<int(TextStream*, TextStream*, std::int64_t*)>;
 
 struct Faults {
 	std::size_t chunk;
@@ -18,6 +23,7 @@ struct Faults {
 	std::size_t blockSize;   // what the reader asks for at a time
 	std::size_t outputSize;  // what the writer hands out at a time
 	bool overlapped;         // whether the writer may use its thread
+	std::size_t hold;  // bytes of a tag the whole-tag scan may hold
 };
 
 struct ProductRun {
@@ -37,12 +43,15 @@ Faults ChooseFaults(std::string_view bytes, std::size_t encodedSize)
 	static const std::size_t kChunks[] = {0, 1, 2, 3, 4095, 4096, 4097, 65535};
 	static const std::size_t kBlocks[] = {1, 2, 3, 64, 4095, 4096, 4097, 1 << 20};
 	static const std::size_t kOutputs[] = {8 << 10, 1 << 20};
+	static const std::size_t kHolds[] = {0, 1, 2, 5, 16, 100, 4096, kTagHoldSize};
 	return Faults{kChunks[hash & 7], (hash >> 3) % (bytes.size() + 1),
 	    (hash >> 23) % (encodedSize + 1), kBlocks[(hash >> 43) & 7], kOutputs[(hash >> 46) & 1],
-	    ((hash >> 47) & 1) != 0};
+	    ((hash >> 47) & 1) != 0, kHolds[(hash >> 50) & 7]};
 }
 
-ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRead, bool fillDisk)
+// The line scan when strip is empty; otherwise strip over text streams.
+ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRead, bool fillDisk,
+    const StripFunction& strip = nullptr)
 {
 	MemorySource source;
 	source.bytes = bytes;
@@ -52,9 +61,18 @@ ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRea
 	MemorySink sink;
 	if (fillDisk)
 		sink.room = faults.room;
+	ProductRun run{0, 0, 0, {}};
+	if (strip) {
+		TextStream* in = OpenMemoryReader(&source);
+		TextStream* out = OpenMemoryWriter(&sink);
+		run.result = strip(in, out, &run.removed);
+		CloseTextStream(in);
+		run.closed = CloseTextStream(out);
+		run.bytes = sink.bytes;
+		return run;
+	}
 	BlockReader* in = OpenMemoryBlockReader(&source, faults.blockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink, faults.outputSize, faults.overlapped);
-	ProductRun run{0, 0, 0, {}};
 	run.result = StripSpans(in, out, &run.removed);
 	CloseBlockReader(in);
 	run.closed = CloseBlockWriter(out);
@@ -86,7 +104,7 @@ std::string Compare(const std::string& what, const ProductRun& got, int result, 
 	while (same < got.bytes.size() && same < bytes.size() && got.bytes[same] == bytes[same])
 		++same;
 	std::ostringstream out;
-	out << what << ": outputs differ from byte " << same << "; StripSpans gave result " << got.result << ", count " << got.removed
+	out << what << ": outputs differ from byte " << same << "; the scan gave result " << got.result << ", count " << got.removed
 	    << ", close " << got.closed << ", output " << Shown(got.bytes) << "; expected result "
 	    << result << ", count " << removed << ", output " << Shown(bytes);
 	return out.str();
@@ -140,18 +158,18 @@ std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
 
 // A disk that takes only room bytes: what reached it is the start of the
 // cleaned copy, and the run or the close reports the failure.
-std::string CheckFullDisk(const Faults& faults, std::string_view bytes, const ModelRun& model)
+std::string CheckFullDisk(const Faults& faults, std::string_view bytes, int result,
+    std::int64_t removed, const std::string& expected, const StripFunction& strip = nullptr)
 {
-	ProductRun got = RunProduct(bytes, faults, false, true);
-	std::string expected = EncodeTextMode(model.written);
+	ProductRun got = RunProduct(bytes, faults, false, true, strip);
 	std::string where = "disk full after " + std::to_string(faults.room) + " bytes";
 	if (expected.size() <= faults.room)
-		return Compare(where, got, model.result, model.removed, expected);
+		return Compare(where, got, result, removed, expected);
 	int failure = got.result != 0 ? got.result : got.closed;
-	bool reported = failure == MemorySink{}.failError || (failure == -1 && model.result == -1);
+	bool reported = failure == MemorySink{}.failError || (failure == -1 && result == -1);
 	if (reported && got.bytes == expected.substr(0, faults.room))
 		return "";
-	return where + ": StripSpans gave result " + std::to_string(got.result) + ", close " +
+	return where + ": the scan gave result " + std::to_string(got.result) + ", close " +
 	    std::to_string(got.closed) + ", output " + Shown(got.bytes) + "; expected a failure and " +
 	    Shown(expected.substr(0, faults.room));
 }
@@ -173,7 +191,8 @@ std::string CheckStripSpans(std::string_view fileBytes)
 		if (problem.empty())
 			problem = CheckFailedRead(fileBytes, faults);
 		if (problem.empty())
-			problem = CheckFullDisk(faults, fileBytes, model);
+			problem = CheckFullDisk(faults, fileBytes, model.result, model.removed,
+			    EncodeTextMode(model.written));
 		if (!problem.empty()) {
 			problem += " (marks made the " + std::string(MarkPathName(path)) + " way)";
 			break;
@@ -185,4 +204,96 @@ std::string CheckStripSpans(std::string_view fileBytes)
 	return problem + " (reads of at most " + std::to_string(faults.chunk) + " bytes, blocks of " +
 	    std::to_string(faults.blockSize) + " in and " + std::to_string(faults.outputSize) + " out" +
 	    (faults.overlapped ? " written by the writer thread" : "") + ", input " + Shown(fileBytes) + ")";
+}
+
+namespace {
+
+bool StartsBlind(const std::string& text, std::size_t at, std::string_view lower)
+{
+	if (text.size() - at < lower.size())
+		return false;
+	for (std::size_t k = 0; k < lower.size(); ++k) {
+		char c = text[at + k];
+		if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != lower[k])
+			return false;
+	}
+	return true;
+}
+
+// Each cut the model made is a span tag: "<span" and whitespace, or
+// "</span" and whitespace, '/' or '>', through a '>'.
+std::string CheckCutsAreSpanTags(const TagModelRun& model)
+{
+	const std::string& t = model.text;
+	for (const auto& [begin, end] : model.cuts) {
+		bool opening = StartsBlind(t, begin, "<span") && begin + 5 < end &&
+		    std::string_view(" \t\n\r\f").find(t[begin + 5]) != std::string_view::npos;
+		bool closing = StartsBlind(t, begin, "</span") && begin + 6 < end &&
+		    std::string_view(" \t\n\r\f/>").find(t[begin + 6]) != std::string_view::npos;
+		if (!(opening || closing) || t[end - 1] != '>')
+			return "the model cut " + Shown(std::string_view(t).substr(begin, end - begin)) +
+			    ", which is no span tag";
+	}
+	return "";
+}
+
+// What the scan may have written: the model's output, and when the input
+// ends inside a tag, any start of the part that never ends.
+std::string MostWritten(const TagModelRun& model)
+{
+	std::string most = model.written;
+	if (model.result != 0)
+		most.append(model.text, model.unendedAt);
+	return EncodeTextMode(most);
+}
+
+std::string CheckTagsAsTheBytesStand(std::string_view bytes, const Faults& faults,
+    const TagModelRun& model, const StripFunction& strip)
+{
+	ProductRun got = RunProduct(bytes, faults, false, false, strip);
+	std::string least = EncodeTextMode(model.written);
+	if (model.result == 0 || got.result != model.result || got.removed != model.removed)
+		return Compare("as read", got, model.result, model.removed, least);
+	std::string most = MostWritten(model);
+	if (got.bytes.size() >= least.size() && most.compare(0, got.bytes.size(), got.bytes) == 0)
+		return "";
+	return "as read: output " + Shown(got.bytes) + " is not " + Shown(least) +
+	    " and a start of the part that never ends";
+}
+
+// A read error is reported, and nothing is written that a whole run
+// would not write.
+std::string CheckTagsFailedRead(std::string_view bytes, const Faults& faults,
+    const TagModelRun& model, const StripFunction& strip)
+{
+	ProductRun got = RunProduct(bytes, faults, true, false, strip);
+	std::string most = MostWritten(model);
+	if (got.result == MemorySource{}.failError && most.compare(0, got.bytes.size(), got.bytes) == 0)
+		return "";
+	return "read failing at byte " + std::to_string(faults.failAt) + ": the scan gave result " +
+	    std::to_string(got.result) + ", output " + Shown(got.bytes) + "; expected the read error and a start of " +
+	    Shown(most);
+}
+
+}  // namespace
+
+std::string CheckStripTags(std::string_view fileBytes)
+{
+	TagModelRun model = ModelStripTags(fileBytes);
+	std::string expected = EncodeTextMode(model.written);
+	Faults faults = ChooseFaults(fileBytes, expected.size());
+	StripFunction strip = [hold = faults.hold](TextStream* in, TextStream* out, std::int64_t* removed) {
+		return StripTagsHolding(in, out, removed, hold);
+	};
+	std::string problem = CheckCutsAreSpanTags(model);
+	if (problem.empty())
+		problem = CheckTagsAsTheBytesStand(fileBytes, faults, model, strip);
+	if (problem.empty())
+		problem = CheckTagsFailedRead(fileBytes, faults, model, strip);
+	if (problem.empty() && model.result == 0)
+		problem = CheckFullDisk(faults, fileBytes, 0, model.removed, expected, strip);
+	if (problem.empty())
+		return "";
+	return "whole-tag scan: " + problem + " (reads of at most " + std::to_string(faults.chunk) +
+	    " bytes, hold " + std::to_string(faults.hold) + ", input " + Shown(fileBytes) + ")";
 }

@@ -1,5 +1,5 @@
 // Holds StripSpans, run over memory, against the model and against the
-// tag-removal check: once as the bytes stand, once with a read that fails
+// tag-removal check (and StripTags against its own model): once as the bytes stand, once with a read that fails
 // partway, once with a disk that fills up. Shared by the unit tests and the
 // fuzz target, so that whatever the fuzzer finds can become a unit test.
 #ifndef QUELLMARK_TESTS_SUPPORT_STRIP_CHECK_H
@@ -15,5 +15,9 @@ constexpr std::size_t kCheckedDepth = 20000;
 // An empty text when every check holds, the marks made every way this
 // processor has; otherwise what went wrong.
 std::string CheckStripSpans(std::string_view fileBytes);
+
+// The same for StripTags, against the whole-tag model, with a hold of a
+// size the bytes choose.
+std::string CheckStripTags(std::string_view fileBytes);
 
 #endif

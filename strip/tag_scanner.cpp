@@ -1,0 +1,699 @@
+// The tokenizer follows HTML's own rules where they decide what is a tag:
+// a tag starts at '<' and a letter, "</" and a letter, "<!" or "<?"; a
+// quote opens a value only as the first byte after '=' and its whitespace;
+// names end at whitespace, '/', '>' (and '=' for attribute names).
+//
+// No lead-byte rule is needed: '<' (0x3C), '>' (0x3E), '"' (0x22), '\''
+// (0x27), '=' (0x3D), '/' (0x2F), '-' (0x2D) and whitespace are never the
+// second byte of a character in the code pages pages are written in. Second
+// bytes are 0x40-0x7E and 0x80-0xFC in Shift-JIS, 0xA1-0xFE in EUC,
+// 0x40-0x7E and 0xA1-0xFE in Big5, 0x40-0x7E and 0x80-0xFE in GBK, and
+// 0x80-0xBF in UTF-8. So every such byte is what it looks like.
+#include "strip/tag_scanner.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "strip/strip_spans.h"
+
+namespace {
+
+enum ScanState : unsigned char {
+	kText,
+	kLess,               // after '<'
+	kLessSlash,          // after "</"
+	kBang,               // after "<!"
+	kBangDash,           // after "<!-"
+	kComment,            // after "<!--", up to "-->"
+	kDeclaration,        // "<!..." or "<?...", up to '>'
+	kTagName,
+	kBeforeAttribute,
+	kAttributeName,
+	kAfterAttributeName,
+	kBeforeValue,
+	kQuotedValue,
+	kUnquotedValue,
+	kRawText,            // script or style contents
+	kRawEndTag,          // matching "</script" or "</style" there
+};
+
+enum TagFate : unsigned char { kOpenFate, kKept, kCut };
+enum LevelMode : unsigned char { kKeepLevel, kDropLevel };
+
+// Element names the scan tells apart, as bits of a set of candidates.
+constexpr unsigned char kSpan = 1;
+constexpr unsigned char kScript = 2;
+constexpr unsigned char kStyle = 4;
+constexpr unsigned char kNoLang = 0xFF;
+
+struct ElementName {
+	unsigned char bit;
+	const char* lower;
+	unsigned char length;
+};
+
+constexpr ElementName kElementNames[] = {{kSpan, "span", 4}, {kScript, "script", 6}, {kStyle, "style", 5}};
+
+inline bool IsSpace(unsigned char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// c | 0x20 maps only 'A'-'Z' and 'a'-'z' into 'a'-'z'.
+inline bool IsLetter(unsigned char c)
+{
+	unsigned char folded = c | 0x20;
+	return folded >= 'a' && folded <= 'z';
+}
+
+// Byte classes for the runs inside a tag that end only at some of these.
+constexpr unsigned char kSpaceByte = 1;
+constexpr unsigned char kSlashByte = 2;
+constexpr unsigned char kGreaterByte = 4;
+constexpr unsigned char kEqualsByte = 8;
+
+struct ByteClasses {
+	unsigned char of[256];
+	constexpr ByteClasses() : of()
+	{
+		of[static_cast<unsigned char>(' ')] = kSpaceByte;
+		of[static_cast<unsigned char>('\t')] = kSpaceByte;
+		of[static_cast<unsigned char>('\n')] = kSpaceByte;
+		of[static_cast<unsigned char>('\r')] = kSpaceByte;
+		of[static_cast<unsigned char>('\f')] = kSpaceByte;
+		of[static_cast<unsigned char>('/')] = kSlashByte;
+		of[static_cast<unsigned char>('>')] = kGreaterByte;
+		of[static_cast<unsigned char>('=')] = kEqualsByte;
+	}
+};
+
+constexpr ByteClasses kByteClasses;
+
+// The index of the first byte at or after i of a class in mask, or size.
+inline std::size_t SkipTo(const unsigned char* p, std::size_t i, std::size_t size, unsigned char mask)
+{
+	while (i < size && !(kByteClasses.of[p[i]] & mask))
+		++i;
+	return i;
+}
+
+inline unsigned char Lower(unsigned char c)
+{
+	return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+// One call of ScanTagBlock: kept bytes from runStart on have not been
+// handed on yet.
+struct Block {
+	TagScanner* scanner;
+	const unsigned char* bytes;
+	std::size_t size;
+	std::size_t runStart;
+	const TagScanSink* sink;
+	std::int64_t* removedCount;
+};
+
+void KeepUpTo(Block* b, std::size_t end)
+{
+	if (end > b->runStart)
+		b->sink->keep(b->sink->context, reinterpret_cast<const char*>(b->bytes) + b->runStart,
+		    end - b->runStart);
+	b->runStart = end;
+}
+
+bool PushLevel(TagScanner* s, LevelMode mode)
+{
+	if (s->depth == s->capacity) {
+		std::size_t grown = s->capacity ? s->capacity * 2 : 64;
+		void* levels = std::realloc(s->levels, grown);
+		if (levels == nullptr)
+			return false;
+		s->levels = static_cast<unsigned char*>(levels);
+		s->capacity = grown;
+	}
+	s->levels[s->depth++] = mode;
+	return true;
+}
+
+bool InDropLevel(const TagScanner* s)
+{
+	return s->depth > 0 && s->levels[s->depth - 1] == kDropLevel;
+}
+
+// The open tag stays. Its bytes of this block are in the run already;
+// those of earlier blocks are the hold and, past it, a replay.
+int DecideKeep(Block* b)
+{
+	TagScanner* s = b->scanner;
+	if (s->fate != kOpenFate)
+		return 0;
+	s->fate = kKept;
+	std::int64_t start = s->pendingStart;
+	s->pendingStart = -1;
+	if (start >= s->fed)
+		return 0;
+	if (s->held > 0)
+		b->sink->keep(b->sink->context, s->hold, s->held);
+	std::int64_t heldEnd = start + static_cast<std::int64_t>(s->held);
+	s->held = 0;
+	return heldEnd < s->fed ? b->sink->replay(b->sink->context, heldEnd, s->fed) : 0;
+}
+
+// The open tag goes, through its '>': what came before it is handed on.
+void DecideCut(Block* b)
+{
+	TagScanner* s = b->scanner;
+	if (s->fate != kOpenFate)
+		return;
+	s->fate = kCut;
+	if (s->pendingStart >= s->fed)
+		KeepUpTo(b, static_cast<std::size_t>(s->pendingStart - s->fed));
+	s->pendingStart = -1;
+	s->held = 0;
+}
+
+void HoldBytes(TagScanner* s, const unsigned char* bytes, std::size_t size)
+{
+	std::size_t room = s->holdLimit - s->held;
+	std::size_t n = size < room ? size : room;
+	if (n > 0)
+		std::memcpy(s->hold + s->held, bytes, n);
+	s->held += n;
+}
+
+void BeginTag(TagScanner* s, std::int64_t at)
+{
+	s->pendingStart = at;
+	s->fate = kOpenFate;
+	s->held = 0;
+	s->endTag = false;
+	s->spaceAfterName = false;
+	s->selfClosing = false;
+}
+
+void BeginName(TagScanner* s, bool endTag)
+{
+	s->endTag = endTag;
+	s->element = kSpan | kScript | kStyle;
+	s->nameLength = 0;
+}
+
+// Narrows the names a tag may still have by its next byte. Only a span's
+// tag can be cut, so any other is kept as soon as it is known.
+int AddNameByte(Block* b, unsigned char c)
+{
+	TagScanner* s = b->scanner;
+	for (const ElementName& name : kElementNames) {
+		if ((s->element & name.bit) &&
+		    (s->nameLength >= name.length || Lower(c) != static_cast<unsigned char>(name.lower[s->nameLength])))
+			s->element &= static_cast<unsigned char>(~name.bit);
+	}
+	if (s->nameLength < 8)
+		++s->nameLength;
+	return (s->element & kSpan) || s->fate != kOpenFate ? 0 : DecideKeep(b);
+}
+
+int EndName(Block* b, unsigned char c)
+{
+	TagScanner* s = b->scanner;
+	unsigned char element = 0;
+	for (const ElementName& name : kElementNames) {
+		if ((s->element & name.bit) && s->nameLength == name.length)
+			element = name.bit;
+	}
+	s->element = element;
+	if (element != kSpan)
+		return DecideKeep(b);
+	if (!s->endTag) {
+		// Only "<span" and whitespace may begin a language span.
+		s->spaceAfterName = IsSpace(c);
+		return s->spaceAfterName ? 0 : DecideKeep(b);
+	}
+	if (s->depth == 0)
+		return DecideKeep(b);
+	bool drop = InDropLevel(s);
+	--s->depth;
+	if (!drop)
+		return DecideKeep(b);
+	DecideCut(b);
+	return 0;
+}
+
+// The '>' at index at ends the tag. A self-closing span opens no level:
+// a page that writes "<span .../>" means an empty element, and taking a
+// "</span>" for it would remove the closing tag of another span.
+int EndTag(Block* b, std::size_t at)
+{
+	TagScanner* s = b->scanner;
+	int error = DecideKeep(b);  // a span's tag without lang
+	if (error != 0)
+		return error;
+	bool cut = s->fate == kCut;
+	if (cut)
+		b->runStart = at + 1;
+	s->fate = kKept;
+	s->state = kText;
+	if (s->endTag)
+		return 0;
+	if (s->element == kScript || s->element == kStyle) {
+		s->state = kRawText;
+		return 0;
+	}
+	if (s->element != kSpan)
+		return 0;
+	if (cut)
+		++*b->removedCount;
+	if (!s->selfClosing && !PushLevel(s, cut ? kDropLevel : kKeepLevel))
+		return kStripOutOfMemory;
+	return 0;
+}
+
+void StartValue(Block* b)
+{
+	TagScanner* s = b->scanner;
+	if (s->fate == kOpenFate && s->spaceAfterName && s->langMatched == 4)
+		DecideCut(b);
+	s->state = kBeforeValue;
+}
+
+// The index after the comment's end, or size; dashes carries over blocks.
+std::size_t ScanComment(TagScanner* s, const unsigned char* p, std::size_t i, std::size_t size)
+{
+	const void* gt = std::memchr(p + i, '>', size - i);
+	std::size_t end = gt ? static_cast<std::size_t>(static_cast<const unsigned char*>(gt) - p) : size;
+	unsigned char dashes = 0;
+	std::size_t k = end;
+	while (k > i && dashes < 2 && p[k - 1] == '-') {
+		--k;
+		++dashes;
+	}
+	if (k == i && dashes < 2)
+		dashes = static_cast<unsigned char>(dashes + s->dashes < 2 ? dashes + s->dashes : 2);
+	if (gt == nullptr) {
+		s->dashes = dashes;
+		return size;
+	}
+	if (dashes >= 2)
+		s->state = kText;
+	else
+		s->dashes = 0;
+	return end + 1;
+}
+
+
+// One byte in a tag's name or attributes. Returns the next index (i again
+// where the byte is looked at in the next state) and sets *error.
+std::size_t StepInTag(Block* b, std::size_t i, int* error)
+{
+	TagScanner* s = b->scanner;
+	unsigned char c = b->bytes[i];
+	switch (s->state) {
+	case kTagName:
+		if (!(IsSpace(c) || c == '/' || c == '>')) {
+			// Past the longest name told apart, the rest of the name is a run.
+			if (s->nameLength > 6)
+				return SkipTo(b->bytes, i, b->size, kSpaceByte | kSlashByte | kGreaterByte);
+			*error = AddNameByte(b, c);
+			return i + 1;
+		}
+		if ((*error = EndName(b, c)) != 0)
+			return i;
+		break;
+	case kAttributeName:
+		if (c == '=') {
+			StartValue(b);
+			return i + 1;
+		}
+		if (IsSpace(c)) {
+			s->state = kAfterAttributeName;
+			return i + 1;
+		}
+		if (c != '/' && c != '>') {
+			// Only an open span tag cares what the attribute is named.
+			if (s->fate != kOpenFate)
+				return SkipTo(b->bytes, i, b->size, kSpaceByte | kSlashByte | kGreaterByte | kEqualsByte);
+			bool more = s->langMatched < 4 && Lower(c) == static_cast<unsigned char>("lang"[s->langMatched]);
+			s->langMatched = more ? static_cast<unsigned char>(s->langMatched + 1) : kNoLang;
+			return i + 1;
+		}
+		break;
+	case kAfterAttributeName:
+		if (IsSpace(c))
+			return i + 1;
+		if (c == '=') {
+			StartValue(b);
+			return i + 1;
+		}
+		if (c != '/' && c != '>') {
+			s->state = kAttributeName;
+			s->langMatched = 0;
+			return i;
+		}
+		break;
+	case kBeforeValue:
+		if (IsSpace(c))
+			return i + 1;
+		if (c == '"' || c == '\'') {
+			s->quote = c;
+			s->state = kQuotedValue;
+			return i + 1;
+		}
+		if (c != '>') {
+			s->state = kUnquotedValue;
+			return i + 1;
+		}
+		break;
+	case kUnquotedValue:
+		if (!IsSpace(c) && c != '>')
+			return SkipTo(b->bytes, i, b->size, kSpaceByte | kGreaterByte);
+		break;
+	default:
+		break;
+	}
+	// Between attributes: whitespace, '/', '>' or the start of a name.
+	if (c == '>') {
+		*error = EndTag(b, i);
+		return i + 1;
+	}
+	if (IsSpace(c) || c == '/') {
+		s->selfClosing = c == '/';
+		s->state = kBeforeAttribute;
+		return i + 1;
+	}
+	s->selfClosing = false;
+	s->state = kAttributeName;
+	s->langMatched = c == '=' ? kNoLang : 0;  // a name may begin with '='
+	return c == '=' ? i + 1 : i;
+}
+
+// The index of the next c at or after i, or size. Most runs between tags
+// and most quoted values are short, where a plain step costs less than a
+// call.
+inline std::size_t Find(const unsigned char* p, std::size_t i, std::size_t size, unsigned char c)
+{
+	std::size_t near = size - i < 16 ? size : i + 16;
+	for (; i < near; ++i) {
+		if (p[i] == c)
+			return i;
+	}
+	if (i == size)
+		return size;
+	const void* found = std::memchr(p + i, c, size - i);
+	return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p) : size;
+}
+
+// A tag wholly inside the block, read in one go: most tags are, and this
+// is the scan's fast path. What it tells must be what the states would.
+struct TagShape {
+	unsigned char element;
+	bool endTag;
+	bool spaceAfterName;
+	bool hasLang;
+	bool selfClosing;
+};
+
+unsigned char ElementNamed(const unsigned char* name, std::size_t length)
+{
+	for (const ElementName& known : kElementNames) {
+		if (length != known.length)
+			continue;
+		std::size_t k = 0;
+		while (k < length && Lower(name[k]) == static_cast<unsigned char>(known.lower[k]))
+			++k;
+		if (k == length)
+			return known.bit;
+	}
+	return 0;
+}
+
+inline std::size_t SkipSpaces(const unsigned char* p, std::size_t i, std::size_t size)
+{
+	while (i < size && (kByteClasses.of[p[i]] & kSpaceByte))
+		++i;
+	return i;
+}
+
+// Reads the attributes from i to the tag's '>'. Returns the index after
+// it, or 0 when the block ends first.
+std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t size, TagShape* shape)
+{
+	bool slash = false;
+	for (;;) {
+		while (i < size && (kByteClasses.of[p[i]] & (kSpaceByte | kSlashByte))) {
+			slash = p[i] == '/';
+			++i;
+		}
+		if (i >= size)
+			return 0;
+		if (p[i] == '>') {
+			shape->selfClosing = slash;
+			return i + 1;
+		}
+		slash = false;
+		std::size_t nameStart = i;
+		if (p[i] == '=')
+			++i;  // a name may begin with '='
+		i = SkipTo(p, i, size, kSpaceByte | kSlashByte | kGreaterByte | kEqualsByte);
+		std::size_t nameEnd = i;
+		i = SkipSpaces(p, i, size);
+		if (i >= size)
+			return 0;
+		if (p[i] != '=')
+			continue;
+		if (nameEnd - nameStart == 4 && Lower(p[nameStart]) == 'l' && Lower(p[nameStart + 1]) == 'a' &&
+		    Lower(p[nameStart + 2]) == 'n' && Lower(p[nameStart + 3]) == 'g')
+			shape->hasLang = true;
+		i = SkipSpaces(p, i + 1, size);
+		if (i >= size)
+			return 0;
+		unsigned char c = p[i];
+		if (c == '"' || c == '\'') {
+			i = Find(p, i + 1, size, c);
+			if (i >= size)
+				return 0;
+			++i;
+		} else if (c != '>') {
+			i = SkipTo(p, i, size, kSpaceByte | kGreaterByte);
+		}
+	}
+}
+
+// The tag whose '<' is at start, if it is a start or end tag that ends in
+// the block: the index after its '>', or 0.
+std::size_t ReadWholeTag(const unsigned char* p, std::size_t start, std::size_t size, TagShape* shape)
+{
+	std::size_t name = start + 1;
+	shape->endTag = name < size && p[name] == '/';
+	if (shape->endTag)
+		++name;
+	if (name >= size || !IsLetter(p[name]))
+		return 0;
+	std::size_t nameEnd = SkipTo(p, name, size, kSpaceByte | kSlashByte | kGreaterByte);
+	if (nameEnd >= size)
+		return 0;
+	shape->element = ElementNamed(p + name, nameEnd - name);
+	shape->spaceAfterName = kByteClasses.of[p[nameEnd]] & kSpaceByte;
+	shape->hasLang = false;
+	shape->selfClosing = false;
+	return ReadAttributes(p, nameEnd, size, shape);
+}
+
+// Does for a whole tag what the states do at its end.
+int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& shape)
+{
+	TagScanner* s = b->scanner;
+	if (shape.element == kSpan && !shape.endTag) {
+		bool language = shape.spaceAfterName && shape.hasLang;
+		if (language) {
+			KeepUpTo(b, start);
+			b->runStart = end;
+			++*b->removedCount;
+		}
+		if (!shape.selfClosing && !PushLevel(s, language ? kDropLevel : kKeepLevel))
+			return kStripOutOfMemory;
+	} else if (shape.element == kSpan) {
+		if (s->depth == 0)
+			return 0;
+		if (InDropLevel(s)) {
+			KeepUpTo(b, start);
+			b->runStart = end;
+		}
+		--s->depth;
+	} else if (!shape.endTag && shape.element != 0) {
+		s->element = shape.element;
+		s->state = kRawText;
+	}
+	return 0;
+}
+
+// One step outside a tag's name and attributes.
+std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
+{
+	TagScanner* s = b->scanner;
+	const unsigned char* p = b->bytes;
+	unsigned char c = p[i];
+	switch (s->state) {
+	case kText: {
+		i = Find(p, i, b->size, '<');
+		if (i == b->size)
+			return i;
+		TagShape shape;
+		std::size_t end = ReadWholeTag(p, i, b->size, &shape);
+		if (end != 0) {
+			*error = ApplyWholeTag(b, i, end, shape);
+			return end;
+		}
+		BeginTag(s, s->fed + static_cast<std::int64_t>(i));
+		s->state = kLess;
+		return i + 1;
+	}
+	case kLess:
+		if (IsLetter(c)) {
+			BeginName(s, false);
+			s->state = kTagName;
+			return i;
+		}
+		if (c == '/') {
+			s->state = kLessSlash;
+			return i + 1;
+		}
+		*error = DecideKeep(b);
+		s->state = c == '!' ? kBang : c == '?' ? kDeclaration : kText;
+		return s->state == kText ? i : i + 1;
+	case kLessSlash:
+		if (IsLetter(c)) {
+			BeginName(s, true);
+			s->state = kTagName;
+			if (!InDropLevel(s))
+				*error = DecideKeep(b);
+			return i;
+		}
+		*error = DecideKeep(b);
+		s->state = kText;
+		return i;
+	case kBang:
+		s->state = c == '-' ? kBangDash : kDeclaration;
+		return c == '-' ? i + 1 : i;
+	case kBangDash:
+		if (c != '-') {
+			s->state = kDeclaration;
+			return i;
+		}
+		s->state = kComment;
+		s->dashes = 2;  // "<!-->" and "<!--->" end where they stand
+		return i + 1;
+	case kComment:
+		return ScanComment(s, p, i, b->size);
+	case kDeclaration:
+		i = Find(p, i, b->size, '>');
+		if (i < b->size) {
+			s->state = kText;
+			++i;
+		}
+		return i;
+	case kQuotedValue:
+		i = Find(p, i, b->size, s->quote);
+		if (i < b->size) {
+			s->state = kBeforeAttribute;
+			s->selfClosing = false;
+			++i;
+		}
+		return i;
+	case kRawText:
+		i = Find(p, i, b->size, '<');
+		if (i < b->size) {
+			s->state = kRawEndTag;
+			s->rawMatched = 1;
+			++i;
+		}
+		return i;
+	default:
+		break;
+	}
+	// kRawEndTag: "</script" or "</style", then whitespace, '/' or '>'.
+	const char* end = s->element == kScript ? "</script" : "</style";
+	std::size_t length = s->element == kScript ? 8 : 7;
+	if (s->rawMatched < length) {
+		bool more = Lower(c) == static_cast<unsigned char>(end[s->rawMatched]);
+		s->rawMatched = static_cast<unsigned char>(s->rawMatched + 1);
+		if (!more)
+			s->state = kRawText;
+		return more ? i + 1 : i;
+	}
+	if (!(IsSpace(c) || c == '/' || c == '>')) {
+		s->state = kRawText;
+		return i;
+	}
+	s->endTag = true;
+	s->element = 0;
+	s->selfClosing = false;
+	s->state = kBeforeAttribute;
+	return i;
+}
+
+bool IsInTag(unsigned char state)
+{
+	return state >= kTagName && state <= kUnquotedValue && state != kQuotedValue;
+}
+
+}  // namespace
+
+void StartTagScan(TagScanner* s, char* hold, std::size_t holdLimit)
+{
+	std::memset(s, 0, sizeof *s);
+	s->hold = hold;
+	s->holdLimit = holdLimit;
+	s->pendingStart = -1;
+	s->state = kText;
+	s->fate = kKept;
+}
+
+int ScanTagBlock(TagScanner* s, const char* bytes, std::size_t size, const TagScanSink* sink,
+    std::int64_t* removedCount)
+{
+	Block b{s, reinterpret_cast<const unsigned char*>(bytes), size, 0, sink, removedCount};
+	std::size_t i = 0;
+	int error = 0;
+	while (i < size && error == 0)
+		i = IsInTag(s->state) ? StepInTag(&b, i, &error) : StepOutsideTag(&b, i, &error);
+	if (error != 0)
+		return error;
+	if (s->fate == kOpenFate) {
+		std::size_t from = s->pendingStart >= s->fed ? static_cast<std::size_t>(s->pendingStart - s->fed) : 0;
+		KeepUpTo(&b, from);
+		HoldBytes(s, b.bytes + from, size - from);
+	} else if (s->fate == kKept) {
+		KeepUpTo(&b, size);
+	}
+	s->fed += static_cast<std::int64_t>(size);
+	return 0;
+}
+
+int FinishTagScan(TagScanner* s, const TagScanSink* sink)
+{
+	Block b{s, nullptr, 0, 0, sink, nullptr};
+	switch (s->state) {
+	case kText:
+	case kRawText:
+	case kRawEndTag:
+		return 0;
+	case kLess:
+	case kLessSlash:
+		return DecideKeep(&b);  // a '<' or "</" that begins no tag is text
+	default:
+		return kStripTagUnended;
+	}
+}
+
+std::int64_t PendingTagStart(const TagScanner* s)
+{
+	return s->pendingStart;
+}
+
+void EndTagScan(TagScanner* s)
+{
+	std::free(s->levels);
+	s->levels = nullptr;
+	s->depth = 0;
+	s->capacity = 0;
+}

@@ -1,0 +1,68 @@
+// The whole-tag scan as a state machine that is fed one block of text at a
+// time and hands on every byte it keeps as it goes. A tag may run over any
+// number of blocks and lines: the scanner holds only the start of a span tag
+// whose fate is still open, up to a fixed size, and asks for the rest to be
+// read again when such a tag turns out to stay. Line ends mean nothing to
+// it (CR and LF are whitespace in a tag), so it works the same on text read
+// in text mode and on raw bytes.
+#ifndef QUELLMARK_STRIP_TAG_SCANNER_H
+#define QUELLMARK_STRIP_TAG_SCANNER_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Where the scanner's kept bytes go. replay hands on again input bytes
+// [from, to), counted from the first byte fed, that the hold let go of;
+// it returns 0 or an error code.
+struct TagScanSink {
+	void (*keep)(void* context, const char* bytes, std::size_t size);
+	int (*replay)(void* context, std::int64_t from, std::int64_t to);
+	void* context;
+};
+
+struct TagScanner {
+	// The open spans, innermost last: kDropLevel for a language span.
+	unsigned char* levels;
+	std::size_t depth;
+	std::size_t capacity;
+
+	// The tag that may still be cut: where its '<' is, and its first bytes
+	// when it began in an earlier block.
+	char* hold;
+	std::size_t holdLimit;
+	std::size_t held;
+	std::int64_t pendingStart;  // -1 when no tag's fate is open
+	std::int64_t fed;           // bytes fed before the current block
+
+	unsigned char state;
+	unsigned char fate;          // of the current tag
+	unsigned char element;       // names still possible, then the one it is
+	unsigned char nameLength;
+	unsigned char langMatched;   // bytes of "lang" the attribute name matched
+	unsigned char quote;
+	unsigned char rawMatched;    // bytes of the end of script or style matched
+	unsigned char dashes;        // '-' right before the scan, in a comment
+	bool endTag;
+	bool spaceAfterName;
+	bool selfClosing;
+};
+
+// holdLimit bytes of hold are the caller's, for the scanner's whole run.
+void StartTagScan(TagScanner* scanner, char* hold, std::size_t holdLimit);
+
+// Scans the next block. Returns 0, kStripOutOfMemory, or a replay's error.
+// *removedCount rises by one for each opening language tag cut.
+int ScanTagBlock(TagScanner* scanner, const char* bytes, std::size_t size,
+    const TagScanSink* sink, std::int64_t* removedCount);
+
+// At the end of input: 0, kStripTagUnended for a tag, comment or
+// declaration that never ended, or a replay's error.
+int FinishTagScan(TagScanner* scanner, const TagScanSink* sink);
+
+// Where the tag whose fate is open began, or -1.
+std::int64_t PendingTagStart(const TagScanner* scanner);
+
+// Frees the levels; the scanner may be started again.
+void EndTagScan(TagScanner* scanner);
+
+#endif
