@@ -11,9 +11,11 @@
 #include <map>
 #include <string>
 
+#if defined(QUELLMARK_HAVE_LIBACL)
 #include <acl/libacl.h>
-#include <fcntl.h>
 #include <sys/acl.h>
+#endif
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
@@ -133,6 +135,8 @@ TEST_F(SmallFileSystem, ReadOnlyFileSystem)
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
 }
 
+#if defined(QUELLMARK_HAVE_LIBACL)
+
 // The access list as text, "" when the file has none beyond its bits.
 std::string AccessList(const std::string& path)
 {
@@ -203,6 +207,15 @@ TEST_F(SmallFileSystem, OwnerGroupAccessListAndAttributesAreKept)
 	if (!attributes)
 		std::cout << "note: this kernel's tmpfs keeps no user attributes; only the list was checked\n";
 }
+
+#else
+
+TEST_F(SmallFileSystem, OwnerGroupAccessListAndAttributesAreKept)
+{
+	GTEST_SKIP() << "skipped: built without libacl's headers (libacl1-dev) to set a list";
+}
+
+#endif
 
 // ---- Permissions --------------------------------------------------------
 

@@ -1,14 +1,17 @@
 // What a page carries besides its bytes, given to its cleaned copy: the
 // permission bits, the owner and group where the system allows, the access
-// list and the extended attributes.
+// list and the extended attributes. The system keeps an access list as an
+// attribute of its own, so the attribute calls carry both and no library
+// beyond the C library is needed.
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
-#include <acl/libacl.h>
-#include <attr/libattr.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -60,26 +63,82 @@ int KeepOwner(const OpenedPage& page, int fd, mode_t* mode, int* error)
 	return kTraitOwner | kTraitGroup;
 }
 
-// With an access list the group bits are the list's mask, which may give
-// the owning group more than its own entry: the list is copied whole, and
-// where it cannot be, the group bits go rather than widen.
-int KeepAccessList(int from, int to, bool groupKept, mode_t mode, int* error)
+#if defined(__linux__)
+
+// The attribute in which the system keeps a file's access list.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// Copies one attribute as it stands; false, with errno set, when it cannot.
+bool CopyAttribute(int from, int to, const char* name, std::vector<char>* value)
 {
-	acl_t acl = acl_get_fd(from);
-	if (acl == nullptr || acl_equiv_mode(acl, nullptr) == 0) {
-		if (acl != nullptr)
-			acl_free(acl);
-		return SetMode(to, mode, error);
+	ssize_t size = fgetxattr(from, name, nullptr, 0);
+	if (size < 0)
+		return false;
+	value->resize(static_cast<std::size_t>(size) + 1);
+	size = fgetxattr(from, name, value->data(), value->size());
+	if (size < 0)
+		return false;
+	return fsetxattr(to, name, value->data(), static_cast<std::size_t>(size), 0) == 0;
+}
+
+// The names of the page's attributes, each ending in a zero byte. False,
+// with errno set, when they cannot be listed.
+bool ListAttributes(int fd, std::vector<char>* names)
+{
+	for (int attempt = 0; attempt < 3; ++attempt) {
+		ssize_t size = flistxattr(fd, nullptr, 0);
+		if (size < 0)
+			return false;
+		names->resize(static_cast<std::size_t>(size));
+		size = flistxattr(fd, names->data(), names->size());
+		if (size >= 0) {
+			names->resize(static_cast<std::size_t>(size));
+			return true;
+		}
+		if (errno != ERANGE)
+			return false;  // the list grew in between: ask again
 	}
+	return false;
+}
+
+// The user's own attributes go with the page. Those of other namespaces
+// belong to the system (a security label, a trusted mark) and are given to
+// a new file by the system itself.
+int KeepAttributes(int from, int to, const std::vector<char>& names, bool* hasAccessList,
+    int* error)
+{
+	std::vector<char> value;
 	int lost = 0;
-	if (!groupKept || acl_set_fd(to, acl) != 0) {
-		if (groupKept)
+	for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+		const char* name = names.data() + at;
+		if (std::strcmp(name, kAccessList) == 0) {
+			*hasAccessList = true;
+			continue;
+		}
+		if (std::strncmp(name, "user.", 5) != 0 || CopyAttribute(from, to, name, &value))
+			continue;
+		if (lost == 0)
 			*error = errno;
-		lost = kTraitAccessList | SetMode(to, mode & ~static_cast<mode_t>(070), error);
+		lost = kTraitAttributes;
 	}
-	acl_free(acl);
 	return lost;
 }
+
+// With an access list the group bits are the list's mask, which may give
+// the owning group more than its own entry: the list is copied whole (the
+// system sets the bits from it), and where it cannot be, the group bits go
+// rather than widen.
+int KeepAccessList(int from, int to, bool groupKept, mode_t mode, int* error)
+{
+	std::vector<char> value;
+	if (groupKept && CopyAttribute(from, to, kAccessList, &value))
+		return 0;
+	if (groupKept)
+		*error = errno;
+	return kTraitAccessList | SetMode(to, mode & ~static_cast<mode_t>(070), error);
+}
+
+#endif
 
 }  // namespace
 
@@ -89,13 +148,30 @@ int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
 	int from = ToFd(page.file);
 	mode_t mode = page.mode & 0777;
 	int lost = KeepOwner(page, to, &mode, error);
+#if !defined(__linux__)
+	// Elsewhere the attribute calls differ; the bits and owner go along.
+	(void)from;
+	return lost | SetMode(to, mode, error);
+#else
 	// Most pages carry neither a list nor attributes: one call tells.
 	if (flistxattr(from, nullptr, 0) <= 0)
 		return lost | SetMode(to, mode, error);
-	if (attr_copy_fd("", from, "", to, nullptr, nullptr) != 0) {
+	std::vector<char> names;
+	if (!ListAttributes(from, &names)) {
 		if (lost == 0)
 			*error = errno;
-		lost |= kTraitAttributes;
+		// Whether the page had a list is not known: its group's bits go.
+		return lost | kTraitAttributes | kTraitAccessList |
+		    SetMode(to, mode & ~static_cast<mode_t>(070), error);
 	}
+	bool hasAccessList = false;
+	int attributeError = 0;
+	int attributesLost = KeepAttributes(from, to, names, &hasAccessList, &attributeError);
+	if (attributesLost != 0 && lost == 0)
+		*error = attributeError;
+	lost |= attributesLost;
+	if (!hasAccessList)
+		return lost | SetMode(to, mode, error);
 	return lost | KeepAccessList(from, to, (lost & kTraitGroup) == 0, mode, error);
+#endif
 }

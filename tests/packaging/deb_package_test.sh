@@ -18,10 +18,6 @@ Field()
 [ "$(Field Package)" = quellmark ] || fail "package name is $(Field Package)"
 [ "$(Field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(Field Architecture)"
 Field Depends | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' || fail "Depends lacks libc6: $(Field Depends)"
-# Access lists and extended attributes go with a cleaned page.
-for lib in libacl1 libattr1; do
-	Field Depends | grep -Eq "(^|, )$lib( |,|\$)" || fail "Depends lacks $lib: $(Field Depends)"
-done
 [ "$(Field Recommends)" = zenity ] || fail "Recommends is '$(Field Recommends)', not zenity"
 [ -n "$(Field Section)" ] && [ -n "$(Field Maintainer)" ] || fail "Section or Maintainer missing"
 [ "$(Field Description | wc -l)" -gt 2 ] || fail "description has no extended text"
