@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink };
+enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode };
 
 struct Moment {
 	Op op;
@@ -95,6 +95,9 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 	case SYS_link: *m = {Op::kLink, false, at(0), at(1), 0}; return true;
 #endif
 	case SYS_linkat: *m = {Op::kLink, false, at(1), at(3), 0}; return true;
+	case SYS_fchmod:
+		*m = {Op::kChangeMode, false, "", "", 0};
+		return FdTarget(pid, a[0]) == temporary;
 	default: return false;
 	}
 }
@@ -245,7 +248,7 @@ void Apply(const Moment& m, const std::string& temporary, std::map<std::string, 
 	// The copy is closed, so complete, before any name changes.
 	if (files->count(temporary))
 		(*files)[temporary] = Holds::kCleaned;
-	if (!m.after || m.result != 0)
+	if (!m.after || m.result != 0 || m.op == Op::kChangeMode)
 		return;
 	if (m.op == Op::kDelete) {
 		files->erase(m.from);
@@ -320,7 +323,7 @@ protected:
 std::string Describe(const Moment& m, int n)
 {
 	static const char* const kNames[] = {"read of the page", "write to the temporary file",
-	    "delete", "rename", "link"};
+	    "delete", "rename", "link", "change of the copy's mode"};
 	std::string what = kNames[static_cast<int>(m.op)];
 	if (!m.from.empty())
 		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
@@ -435,6 +438,37 @@ TEST_F(Traced, OldBackupSurvivesAPageThatCannotBeMoved)
 	    " (Input/output error). The file is unchanged; the cleaned copy is " + Temporary())}));
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
 	    {"page.bak", oldBackup}, {"page.tmp", cleaned}})) << Listed(folder.Contents());
+}
+
+// The copy's permissions cannot be set (here fchmod fails with an I/O
+// error): the report says so, and the copy is left with the narrower bits
+// it was created with, never wider ones than the page's.
+TEST_F(Traced, PermissionsThatCannotBeKeptAreReported)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	Prepare();
+	ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+	TempFolder reportFolder;
+	bool failed = false;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (m.op != Op::kChangeMode || m.after)
+			return Action::kGoOn;
+		failed = true;
+		return Action::kFailWithIoError;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(failed) << "the copy's bits were never set";
+	EXPECT_EQ(status, 0);
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), std::to_string(CountOpenings()) +
+	    " tags have been removed.\nThe cleaned copy could not keep the file's permissions"
+	    " (Input/output error).")}));
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
+	    {"page.bak", page}})) << Listed(folder.Contents());
+	struct stat copy;
+	ASSERT_EQ(stat(Path().c_str(), &copy), 0);
+	EXPECT_EQ(copy.st_mode & 0777, 0600u);
 }
 
 // Ctrl-C or a request to end in the middle of a large page: the partial
