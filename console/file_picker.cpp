@@ -79,8 +79,10 @@ void PickAndProcessFiles(RunTally* tally)
 		return;
 	}
 	selection[0] = '\0';
-	char saved[kPathBufferSize];
-	bool haveSaved = GetCurrentFolder(saved, sizeof saved);
+	// As UTF-8 a folder's name can take three bytes a character.
+	char saved[3 * kPathBufferSize];
+	PathKind savedKind = kCodePagePath;
+	bool haveSaved = GetCurrentFolder(saved, sizeof saved, &savedKind);
 
 	FileDialogRequest request = {};
 	request.title = kTitle;
@@ -92,9 +94,11 @@ void PickAndProcessFiles(RunTally* tally)
 	request.selectionSize = kSelectionSize;
 	PathKind kind = kCodePagePath;
 	request.kind = &kind;
+	UsePathKind(savedKind);
 	bool chosen = ShowOpenFileDialog(request);
 	if (haveSaved)
 		SetCurrentFolder(saved);
+	UsePathKind(kCodePagePath);
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';

@@ -12,7 +12,8 @@ void CleanFoundPage(void* context, const char* path)
 
 void RecordUnreadableFolder(void* context, const char* folder)
 {
-	static_cast<RunTally*>(context)->unreadableFolders.push_back(folder);
+	static_cast<RunTally*>(context)->unreadableFolders.push_back(
+	    FolderRecord{folder, CurrentPathKind()});
 }
 
 }  // namespace

@@ -14,9 +14,14 @@ struct PageRecord {
 	PathKind kind;  // how path is written, for the summary
 };
 
+struct FolderRecord {
+	std::string path;
+	PathKind kind;
+};
+
 struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
-	std::vector<std::string> unreadableFolders;
+	std::vector<FolderRecord> unreadableFolders;
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.

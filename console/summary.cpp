@@ -63,8 +63,11 @@ void PrintSummary(const RunTally& tally)
 		    ShownName(page.path.c_str(), shown, sizeof shown));
 		UsePathKind(kCodePagePath);
 	}
-	for (const std::string& folder : tally.unreadableFolders)
-		Report("Folder not read: %s\n", ShownName(folder.c_str(), shown, sizeof shown));
+	for (const FolderRecord& folder : tally.unreadableFolders) {
+		UsePathKind(folder.kind);
+		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown));
+		UsePathKind(kCodePagePath);
+	}
 	Report("\n\n");
 }
 

@@ -4,11 +4,18 @@
 // folders (".git") and the editor's metadata folders ("_vti_cnf"), which
 // hold one small non-HTML file per page under the page's own name, are
 // passed over. Nothing is printed for the other files passed.
+//
+// A path is of one kind throughout (see UsePathKind): below a folder of the
+// code page's kind, a name the code page cannot hold makes its page's or
+// subfolder's path UTF-8, the folder part converted too. Such names sort
+// after the names the code page holds, each group in byte order of its
+// own bytes; below a UTF-8 folder every name is UTF-8, in byte order.
 #ifndef QUELLMARK_FILEJOB_FOLDER_WALK_H
 #define QUELLMARK_FILEJOB_FOLDER_WALK_H
 
 #include <cstdint>
 
+// Both calls are made with the kind of their path in use.
 struct WalkVisitor {
 	void (*page)(void* context, const char* path);
 	// After its line is printed; the walk goes on with the next folder.
@@ -19,7 +26,8 @@ struct WalkVisitor {
 // True for a folder name the walk passes over.
 bool IsSkippedFolderName(const char* name);
 
-// Calls the visitor for each page found below folder; returns how many.
+// Calls the visitor for each page found below folder, a path of the
+// current kind, which is in use again at the end; returns how many.
 // A folder with no page anywhere below it gets one line saying so.
 std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor);
 

@@ -123,8 +123,11 @@ const char* DescribeError(int error);
 bool IsPathSeparator(char c);
 char PathSeparator();
 
-// The process's current folder (_getcwd, _chdir).
-bool GetCurrentFolder(char* buffer, std::size_t size);
+// The process's current folder, so that it can be given back exactly: its
+// path with the kind it is written in (on Windows UTF-8 when the code page
+// cannot hold it), and a path of the current kind to make current. False
+// when the buffer cannot hold it, or the folder cannot be made current.
+bool GetCurrentFolder(char* buffer, std::size_t size, PathKind* kind);
 bool SetCurrentFolder(const char* path);
 
 // ---- Folders ---------------------------------------------------------------
@@ -140,14 +143,22 @@ enum EntryKind {
 // What a path names, links followed: the user named it.
 EntryKind KindOfPath(const char* path);
 
-using FolderEntryVisit = void (*)(void* context, const char* name, EntryKind kind);
+// name is written in nameKind: the current path kind when that holds it
+// exactly, else UTF-8 (a Windows name the code page cannot hold).
+using FolderEntryVisit = void (*)(void* context, const char* name, PathKind nameKind,
+    EntryKind kind);
 
 // Calls visit for each entry of a folder other than "." and "..", in the
-// system's order, links not followed (FindFirstFileA, FindNextFileA). The
-// folder's path ends in a separator, so that no name handling is needed
-// here. 0 when the whole folder was listed, else the error code that
-// stopped it (entries seen before it were visited).
+// system's order, links not followed (FindFirstFileW, FindNextFileW). The
+// folder's path, of the current kind, ends in a separator, so that no name
+// handling is needed here. 0 when the whole folder was listed, else the
+// error code that stopped it (entries seen before it were visited).
 int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context);
+
+// The length of path, of the current kind, written as a UTF-8 path: the
+// folder part of a name listed as UTF-8. Up to size - 1 bytes and a zero
+// are stored; 0 when it does not convert (or is empty).
+std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size);
 
 // ---- Console ---------------------------------------------------------------
 
@@ -219,7 +230,7 @@ void PauseForInput(int milliseconds);
 struct FileDialogRequest {
 	const char* title;
 	const char* filter;  // description, zero, patterns, zero, and a final zero
-	const char* initialFolder;
+	const char* initialFolder;  // a path of the current kind
 	const char* defaultExtension;
 	bool allowMultiple;
 	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)

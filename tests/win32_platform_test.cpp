@@ -10,8 +10,12 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "filejob/folder_walk.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -139,6 +143,40 @@ TEST(Win32Files, RenameReplacingTakesAReadOnlyBackupsPlace)
 	EXPECT_EQ(folder.Contents(), (Files{{"p.bak", "page"}}));
 }
 
+// Names no Western or Japanese code page holds: Greek and Korean.
+const wchar_t kGreekWide[] = L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac";
+const char kGreekUtf8[] = "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac";
+const wchar_t kKoreanWide[] = L"\ud55c\uad6d\uc5b4";
+const char kKoreanUtf8[] = "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4";
+
+std::wstring WideOf(const TempFolder& folder)
+{
+	return folder.Path().wstring();
+}
+
+std::string Utf8Of(const std::wstring& wide)
+{
+	int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+	std::string bytes(static_cast<std::size_t>(size), '\0');
+	WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &bytes[0], size, nullptr, nullptr);
+	bytes.resize(static_cast<std::size_t>(size - 1));
+	return bytes;
+}
+
+void MakeWideFile(const std::wstring& path)
+{
+	HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+	    FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+	CloseHandle(file);
+}
+
+// The kind given back to the code page whatever a test left in use.
+class Win32Names : public ::testing::Test {
+protected:
+	void TearDown() override { UsePathKind(kCodePagePath); }
+};
+
 TEST(Win32Paths, BothSlashesSeparateAndTheCurrentFolderRoundTrips)
 {
 	EXPECT_TRUE(IsPathSeparator('\\'));
@@ -146,15 +184,153 @@ TEST(Win32Paths, BothSlashesSeparateAndTheCurrentFolderRoundTrips)
 	EXPECT_FALSE(IsPathSeparator(':'));
 	TempFolder folder;
 	char saved[MAX_PATH];
-	ASSERT_TRUE(GetCurrentFolder(saved, sizeof saved));
+	PathKind savedKind;
+	ASSERT_TRUE(GetCurrentFolder(saved, sizeof saved, &savedKind));
 	ASSERT_TRUE(SetCurrentFolder(folder.Path().string().c_str()));
 	char now[MAX_PATH];
-	ASSERT_TRUE(GetCurrentFolder(now, sizeof now));
+	PathKind nowKind;
+	ASSERT_TRUE(GetCurrentFolder(now, sizeof now, &nowKind));
 	EXPECT_TRUE(SetCurrentFolder(saved));
+	EXPECT_EQ(nowKind, kCodePagePath);
 	EXPECT_EQ(lstrcmpiA(now, folder.Path().string().c_str()), 0) << now;
 	EXPECT_FALSE(SetCurrentFolder((folder / "missing").c_str()));
 	char tiny[2];
-	EXPECT_FALSE(GetCurrentFolder(tiny, sizeof tiny));
+	EXPECT_FALSE(GetCurrentFolder(tiny, sizeof tiny, &nowKind));
+}
+
+TEST_F(Win32Names, ACurrentFolderTheCodePageCannotHoldIsGivenBackExactly)
+{
+	TempFolder folder;
+	std::wstring greek = WideOf(folder) + L"\\" + kGreekWide;
+	ASSERT_TRUE(CreateDirectoryW(greek.c_str(), nullptr));
+	wchar_t before[MAX_PATH];
+	ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+	ASSERT_TRUE(SetCurrentDirectoryW(greek.c_str()));
+	char saved[3 * MAX_PATH];
+	PathKind kind = kCodePagePath;
+	ASSERT_TRUE(GetCurrentFolder(saved, sizeof saved, &kind));
+	SetCurrentDirectoryW(before);
+	EXPECT_EQ(kind, kUtf8Path);
+	std::string expected = std::string("\\") + kGreekUtf8;
+	std::string got = saved;
+	ASSERT_GE(got.size(), expected.size());
+	EXPECT_EQ(got.substr(got.size() - expected.size()), expected) << got;
+
+	// Made current again from its bytes, it is the very folder, no look-alike.
+	UsePathKind(kind);
+	ASSERT_TRUE(SetCurrentFolder(saved));
+	wchar_t now[MAX_PATH];
+	GetCurrentDirectoryW(MAX_PATH, now);
+	SetCurrentDirectoryW(before);
+	EXPECT_EQ(lstrcmpiW(now, greek.c_str()), 0);
+}
+
+struct Listed {
+	std::string name;
+	PathKind kind;
+	EntryKind entry;
+	bool operator==(const Listed& o) const
+	{
+		return name == o.name && kind == o.kind && entry == o.entry;
+	}
+};
+
+void CollectListed(void* context, const char* name, PathKind kind, EntryKind entry)
+{
+	static_cast<std::vector<Listed>*>(context)->push_back(Listed{name, kind, entry});
+}
+
+std::vector<Listed> Sorted(std::vector<Listed> listed)
+{
+	std::sort(listed.begin(), listed.end(),
+	    [](const Listed& a, const Listed& b) { return a.name < b.name; });
+	return listed;
+}
+
+TEST_F(Win32Names, AListedNameKeepsTheFoldersKindOnlyWhenTheCodePageHoldsIt)
+{
+	TempFolder folder;
+	folder.Write("plain.htm", "");
+	MakeWideFile(WideOf(folder) + L"\\" + kGreekWide + L".htm");
+	ASSERT_TRUE(CreateDirectoryW((WideOf(folder) + L"\\" + kKoreanWide).c_str(), nullptr));
+	std::string greekPage = std::string(kGreekUtf8) + ".htm";
+
+	std::vector<Listed> listed;
+	std::string prefix = folder.Path().string() + "\\";
+	ASSERT_EQ(ListFolder(prefix.c_str(), CollectListed, &listed), 0);
+	EXPECT_EQ(Sorted(listed), (std::vector<Listed>{{"plain.htm", kCodePagePath, kPathFile},
+	                              {greekPage, kUtf8Path, kPathFile},
+	                              {kKoreanUtf8, kUtf8Path, kPathFolder}}));
+
+	// Below a UTF-8 folder every name is UTF-8, the plain one too.
+	UsePathKind(kUtf8Path);
+	std::string utf8Prefix = Utf8Of(WideOf(folder)) + "\\";
+	listed.clear();
+	ASSERT_EQ(ListFolder(utf8Prefix.c_str(), CollectListed, &listed), 0);
+	EXPECT_EQ(Sorted(listed), (std::vector<Listed>{{"plain.htm", kUtf8Path, kPathFile},
+	                              {greekPage, kUtf8Path, kPathFile},
+	                              {kKoreanUtf8, kUtf8Path, kPathFolder}}));
+	EXPECT_EQ(KindOfPath((utf8Prefix + greekPage).c_str()), kPathFile);
+	EXPECT_EQ(KindOfPath((utf8Prefix + kKoreanUtf8).c_str()), kPathFolder);
+	UsePathKind(kCodePagePath);
+	EXPECT_EQ(KindOfPath((prefix + "plain.htm").c_str()), kPathFile);
+	// A Greek name is never reached by code-page bytes with look-alikes.
+	EXPECT_EQ(KindOfPath((prefix + "????????.htm").c_str()), kPathMissing);
+}
+
+TEST_F(Win32Names, APathAsUtf8IsTheSameFolderAndTellsItsLength)
+{
+	TempFolder folder;
+	std::string path = folder.Path().string() + "\\";
+	std::size_t length = PathAsUtf8(path.c_str(), nullptr, 0);
+	std::string utf8(length + 1, '\0');
+	ASSERT_EQ(PathAsUtf8(path.c_str(), &utf8[0], utf8.size()), length);
+	utf8.resize(length);
+	EXPECT_EQ(utf8, Utf8Of(WideOf(folder)) + "\\");
+	char shortBuffer[4];
+	EXPECT_EQ(PathAsUtf8(path.c_str(), shortBuffer, sizeof shortBuffer), length);
+	EXPECT_EQ(std::string(shortBuffer), utf8.substr(0, 3));
+}
+
+struct Visited {
+	std::vector<std::pair<std::string, PathKind>> pages;
+};
+
+void RecordPage(void* context, const char* path)
+{
+	static_cast<Visited*>(context)->pages.emplace_back(path, CurrentPathKind());
+}
+
+void IgnoreFolder(void*, const char*) {}
+
+// Each page reached once, by a path of one kind: the code page's for the
+// names it holds, UTF-8 (the folder part too) for the others and for all
+// below a folder it cannot hold; the kind in use afterwards is the caller's.
+TEST_F(Win32Names, AWalkNamesEveryPageByAPathOfOneKind)
+{
+	TempFolder folder;
+	folder.Write("site/b.htm", "");
+	folder.Write("site/a.htm", "");
+	std::wstring site = WideOf(folder) + L"\\site\\";
+	MakeWideFile(site + kGreekWide + L".htm");
+	ASSERT_TRUE(CreateDirectoryW((site + kKoreanWide).c_str(), nullptr));
+	MakeWideFile(site + kKoreanWide + L"\\inner.html");
+	folder.Write("site/sub/c.html", "");
+
+	Visited visited;
+	WalkVisitor visitor = {RecordPage, IgnoreFolder, &visited};
+	std::string top = folder / "site";
+	EXPECT_EQ(WalkFolder(top.c_str(), visitor), 5);
+	EXPECT_EQ(CurrentPathKind(), kCodePagePath);
+	std::string utf8Site = Utf8Of(site);
+	using Page = std::pair<std::string, PathKind>;
+	EXPECT_EQ(visited.pages, (std::vector<Page>{
+	                             {top + "\\a.htm", kCodePagePath},
+	                             {top + "\\b.htm", kCodePagePath},
+	                             {utf8Site + kGreekUtf8 + ".htm", kUtf8Path},
+	                             {top + "\\sub\\c.html", kCodePagePath},
+	                             {utf8Site + kKoreanUtf8 + "\\inner.html", kUtf8Path},
+	                         }));
 }
 
 }  // namespace

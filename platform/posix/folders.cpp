@@ -60,8 +60,9 @@ bool IsDotOrDotDot(const char* name)
 
 }  // namespace
 
-bool GetCurrentFolder(char* buffer, std::size_t size)
+bool GetCurrentFolder(char* buffer, std::size_t size, PathKind* kind)
 {
+	*kind = kCodePagePath;
 	return getcwd(buffer, size) != nullptr;
 }
 
@@ -92,8 +93,21 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 			break;
 		}
 		if (!IsDotOrDotDot(entry->d_name))
-			visit(context, entry->d_name, KindOfEntry(folderWithSeparator, entry));
+			visit(context, entry->d_name, kCodePagePath, KindOfEntry(folderWithSeparator, entry));
 	}
 	closedir(listing);
 	return error;
+}
+
+// A name here is the bytes it is stored as, never another kind: the path
+// is its own UTF-8 form.
+std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size)
+{
+	std::size_t length = std::strlen(path);
+	if (size == 0)
+		return length;
+	std::size_t stored = length < size ? length : size - 1;
+	std::memcpy(buffer, path, stored);
+	buffer[stored] = '\0';
+	return length;
 }

@@ -85,9 +85,11 @@ bool ShowOpenFileDialog(const FileDialogRequest& request)
 	std::wstring filter = Widen(request.filter, ListLength(request.filter));
 	std::wstring title = Widen(request.title, std::strlen(request.title) + 1);
 	std::wstring extension = Widen(request.defaultExtension, std::strlen(request.defaultExtension) + 1);
+	// The folder is a path of the current kind; one that does not convert
+	// leaves the dialog to choose.
 	std::wstring folder;
-	if (request.initialFolder != nullptr)
-		folder = Widen(request.initialFolder, std::strlen(request.initialFolder) + 1);
+	bool haveFolder = request.initialFolder != nullptr &&
+	    ToWidePath(request.initialFolder, &folder) == 0;
 	std::size_t size = request.selectionSize;
 	wchar_t* selection = static_cast<wchar_t*>(std::calloc(size, sizeof(wchar_t)));
 	if (selection == nullptr)
@@ -103,7 +105,7 @@ bool ShowOpenFileDialog(const FileDialogRequest& request)
 	record.lpstrFile = selection;
 	record.nMaxFile = static_cast<DWORD>(size);
 	record.lpstrFileTitle = nullptr;
-	record.lpstrInitialDir = request.initialFolder != nullptr ? folder.c_str() : nullptr;
+	record.lpstrInitialDir = haveFolder ? folder.c_str() : nullptr;
 	record.lpstrTitle = title.c_str();
 	record.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
 	if (request.allowMultiple)

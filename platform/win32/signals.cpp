@@ -7,11 +7,16 @@
 
 #include <cstring>
 
+#include <string>
+
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
-char gTemporary[1024];
+// The wide name is made when the file is registered: the handler must not
+// convert or allocate, and a name of either kind is deleted exactly.
+wchar_t gTemporary[32768];
 volatile LONG gTemporaryLive = 0;
 
 // The file is held open (shared for delete), so it goes once the
@@ -19,7 +24,7 @@ volatile LONG gTemporaryLive = 0;
 BOOL WINAPI EndOnControl(DWORD)
 {
 	if (InterlockedCompareExchange(&gTemporaryLive, 0, 1) == 1)
-		DeleteFileA(gTemporary);
+		DeleteFileW(gTemporary);
 	return FALSE;  // the system's own handler ends the program
 }
 
@@ -35,10 +40,10 @@ void InstallEndingHandlers()
 void RegisterLiveTemporary(const char* path)
 {
 	InterlockedExchange(&gTemporaryLive, 0);
-	std::size_t length = std::strlen(path);
-	if (length >= sizeof gTemporary)
+	std::wstring wide;
+	if (ToWidePath(path, &wide) != 0 || wide.size() >= sizeof gTemporary / sizeof gTemporary[0])
 		return;
-	std::memcpy(gTemporary, path, length + 1);
+	std::memcpy(gTemporary, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
 	InterlockedExchange(&gTemporaryLive, 1);
 }
 

@@ -13,6 +13,9 @@
 //   running        fails unless the program is still running
 //   codepage:CP    sets the console's output code page (before the start)
 //   screen:FILE    writes the screen's text to FILE as UTF-8
+//   exists:FILE    waits until a file FILE names exists (wildcards allowed)
+//   ctrlc          sends Ctrl-C to every program on the console (the
+//                  driver itself lets it pass)
 // Exits with the program's status, or 90 + n when step n failed, or 124
 // when the program outlived the time allowed.
 #define WIN32_LEAN_AND_MEAN
@@ -140,6 +143,29 @@ bool WaitForText(const char* text)
 	return true;
 }
 
+bool WaitForFile(const char* path)
+{
+	DWORD start = GetTickCount();
+	for (;;) {
+		WIN32_FIND_DATAA found;
+		HANDLE search = FindFirstFileA(path, &found);
+		if (search != INVALID_HANDLE_VALUE) {
+			FindClose(search);
+			return true;
+		}
+		if (GetTickCount() - start > kStepTimeout)
+			return false;
+		Sleep(5);
+	}
+}
+
+// The driver outlives the Ctrl-C it sends; a handler is not inherited, as
+// ignoring the key would be, so the program meets it as a user's.
+BOOL WINAPI LetControlPass(DWORD)
+{
+	return TRUE;
+}
+
 bool WriteScreen(const char* path)
 {
 	FILE* file = std::fopen(path, "wb");
@@ -169,6 +195,10 @@ bool RunStep(const std::string& step, HANDLE process)
 		return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
 	if (kind == "screen")
 		return WriteScreen(value.c_str());
+	if (kind == "exists")
+		return WaitForFile(value.c_str());
+	if (kind == "ctrlc")
+		return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
 	if (kind == "codepage")
 		return true;  // set before the program starts
 	return false;
@@ -198,6 +228,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "key_driver: no console input (%lu)\n", GetLastError());
 		return 3;
 	}
+	SetConsoleCtrlHandler(LetControlPass, TRUE);
 	for (int i = 2; i < separator; ++i) {
 		if (std::strncmp(argv[i], "codepage:", 9) == 0)
 			SetConsoleOutputCP(static_cast<UINT>(std::atoi(argv[i] + 9)));

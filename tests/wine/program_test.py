@@ -143,6 +143,16 @@ class WineTest(unittest.TestCase):
                              env=WineEnvironment(language))
         return run.stdout, run.returncode
 
+    def Hold(self, folder, share, name, language='C'):
+        """Holds the file open in another program until the test ends."""
+        holder = subprocess.Popen([OPTIONS.wine, OPTIONS.holder, share, name], cwd=folder.path,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, env=WineEnvironment(language))
+        self.addCleanup(holder.wait, RUN_TIMEOUT)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline(), b'held\r\n')
+        return holder
+
 
 class Arguments(WineTest):
     def test_files_are_cleaned_as_on_linux_and_the_end_of_input_ends_the_wait(self):
@@ -283,15 +293,6 @@ class Scripts(WineTest):
 class HeldFiles(WineTest):
     """Files that another program holds open, and what a file carries."""
 
-    def Hold(self, folder, share, name):
-        holder = subprocess.Popen([OPTIONS.wine, OPTIONS.holder, share, name], cwd=folder.path,
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, env=WineEnvironment('C'))
-        self.addCleanup(holder.wait, RUN_TIMEOUT)
-        self.addCleanup(holder.stdin.close)
-        self.assertEqual(holder.stdout.readline(), b'held\r\n')
-        return holder
-
     def test_old_backup_survives_a_page_that_another_program_holds(self):
         folder = self.MakeFolder({'page.htm': PAGE, 'page.bak': b'older backup'})
         self.Hold(folder, 'read', 'page.htm')
@@ -352,11 +353,12 @@ class ConsoleKeys(WineTest):
     with input only when it runs on a terminal, so each run is on a
     pseudo-terminal made by script(1)."""
 
-    def Drive(self, folder, steps, arguments, output='out.txt', language='C'):
-        """Runs the program under the key driver; the program's output and
-        status. Keys typed before the prompt shows wait in the console's
-        input, as they do for a user who types ahead."""
-        driver = [OPTIONS.wine, OPTIONS.driver, output] + steps + ['--', OPTIONS.program]
+    def Drive(self, folder, steps, arguments, output='out.txt', language='C', program=None):
+        """Runs the program (or the command program) under the key driver;
+        the program's output and status. Keys typed before the prompt shows
+        wait in the console's input, as they do for a user who types ahead."""
+        driver = [OPTIONS.wine, OPTIONS.driver, output] + steps + ['--'] + (
+            program or [OPTIONS.program])
         command = 'stty rows 60 cols 100; exec ' + ' '.join(
             shlex.quote(a) for a in driver + arguments)
         run = subprocess.run(['script', '-qec', command, '/dev/null'],
@@ -415,6 +417,54 @@ class ConsoleKeys(WineTest):
                             'notes.txt is not a HTML file. Skipping.\n\n\n' +
                             ShiftJis(JAPANESE_CLOSING).decode('cp932')).replace('\r\n', '\n')
                 self.assertEqual(text.rstrip('\n'), expected.rstrip('\n'))
+
+    def test_a_japanese_name_and_system_error_text_reach_the_console(self):
+        # Another program holds the page, so the report carries the
+        # system's own text, in Japanese, beside the page's Japanese name.
+        name = '日本語.htm'
+        folder = self.MakeFolder({name: PAGE})
+        self.Hold(folder, 'read', name, 'ja_JP.UTF-8')
+        piped, status = self.RunProgram(folder, [name], b'yk', 'ja_JP.UTF-8')
+        self.assertEqual(status, 1)
+        report = piped.decode('cp932').replace('\r\n', '\n')
+        start = report.index('FILE : ' + name)
+        end = report.index('the cleaned copy is 日本語.tmp\n', start)
+        job = report[start:end]
+        error = job[job.index('日本語.bak (') + 9:job.index(').')]
+        self.assertTrue(any(ord(c) > 0x7f for c in error), job)
+        for code_page in ('932', '65001'):
+            with self.subTest(code_page):
+                screen = os.path.join(folder.path, 'screen.txt')
+                _, status = self.Drive(folder, [
+                    'codepage:' + code_page, 'type:y', 'until:the cleaned copy is',
+                    'sleep:500', 'screen:' + screen, 'type:k'], [name], output='-',
+                    language='ja_JP.UTF-8')
+                self.assertEqual(status, 1)
+                with open(screen, 'rb') as f:
+                    text = f.read().decode('utf-8')
+                os.remove(screen)
+                # Long lines wrap on the screen: the characters are compared.
+                self.assertIn(''.join(job.split()), ''.join(text.split()))
+
+    def test_ctrl_c_mid_page_ends_the_run_and_deletes_its_temporary(self):
+        # Large enough to be in the middle of its cleaning when the key comes.
+        line = b'<p><span lang="en-us">Hello</span> world, and some text beside it</p>\n'
+        page = line * (200 * 1024 * 1024 // len(line))
+        for name, language in (('big.html', 'C'), ('café big.html', 'ja_JP.UTF-8')):
+            with self.subTest(name):
+                folder = self.MakeFolder({name: page})
+                path = WindowsPath(os.path.join(folder.path, name))
+                # Started with a wide command line: café is no 932 name.
+                starter = [OPTIONS.starter, Escaped(OPTIONS.program_windows), Escaped(path)]
+                output, status = self.Drive(folder, [
+                    'type:y', 'exists:*.tmp', 'ctrlc'], [], language=language, program=starter)
+                # Ended mid-page (Wine's exit status for it is 0, Windows' 0xC000013A),
+                # not by the driver's time running out.
+                self.assertNotIn(status, (1, 124), output)
+                self.assertIn(b'FILE : ', output)
+                self.assertNotIn(b'tags have been removed', output)
+                self.assertEqual(sorted(os.listdir(folder.path)), [name])
+                self.assertTrue(ReadBytes(os.path.join(folder.path, name)) == page)
 
 
 def HasHostLocale(name):
@@ -486,6 +536,34 @@ class Names(WineTest):
         self.assertIn(Job(paths[1], 'No tag has been removed.'), output)
         self.assertEqual(folder.Contents(), {'日本語.html': CLEANED, '日本語.bak': PAGE,
                                              'notes.htm': b'plain\n'})
+
+    def test_a_folder_walk_reaches_every_name_and_no_look_alike(self):
+        # On a Japanese system: café and a Greek name sit beside the
+        # look-alikes a substituted name would reach, and a subfolder has a
+        # Korean name. Names the code page holds come first, in byte order,
+        # then the others, in byte order of their UTF-8.
+        files = {'site/cafe.html': PAGE, 'site/café.html': PAGE, 'site/Ελληνικά.htm': PAGE,
+                 'site/Ελληνικα.htm': b'<p>plain\n', 'site/한국어/안녕.html': PAGE,
+                 'site/sub/日本語.htm': PAGE}
+        folder = self.MakeFolder(files)
+        output, status, (site,) = self.Start(folder, ['site'], 'ja_JP.UTF-8')
+        self.assertEqual(status, 0)
+        reports = [(site + '\\cafe.html', 'cp932', '1 tags have been removed.'),
+                   (site + '\\Ελληνικα.htm', 'cp932', 'No tag has been removed.'),
+                   (site + '\\café.html', 'utf-8', '1 tags have been removed.'),
+                   (site + '\\Ελληνικά.htm', 'utf-8', '1 tags have been removed.'),
+                   (site + '\\sub\\日本語.htm', 'cp932', '1 tags have been removed.'),
+                   (site + '\\한국어\\안녕.html', 'utf-8', '1 tags have been removed.')]
+        expected = b''.join(('FILE : %s\r\n%s\r\n\r\n\r\n' % (path, report)).encode(encoding)
+                            for path, encoding, report in reports)
+        self.assertIn(expected, output)
+        self.assertEqual(output.count(b'FILE : '), len(reports))
+        after = dict(files)
+        for name in ('cafe', 'café', 'Ελληνικά', 'sub/日本語', '한국어/안녕'):
+            page = [n for n in files if n.startswith('site/' + name + '.')][0]
+            after[page] = CLEANED
+            after['site/%s.bak' % name] = PAGE
+        self.assertEqual(folder.Contents(), after)
 
 
 class Dialog(WineTest):

@@ -9,7 +9,8 @@
 // ARGUMENT, {U+XXXX} stands for one UTF-16 unit (four hex digits), so that any name can be
 // passed on an ASCII command line. The program gets this program's
 // standard handles and the command line through CreateProcessW; the exit
-// status is the program's, or 3 when it could not be started.
+// status is the program's, or 3 when it could not be started. A Ctrl-C on
+// the console is the program's to handle: this one waits for it to end.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -100,6 +101,11 @@ bool ResolveShortcut(const std::wstring& link, std::wstring* target, std::wstrin
 	return resolved;
 }
 
+BOOL WINAPI LetControlPass(DWORD)
+{
+	return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +114,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "usage: start_program TARGET [ARGUMENT...]\n");
 		return 2;
 	}
+	SetConsoleCtrlHandler(LetControlPass, TRUE);
 	CoInitialize(nullptr);
 	std::wstring target = Decode(argv[1]);
 	std::wstring command = Quote(target);
