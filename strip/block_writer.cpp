@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "strip/block_reader.h"
+#include "strip/run_buffers.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void WaitForSentBlock(BlockWriter* w)
 
 bool StartThread(BlockWriter* w)
 {
-	w->blocks[1] = static_cast<char*>(std::malloc(w->blockSize));
+	w->blocks[1] = static_cast<char*>(TakeRunBuffer(w->blockSize));
 	if (w->blocks[1] == nullptr)
 		return false;
 	w->thread = std::thread(WriteSentBlocks, w);
@@ -118,7 +119,7 @@ BlockWriter* OpenBlockWriter(ByteChannel channel, std::size_t blockSize, bool ov
 	auto* w = new (std::nothrow) BlockWriter{};
 	if (w == nullptr)
 		return nullptr;
-	w->blocks[0] = static_cast<char*>(std::malloc(blockSize));
+	w->blocks[0] = static_cast<char*>(TakeRunBuffer(blockSize));
 	if (w->blocks[0] == nullptr) {
 		delete w;
 		return nullptr;
@@ -157,6 +158,10 @@ int BlockWriterError(const BlockWriter* w)
 
 int CloseBlockWriter(BlockWriter* w)
 {
+	// A page that never filled a block has no thread, and starts none
+	// for its last write.
+	if (!w->thread.joinable())
+		w->overlapped = false;
 	SendBlock(w);
 	if (w->thread.joinable()) {
 		WaitForSentBlock(w);
@@ -169,8 +174,8 @@ int CloseBlockWriter(BlockWriter* w)
 	}
 	int closed = w->channel.close ? w->channel.close(w->channel.context) : 0;
 	int result = w->error != 0 ? w->error : closed;
-	std::free(w->blocks[0]);
-	std::free(w->blocks[1]);
+	GiveBackRunBuffer(w->blocks[0], w->blockSize);
+	GiveBackRunBuffer(w->blocks[1], w->blockSize);
 	delete w;
 	return result;
 }
