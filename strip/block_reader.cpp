@@ -103,6 +103,15 @@ RawWindow ReadOn(BlockReader* reader, std::size_t used)
 	return HeldBytes(reader);
 }
 
+RawWindow ReadNextBlock(BlockReader* reader)
+{
+	reader->begin = 0;
+	reader->end = 0;
+	if (!reader->atEnd)
+		ReadBlock(reader);
+	return HeldBytes(reader);
+}
+
 std::size_t WindowCapacity(const BlockReader* reader)
 {
 	return reader->capacity;

@@ -51,6 +51,10 @@ RawWindow HeldBytes(const BlockReader* reader);
 // in front.
 RawWindow ReadOn(BlockReader* reader, std::size_t used);
 
+// Gives up the whole window and reads one block: for a scan that carries
+// no bytes over from one window to the next.
+RawWindow ReadNextBlock(BlockReader* reader);
+
 // Gives up the first used bytes without reading.
 void GiveUpBytes(BlockReader* reader, std::size_t used);
 

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -149,6 +150,40 @@ char* ReserveOutput(BlockWriter* w, std::size_t n)
 void CommitOutput(BlockWriter* w, const char* end)
 {
 	w->used = static_cast<std::size_t>(end - w->blocks[w->filling]);
+}
+
+void WriteOutput(BlockWriter* w, const char* bytes, std::size_t size)
+{
+	while (size > 0) {
+		if (w->used == w->blockSize)
+			SendBlock(w);
+		std::size_t room = w->blockSize - w->used;
+		std::size_t n = size < room ? size : room;
+		std::memcpy(w->blocks[w->filling] + w->used, bytes, n);
+		w->used += n;
+		bytes += n;
+		size -= n;
+	}
+}
+
+// Runs up to each bare LF go out in one copy: CR LF pages have none.
+void WriteOutputLines(BlockWriter* w, const char* bytes, std::size_t size, char before)
+{
+	std::size_t from = 0;
+	std::size_t at = 0;
+	while (at < size) {
+		const void* found = std::memchr(bytes + at, '\n', size - at);
+		if (found == nullptr)
+			break;
+		at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+		if ((at > 0 ? bytes[at - 1] : before) != '\r') {
+			WriteOutput(w, bytes + from, at - from);
+			WriteOutput(w, "\r", 1);
+			from = at;
+		}
+		++at;
+	}
+	WriteOutput(w, bytes + from, size - from);
 }
 
 int BlockWriterError(const BlockWriter* w)
