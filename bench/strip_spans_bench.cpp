@@ -1,6 +1,7 @@
 // Throughput of StripSpans over memory, in input bytes per second, for the
 // shapes of text that cost it the most and the least, with the marks made
-// the plain way (/1) and the fastest way the processor has (/0).
+// the plain way (/1) and the fastest way the processor has (/0); and of
+// StripTags over the corpus pages beside it.
 // Run: build/quellmark_bench (Release build). Each case's input is built
 // once; an iteration is one whole run from a fresh reader into a sink whose
 // memory is reserved beforehand, written without the writer thread, so
@@ -18,6 +19,7 @@
 #include "filejob/html_file_job.h"
 #include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
 #include "tests/support/memory_stream.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +41,14 @@ std::string RepeatLine(const std::string& line, std::size_t size)
 // One run over input. A failed run (a language tag cut by a line end)
 // leaves the reader after the failing piece; the next run goes on from
 // there, as the next page of a folder would. *unended counts those.
-int StripAll(const std::string& input, MemorySink* sink, int* unended)
+using StripFunction = int (*)(BlockReader*, BlockWriter*, std::int64_t*);
+
+int RunSpans(BlockReader* in, BlockWriter* out, std::int64_t* removed)
+{
+	return StripSpans(in, out, removed);
+}
+
+int StripAll(const std::string& input, MemorySink* sink, int* unended, StripFunction strip)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -49,7 +58,7 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 	std::int64_t removed = 0;
 	int result;
 	*unended = 0;
-	while ((result = StripSpans(in, out, &removed)) == kStripTagUnended)
+	while ((result = strip(in, out, &removed)) == kStripTagUnended)
 		++*unended;
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
@@ -58,7 +67,7 @@ int StripAll(const std::string& input, MemorySink* sink, int* unended)
 	return removed;
 }
 
-void RunCase(benchmark::State& state, const std::string& input)
+void RunCase(benchmark::State& state, const std::string& input, StripFunction strip = RunSpans)
 {
 	if (!UseMarkPath(static_cast<MarkPath>(state.range(0)))) {
 		state.SkipWithError("this processor lacks the way asked for");
@@ -70,7 +79,7 @@ void RunCase(benchmark::State& state, const std::string& input)
 	std::int64_t removed = 0;
 	int unended = 0;
 	for (auto _ : state) {
-		removed = StripAll(input, &sink, &unended);
+		removed = StripAll(input, &sink, &unended, strip);
 		benchmark::DoNotOptimize(sink.bytes.data());
 	}
 	if (removed < 0) {
@@ -184,7 +193,7 @@ std::string CorpusFolder()
 	return folder != nullptr ? folder : QUELLMARK_CORPUS_DIR;
 }
 
-void BM_CorpusPages(benchmark::State& state)
+void RunCorpusCase(benchmark::State& state, StripFunction strip)
 {
 	static const std::string folder = CorpusFolder();
 	static const std::string input = CorpusPages(folder);
@@ -193,13 +202,26 @@ void BM_CorpusPages(benchmark::State& state)
 		state.SkipWithError(message.c_str());
 		return;
 	}
-	RunCase(state, input);
+	RunCase(state, input, strip);
+}
+
+void BM_CorpusPages(benchmark::State& state)
+{
+	RunCorpusCase(state, RunSpans);
+}
+
+// The whole-tag scan over the same pages. It makes no marks: both args
+// time the same code, beside the line scan's two.
+void BM_CorpusPagesWholeTags(benchmark::State& state)
+{
+	RunCorpusCase(state, StripTags);
 }
 
 }  // namespace
 
 BENCHMARK(BM_TagFreeText)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_CorpusPages)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_CorpusPagesWholeTags)->Arg(kMarkBest);
 BENCHMARK(BM_DensestSpans)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_DeepNesting)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_LongLines)->Arg(kMarkBest)->Arg(kMarkScalar);

@@ -227,7 +227,7 @@ void DropTemporary(const JobNames& names)
 // included: a cut-short copy must never be used.
 int CopyCleaned(const JobFiles& files, std::int64_t* removed)
 {
-	BlockReader* input = OpenBlockFileReader(files.page.file);
+	BlockReader* input = OpenBlockFileReader(files.page.file, files.page.size);
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
@@ -295,7 +295,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
 // that cannot be cleaned leaves the temporary name as it was.
 JobOutcome CleanFile(const JobNames& names)
 {
-	JobFiles files{{kNoFile, {}, 0, 0, 0}, kNoFile};
+	JobFiles files{{kNoFile, {}, 0, 0, 0, 0}, kNoFile};
 	int error = OpenPage(names.path, &files.page);
 	if (error == kNotRegularFile) {
 		Report("The file is not a regular file (a pipe, a device or a socket). It is"

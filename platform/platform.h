@@ -61,6 +61,7 @@ struct OpenedPage {
 	std::uint32_t mode;   // POSIX permission bits; Windows file attributes
 	std::uint32_t owner;  // POSIX user and group ids
 	std::uint32_t group;
+	std::int64_t size;    // bytes when it was opened
 };
 
 // Opens a regular file for reading, never waiting on a pipe or a device.

@@ -4,18 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "strip/run_buffers.h"
+
 struct BlockReader {
 	ByteChannel channel;
 	std::size_t blockSize;
 	std::size_t capacity;
 	std::size_t begin;  // first unread byte
 	std::size_t end;    // bytes held
+	std::int64_t taken;      // bytes read from the channel
+	std::int64_t knownSize;  // or kUnknownSize
 	bool atEnd;
 	int error;
 	char* bytes;
 };
 
-BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize)
+BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize, std::int64_t knownSize)
 {
 	if (blockSize == 0)
 		blockSize = 1;
@@ -23,7 +27,7 @@ BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize)
 	if (reader == nullptr)
 		return nullptr;
 	reader->capacity = blockSize + kLongestRawPiece;
-	reader->bytes = static_cast<char*>(std::malloc(reader->capacity));
+	reader->bytes = static_cast<char*>(TakeRunBuffer(reader->capacity));
 	if (reader->bytes == nullptr) {
 		std::free(reader);
 		return nullptr;
@@ -32,14 +36,16 @@ BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize)
 	reader->blockSize = blockSize;
 	reader->begin = 0;
 	reader->end = 0;
+	reader->taken = 0;
+	reader->knownSize = knownSize;
 	reader->atEnd = false;
 	reader->error = 0;
 	return reader;
 }
 
-BlockReader* OpenBlockFileReader(FileHandle file)
+BlockReader* OpenBlockFileReader(FileHandle file, std::int64_t size)
 {
-	return OpenBlockReader(FileChannelLeftOpen(file), kDefaultBlockSize);
+	return OpenBlockReader(FileChannelLeftOpen(file), kDefaultBlockSize, size);
 }
 
 RawWindow HeldBytes(const BlockReader* reader)
@@ -66,6 +72,10 @@ bool ReadBlock(BlockReader* reader)
 	    reinterpret_cast<unsigned char*>(reader->bytes + reader->end), room, &error);
 	if (got > 0) {
 		reader->end += static_cast<std::size_t>(got);
+		reader->taken += got;
+		if (static_cast<std::size_t>(got) < room && reader->knownSize != kUnknownSize &&
+		    reader->taken >= reader->knownSize)
+			reader->atEnd = true;
 		return true;
 	}
 	reader->atEnd = true;
@@ -93,6 +103,15 @@ RawWindow ReadOn(BlockReader* reader, std::size_t used)
 	return HeldBytes(reader);
 }
 
+RawWindow ReadNextBlock(BlockReader* reader)
+{
+	reader->begin = 0;
+	reader->end = 0;
+	if (!reader->atEnd)
+		ReadBlock(reader);
+	return HeldBytes(reader);
+}
+
 std::size_t WindowCapacity(const BlockReader* reader)
 {
 	return reader->capacity;
@@ -107,9 +126,33 @@ int CloseBlockReader(BlockReader* reader)
 {
 	int closed = reader->channel.close ? reader->channel.close(reader->channel.context) : 0;
 	int result = reader->error != 0 ? reader->error : closed;
-	std::free(reader->bytes);
+	GiveBackRunBuffer(reader->bytes, reader->capacity);
 	std::free(reader);
 	return result;
+}
+
+int ReadBytesAgain(BlockReader* reader, std::int64_t from, std::int64_t to,
+    int (*take)(void* context, const char* bytes, std::size_t size), void* context)
+{
+	if (reader->channel.seek == nullptr)
+		return ESPIPE;
+	int error = reader->channel.seek(reader->channel.context, from);
+	char again[4096];
+	while (error == 0 && from < to) {
+		std::int64_t left = to - from;
+		std::size_t want = left < static_cast<std::int64_t>(sizeof again) ? static_cast<std::size_t>(left) : sizeof again;
+		long got = reader->channel.read(reader->channel.context, reinterpret_cast<unsigned char*>(again),
+		    want, &error);
+		if (got <= 0) {
+			// Nothing where there were bytes: the input changed under the run.
+			error = got < 0 && error > 0 ? error : EIO;
+			break;
+		}
+		from += got;
+		error = take(context, again, static_cast<std::size_t>(got));
+	}
+	int back = reader->channel.seek(reader->channel.context, reader->taken);
+	return error != 0 ? error : back;
 }
 
 // A piece ends after its LF when the LF fits the 4,095 text bytes, which

@@ -8,6 +8,7 @@
 #define QUELLMARK_STRIP_BLOCK_READER_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/text_stream.h"
 
@@ -20,12 +21,20 @@ constexpr std::size_t kLongestRawPiece = 4096;
 
 struct BlockReader;
 
+// No size known: the input ends only at a read that gives nothing.
+constexpr std::int64_t kUnknownSize = -1;
+
 // blockSize is how much one read asks for (at least 1 byte). The window
-// holds up to blockSize + kLongestRawPiece bytes.
-BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize);
-// The reader over an open file, which stays open when the reader closes:
-// the caller owns it.
-BlockReader* OpenBlockFileReader(FileHandle file);
+// holds up to blockSize + kLongestRawPiece bytes. knownSize, the size the
+// input had when it was opened, saves the read that would give nothing: a
+// read that gives less than it asked for, once the bytes read reach that
+// size, ends the input. A read that fills its room, or comes short before
+// the size is reached, never does: the input may have grown or shrunk.
+BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize,
+    std::int64_t knownSize = kUnknownSize);
+// The reader over an open file, from its start, which stays open when the
+// reader closes: the caller owns it. size as knownSize above.
+BlockReader* OpenBlockFileReader(FileHandle file, std::int64_t size = kUnknownSize);
 
 struct RawWindow {
 	const char* bytes;
@@ -42,11 +51,23 @@ RawWindow HeldBytes(const BlockReader* reader);
 // in front.
 RawWindow ReadOn(BlockReader* reader, std::size_t used);
 
+// Gives up the whole window and reads one block: for a scan that carries
+// no bytes over from one window to the next.
+RawWindow ReadNextBlock(BlockReader* reader);
+
 // Gives up the first used bytes without reading.
 void GiveUpBytes(BlockReader* reader, std::size_t used);
 
 // The most bytes a window can hold.
 std::size_t WindowCapacity(const BlockReader* reader);
+
+// Reads bytes [from, to) of the input again, counted from the reader's
+// first byte, handing them to take as they come; reading then goes on
+// where it was. Returns 0, take's error, ESPIPE when the input has no
+// seek, EIO when it no longer holds those bytes, or a read error. The
+// reader's own error is left as it was: a scan decides what this means.
+int ReadBytesAgain(BlockReader* reader, std::int64_t from, std::int64_t to,
+    int (*take)(void* context, const char* bytes, std::size_t size), void* context);
 
 // The first read error (a positive code), or 0. A failed read ends the
 // input: the window's last flag is set.

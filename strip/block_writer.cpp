@@ -5,11 +5,13 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "strip/block_reader.h"
+#include "strip/run_buffers.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ void WaitForSentBlock(BlockWriter* w)
 
 bool StartThread(BlockWriter* w)
 {
-	w->blocks[1] = static_cast<char*>(std::malloc(w->blockSize));
+	w->blocks[1] = static_cast<char*>(TakeRunBuffer(w->blockSize));
 	if (w->blocks[1] == nullptr)
 		return false;
 	w->thread = std::thread(WriteSentBlocks, w);
@@ -118,7 +120,7 @@ BlockWriter* OpenBlockWriter(ByteChannel channel, std::size_t blockSize, bool ov
 	auto* w = new (std::nothrow) BlockWriter{};
 	if (w == nullptr)
 		return nullptr;
-	w->blocks[0] = static_cast<char*>(std::malloc(blockSize));
+	w->blocks[0] = static_cast<char*>(TakeRunBuffer(blockSize));
 	if (w->blocks[0] == nullptr) {
 		delete w;
 		return nullptr;
@@ -150,6 +152,40 @@ void CommitOutput(BlockWriter* w, const char* end)
 	w->used = static_cast<std::size_t>(end - w->blocks[w->filling]);
 }
 
+void WriteOutput(BlockWriter* w, const char* bytes, std::size_t size)
+{
+	while (size > 0) {
+		if (w->used == w->blockSize)
+			SendBlock(w);
+		std::size_t room = w->blockSize - w->used;
+		std::size_t n = size < room ? size : room;
+		std::memcpy(w->blocks[w->filling] + w->used, bytes, n);
+		w->used += n;
+		bytes += n;
+		size -= n;
+	}
+}
+
+// Runs up to each bare LF go out in one copy: CR LF pages have none.
+void WriteOutputLines(BlockWriter* w, const char* bytes, std::size_t size, char before)
+{
+	std::size_t from = 0;
+	std::size_t at = 0;
+	while (at < size) {
+		const void* found = std::memchr(bytes + at, '\n', size - at);
+		if (found == nullptr)
+			break;
+		at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+		if ((at > 0 ? bytes[at - 1] : before) != '\r') {
+			WriteOutput(w, bytes + from, at - from);
+			WriteOutput(w, "\r", 1);
+			from = at;
+		}
+		++at;
+	}
+	WriteOutput(w, bytes + from, size - from);
+}
+
 int BlockWriterError(const BlockWriter* w)
 {
 	return w->error;
@@ -157,6 +193,10 @@ int BlockWriterError(const BlockWriter* w)
 
 int CloseBlockWriter(BlockWriter* w)
 {
+	// A page that never filled a block has no thread, and starts none
+	// for its last write.
+	if (!w->thread.joinable())
+		w->overlapped = false;
 	SendBlock(w);
 	if (w->thread.joinable()) {
 		WaitForSentBlock(w);
@@ -169,8 +209,8 @@ int CloseBlockWriter(BlockWriter* w)
 	}
 	int closed = w->channel.close ? w->channel.close(w->channel.context) : 0;
 	int result = w->error != 0 ? w->error : closed;
-	std::free(w->blocks[0]);
-	std::free(w->blocks[1]);
+	GiveBackRunBuffer(w->blocks[0], w->blockSize);
+	GiveBackRunBuffer(w->blocks[1], w->blockSize);
 	delete w;
 	return result;
 }

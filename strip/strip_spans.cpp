@@ -17,6 +17,7 @@
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
 #include "strip/byte_text.h"
+#include "strip/run_buffers.h"
 
 namespace {
 
@@ -229,12 +230,13 @@ int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCou
 	if (stop != nullptr)
 		*stop = StripStop{0, kStopNone};
 	std::size_t words = MarkWords(WindowCapacity(input));
-	auto* marks = static_cast<std::uint64_t*>(std::malloc(2 * words * sizeof(std::uint64_t)));
+	std::size_t marksSize = 2 * words * sizeof(std::uint64_t);
+	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
 	if (marks == nullptr)
 		return kStripOutOfMemory;
 	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1};
 	int result = ScanPieces(&scan, stop);
 	std::free(scan.levels.modes);
-	std::free(marks);
+	GiveBackRunBuffer(marks, marksSize);
 	return result;
 }

@@ -1,110 +1,105 @@
-// Drives the tag scanner over a text stream: one block of text at a time
-// in, every kept byte out as the scanner hands it on. The driver also knows
-// where in the input each block began, so that a long tag the scanner could
-// not hold can be read again.
+// Drives the tag scanner over the raw blocks of the reader: each block in
+// whole, every kept byte out as the scanner hands it on. The scanner counts
+// input bytes, so a long tag the hold let go of is read again at the same
+// offsets of the input. A bare LF goes out as CR LF; whether an LF is bare
+// is a matter of the input byte before it, which for a run at the start of
+// a block is the last byte of the block before.
 #include "strip/strip_tags.h"
 
-#include <cerrno>
-
-#include "platform/text_stream.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
 #include "strip/strip_spans.h"
 #include "strip/tag_scanner.h"
 
 namespace {
 
-constexpr std::size_t kScanBlockSize = 64 * 1024;
-constexpr std::size_t kReplaySize = 4096;
-
-// Buffers for the whole program, reused by every run.
-char gScanBlock[kScanBlockSize];
+// The hold for the whole program, reused by every run.
 char gTagHold[kTagHoldSize];
-char gReplay[kReplaySize];
 
 struct TagRun {
-	TextStream* input;
-	TextStream* output;
-	// The block in which the held tag began: its input offset, and its
-	// first byte as the scanner counts.
-	std::int64_t anchorOffset;
-	std::int64_t anchorPosition;
+	BlockReader* input;
+	BlockWriter* output;
+	const char* window;  // the block the scanner is on
+	char beforeWindow;   // the input byte before it, '\0' at the start
 };
 
 void KeepToOutput(void* context, const char* bytes, std::size_t size)
 {
-	WriteText(static_cast<TagRun*>(context)->output, bytes, size);
+	auto* run = static_cast<TagRun*>(context);
+	// The hold starts with the tag's '<'; a run of the block has its
+	// previous byte before it, but the first one.
+	char before = bytes == gTagHold ? '\0' : bytes == run->window ? run->beforeWindow : bytes[-1];
+	WriteOutputLines(run->output, bytes, size, before);
 }
 
-// Reads the text from the anchor again, writes its bytes [from, to) and
-// goes back to where reading was.
+struct Replay {
+	BlockWriter* output;
+	char before;
+	bool first;  // the byte before the replayed ones, read to know it
+};
+
+int TakeReplayed(void* context, const char* bytes, std::size_t size)
+{
+	auto* replay = static_cast<Replay*>(context);
+	if (replay->first) {
+		replay->first = false;
+		replay->before = bytes[0];
+		++bytes;
+		--size;
+	}
+	if (size > 0) {
+		WriteOutputLines(replay->output, bytes, size, replay->before);
+		replay->before = bytes[size - 1];
+	}
+	return 0;
+}
+
 int ReplayFromInput(void* context, std::int64_t from, std::int64_t to)
 {
 	auto* run = static_cast<TagRun*>(context);
-	std::int64_t resume = TextStreamOffset(run->input);
-	int error = SeekTextStream(run->input, run->anchorOffset);
-	if (error != 0)
-		return error;
-	for (std::int64_t at = run->anchorPosition; at < to;) {
-		std::int64_t left = to - at;
-		std::size_t want = left < static_cast<std::int64_t>(kReplaySize) ? static_cast<std::size_t>(left) : kReplaySize;
-		std::size_t got = ReadTextBlock(run->input, gReplay, want);
-		if (got == 0) {
-			// The input is shorter than it was: it changed under the run.
-			error = TextStreamError(run->input);
-			return error != 0 ? error : EIO;
-		}
-		std::int64_t end = at + static_cast<std::int64_t>(got);
-		if (end > from) {
-			std::int64_t skip = from > at ? from - at : 0;
-			WriteText(run->output, gReplay + skip, got - static_cast<std::size_t>(skip));
-		}
-		at = end;
-	}
-	return SeekTextStream(run->input, resume);
+	Replay replay{run->output, '\0', from > 0};
+	return ReadBytesAgain(run->input, from > 0 ? from - 1 : from, to, TakeReplayed, &replay);
 }
 
 int ScanInput(TagScanner* scanner, TagRun* run, std::int64_t* removedCount)
 {
 	const TagScanSink sink{KeepToOutput, ReplayFromInput, run};
-	std::int64_t position = 0;
 	for (;;) {
-		std::int64_t offset = TextStreamOffset(run->input);
-		std::size_t got = ReadTextBlock(run->input, gScanBlock, kScanBlockSize);
-		if (got == 0) {
-			// A read error is no end of input: the copy would be cut short.
-			int error = TextStreamError(run->input);
-			if (error != 0)
-				return error;
-			int result = FinishTagScan(scanner, &sink);
-			return result != 0 ? result : TextStreamError(run->output);
+		RawWindow window = ReadNextBlock(run->input);
+		if (window.size > 0) {
+			run->window = window.bytes;
+			int result = ScanTagBlock(scanner, window.bytes, window.size, &sink, removedCount);
+			if (result == 0)
+				result = BlockWriterError(run->output);
+			if (result != 0)
+				return result;
+			run->beforeWindow = window.bytes[window.size - 1];
 		}
-		int result = ScanTagBlock(scanner, gScanBlock, got, &sink, removedCount);
-		if (result != 0)
-			return result;
-		if (PendingTagStart(scanner) >= position) {
-			run->anchorOffset = offset;
-			run->anchorPosition = position;
-		}
-		position += static_cast<std::int64_t>(got);
-		int error = TextStreamError(run->output);
-		if (error != 0)
-			return error;
+		if (window.last)
+			break;
 	}
+	// A read error is no end of input: the copy would be cut short.
+	int error = BlockReaderError(run->input);
+	if (error != 0)
+		return error;
+	int result = FinishTagScan(scanner, &sink);
+	return result != 0 ? result : BlockWriterError(run->output);
 }
 
 }  // namespace
 
-int StripTagsHolding(TextStream* input, TextStream* output, std::int64_t* removedCount,
+int StripTagsHolding(BlockReader* input, BlockWriter* output, std::int64_t* removedCount,
     std::size_t holdLimit)
 {
 	TagScanner scanner;
 	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
-	TagRun run{input, output, 0, 0};
+	TagRun run{input, output, nullptr, '\0'};
 	int result = ScanInput(&scanner, &run, removedCount);
 	EndTagScan(&scanner);
 	return result;
 }
 
-int StripTags(TextStream* input, TextStream* output, std::int64_t* removedCount)
+int StripTags(BlockReader* input, BlockWriter* output, std::int64_t* removedCount)
 {
 	return StripTagsHolding(input, output, removedCount, kTagHoldSize);
 }

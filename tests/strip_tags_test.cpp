@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 #include "platform/text_stream.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
 #include "strip/strip_tags.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/strip_cases.h"
@@ -117,6 +119,7 @@ TEST(StripTagsReplay, TagLongerThanTheBlockNeedsASeekableInput)
 	MemorySource source;
 	source.bytes = page;
 	source.seekable = false;
+	source.chunk = 64 * 1024;
 	MemorySink sink;
 	EXPECT_EQ(RunStripTagsBetween(&source, &sink).result, ESPIPE);  // an error, never a page with the tag lost
 }
@@ -152,13 +155,14 @@ TEST(StripTagsReplay, InputThatShrankIsAnError)
 {
 	std::string page = "<span style='" + Filler(200000) + "'>a</span>";
 	ShrinkingSource source{page, 0, page.size()};
-	TextStream* in = OpenTextReader(ByteChannel{ReadShrinking, nullptr, nullptr, &source, SeekShrinking});
+	BlockReader* in = OpenBlockReader(ByteChannel{ReadShrinking, nullptr, nullptr, &source, SeekShrinking},
+	    64 * 1024);
 	MemorySink sink;
-	TextStream* out = OpenMemoryWriter(&sink);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
 	EXPECT_EQ(StripTags(in, out, &removed), EIO);
-	CloseTextStream(in);
-	CloseTextStream(out);
+	CloseBlockReader(in);
+	CloseBlockWriter(out);
 }
 
 TEST(StripTagsReplay, FileIsReadAgainThroughItsOwnSeek)
@@ -169,13 +173,15 @@ TEST(StripTagsReplay, FileIsReadAgainThroughItsOwnSeek)
 	folder.Write("page.htm", page);
 	OpenedPage opened;
 	ASSERT_EQ(OpenPage((folder / "page.htm").c_str(), &opened), 0);
-	TextStream* in = OpenTextFileReader(opened.file);
+	// Blocks smaller than the tags, so that the hold lets go of them.
+	BlockReader* in = OpenBlockReader(FileChannelLeftOpen(opened.file), 64 * 1024, opened.size);
 	MemorySink sink;
-	TextStream* out = OpenMemoryWriter(&sink);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
 	EXPECT_EQ(StripTags(in, out, &removed), 0);
-	EXPECT_EQ(CloseTextStream(in), 0);
-	EXPECT_EQ(CloseTextStream(out), 0);
+	EXPECT_EQ(CloseBlockReader(in), 0);
+	EXPECT_EQ(CloseBlockWriter(out), 0);
+	CloseFile(opened.file);
 	EXPECT_EQ(removed, 1);
 	EXPECT_TRUE(sink.bytes == WithCrLf(ModelStripTags(page).written));
 }
@@ -191,9 +197,13 @@ TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
 	source.bytes = page;
 	MemorySink sink;
 	sink.room = 1000;
-	StripFailureRun run = RunStripTagsBetween(&source, &sink);
-	EXPECT_EQ(run.result, 28);
-	EXPECT_EQ(run.closed, 28);
+	// Blocks far smaller than the page, so the error is met on the way.
+	BlockReader* in = OpenMemoryBlockReader(&source, 4096);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024);
+	std::int64_t removed = 0;
+	EXPECT_EQ(StripTags(in, out, &removed), 28);
+	CloseBlockReader(in);
+	EXPECT_EQ(CloseBlockWriter(out), 28);
 	EXPECT_EQ(sink.bytes, WithCrLf(ModelStripTags(page).written).substr(0, 1000));
 	EXPECT_LT(source.at, page.size());
 }

@@ -112,6 +112,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->mode = info.st_mode & 07777;
 	page->owner = info.st_uid;
 	page->group = info.st_gid;
+	page->size = static_cast<std::int64_t>(info.st_size);
 	return 0;
 }
 

@@ -98,12 +98,12 @@ StripRun RunStrip(std::string_view input, std::size_t blockSize)
 
 StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
 {
-	TextStream* in = OpenMemoryReader(source);
-	TextStream* out = OpenMemoryWriter(sink);
+	BlockReader* in = OpenMemoryBlockReader(source, source->chunk != 0 ? source->chunk : kDefaultBlockSize);
+	BlockWriter* out = OpenMemoryBlockWriter(sink);
 	std::int64_t removed = 0;
 	StripFailureRun run{StripTags(in, out, &removed), 0};
-	CloseTextStream(in);
-	run.closed = CloseTextStream(out);
+	CloseBlockReader(in);
+	run.closed = CloseBlockWriter(out);
 	return run;
 }
 
@@ -113,12 +113,12 @@ StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t hol
 	source.bytes = input;
 	source.chunk = chunk;
 	MemorySink sink;
-	TextStream* in = OpenMemoryReader(&source);
-	TextStream* out = OpenMemoryWriter(&sink);
+	BlockReader* in = OpenMemoryBlockReader(&source, chunk != 0 ? chunk : kDefaultBlockSize);
+	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
 	run.result = StripTagsHolding(in, out, &run.removed, holdLimit);
-	CloseTextStream(in);
-	CloseTextStream(out);
+	CloseBlockReader(in);
+	CloseBlockWriter(out);
 	run.output = sink.bytes;
 	return run;
 }

@@ -48,15 +48,16 @@ struct StripFailureRun {
 	int closed;  // what closing the writer gave
 };
 
-// One whole-tag run from source to sink, both streams opened and closed
-// here, for runs whose source or sink is set up to fail.
+// One whole-tag run from source to sink, the reader (blocks of the
+// source's chunk) and the writer opened and closed here, for runs whose
+// source or sink is set up to fail.
 StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink);
 
 // Runs the stripper from bytes (as a file would hold them) to memory.
 StripRun RunStrip(std::string_view input, std::size_t blockSize = kDefaultBlockSize);
 
-// The same for the whole-tag scan, with reads of at most chunk bytes (0:
-// no limit) and at most holdLimit bytes of a tag held.
+// The same for the whole-tag scan, with reads and blocks of at most chunk
+// bytes (0: no limit) and at most holdLimit bytes of a tag held.
 StripRun RunStripTags(std::string_view input, std::size_t chunk = 0,
     std::size_t holdLimit = static_cast<std::size_t>(-1));
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using StripFunction = std::function<int(TextStream*, TextStream*, std::int64_t*)>;
+using StripFunction = std::function<int(BlockReader*, BlockWriter*, std::int64_t*)>;
 
 struct Faults {
 	std::size_t chunk;
@@ -49,9 +49,10 @@ Faults ChooseFaults(std::string_view bytes, std::size_t encodedSize)
 	    ((hash >> 47) & 1) != 0, kHolds[(hash >> 50) & 7]};
 }
 
-// The line scan when strip is empty; otherwise strip over text streams.
+// One run of either scan over memory, with the reads, blocks and writer
+// the faults choose.
 ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRead, bool fillDisk,
-    const StripFunction& strip = nullptr)
+    const StripFunction& strip)
 {
 	MemorySource source;
 	source.bytes = bytes;
@@ -62,22 +63,18 @@ ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRea
 	if (fillDisk)
 		sink.room = faults.room;
 	ProductRun run{0, 0, 0, {}};
-	if (strip) {
-		TextStream* in = OpenMemoryReader(&source);
-		TextStream* out = OpenMemoryWriter(&sink);
-		run.result = strip(in, out, &run.removed);
-		CloseTextStream(in);
-		run.closed = CloseTextStream(out);
-		run.bytes = sink.bytes;
-		return run;
-	}
 	BlockReader* in = OpenMemoryBlockReader(&source, faults.blockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink, faults.outputSize, faults.overlapped);
-	run.result = StripSpans(in, out, &run.removed);
+	run.result = strip(in, out, &run.removed);
 	CloseBlockReader(in);
 	run.closed = CloseBlockWriter(out);
 	run.bytes = sink.bytes;
 	return run;
+}
+
+int RunSpans(BlockReader* in, BlockWriter* out, std::int64_t* removed)
+{
+	return StripSpans(in, out, removed);
 }
 
 std::string Shown(std::string_view bytes)
@@ -135,7 +132,7 @@ std::string CheckRemovalOnly(const std::string& text, const ProductRun& got)
 
 std::string CheckAsTheBytesStand(std::string_view bytes, const Faults& faults, const ModelRun& model)
 {
-	ProductRun got = RunProduct(bytes, faults, false, false);
+	ProductRun got = RunProduct(bytes, faults, false, false, RunSpans);
 	std::string problem = Compare("as read", got, model.result, model.removed,
 	    EncodeTextMode(model.written));
 	if (problem.empty())
@@ -147,7 +144,7 @@ std::string CheckAsTheBytesStand(std::string_view bytes, const Faults& faults, c
 // then reports the error, unless a tag fails first.
 std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
 {
-	ProductRun got = RunProduct(bytes, faults, true, false);
+	ProductRun got = RunProduct(bytes, faults, true, false, RunSpans);
 	ModelRun model = ModelStrip(bytes.substr(0, faults.failAt), kCheckedDepth);
 	if (model.depth > kCheckedDepth)
 		return "";
@@ -159,7 +156,7 @@ std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
 // A disk that takes only room bytes: what reached it is the start of the
 // cleaned copy, and the run or the close reports the failure.
 std::string CheckFullDisk(const Faults& faults, std::string_view bytes, int result,
-    std::int64_t removed, const std::string& expected, const StripFunction& strip = nullptr)
+    std::int64_t removed, const std::string& expected, const StripFunction& strip)
 {
 	ProductRun got = RunProduct(bytes, faults, false, true, strip);
 	std::string where = "disk full after " + std::to_string(faults.room) + " bytes";
@@ -192,7 +189,7 @@ std::string CheckStripSpans(std::string_view fileBytes)
 			problem = CheckFailedRead(fileBytes, faults);
 		if (problem.empty())
 			problem = CheckFullDisk(faults, fileBytes, model.result, model.removed,
-			    EncodeTextMode(model.written));
+			    EncodeTextMode(model.written), RunSpans);
 		if (!problem.empty()) {
 			problem += " (marks made the " + std::string(MarkPathName(path)) + " way)";
 			break;
@@ -282,7 +279,7 @@ std::string CheckStripTags(std::string_view fileBytes)
 	TagModelRun model = ModelStripTags(fileBytes);
 	std::string expected = EncodeTextMode(model.written);
 	Faults faults = ChooseFaults(fileBytes, expected.size());
-	StripFunction strip = [hold = faults.hold](TextStream* in, TextStream* out, std::int64_t* removed) {
+	StripFunction strip = [hold = faults.hold](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
 		return StripTagsHolding(in, out, removed, hold);
 	};
 	std::string problem = CheckCutsAreSpanTags(model);
@@ -295,5 +292,7 @@ std::string CheckStripTags(std::string_view fileBytes)
 	if (problem.empty())
 		return "";
 	return "whole-tag scan: " + problem + " (reads of at most " + std::to_string(faults.chunk) +
-	    " bytes, hold " + std::to_string(faults.hold) + ", input " + Shown(fileBytes) + ")";
+	    " bytes, blocks of " + std::to_string(faults.blockSize) + " in and " +
+	    std::to_string(faults.outputSize) + " out" + (faults.overlapped ? " written by the writer thread" : "") +
+	    ", hold " + std::to_string(faults.hold) + ", input " + Shown(fileBytes) + ")";
 }
