@@ -19,6 +19,9 @@ const OptionSpec kOptions[] = {
 	{'y', "yes", &RunOptions::yes,
 	    "answer Y to the disclaimer and end without waiting for a key\n"
 	    "                 (for scripts, find -exec, xargs, make)"},
+	{'a', "all", &RunOptions::all,
+	    "clean every page with the whole-tag scan (see below): for pages whose\n"
+	    "                 tags go on over line ends, as pages made by Word do"},
 };
 
 const OptionSpec* FindLetter(char letter)
