@@ -91,7 +91,7 @@ TEST(OptionTexts, HelpNamesEveryOptionTheFilesAndTheExitStatus)
 	TempFolder folder;
 	PipeRun run = RunIn(folder, {"--help"}, "");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"  -h, --help ", "  -V, --version ", "  -y, --yes ",
-	    "  -- ", "./-name", "NAME.tmp", "NAME.bak", "Exit status:", "  0 ", "  1 ", "  2 "}));
+	    "  -a, --all ", "  -- ", "./-name", "Scans:", "--all uses the whole-tag scan", "NAME.tmp", "NAME.bak", "Exit status:", "  0 ", "  1 ", "  2 "}));
 }
 
 // After "--", and as ./-name before it, a name that begins with '-' is a
