@@ -38,11 +38,15 @@ Await "Xvfb" test -s "$scratch/display"
 display=:$(cat "$scratch/display")
 
 # What a desktop session would pass on, and no more.
-Launch()
+LaunchEntry()
 {
 	env -i DISPLAY="$display" HOME="$scratch" LANG=C.UTF-8 \
 		PATH="$root/usr/bin:/usr/bin:/bin" XDG_DATA_DIRS="$root/usr/share:/usr/share" \
-		gio launch "$entry" "$@" || fail "gio launch failed"
+		gio launch "$@" || fail "gio launch failed"
+}
+Launch()
+{
+	LaunchEntry "$entry" "$@"
 }
 X()
 {
@@ -103,6 +107,31 @@ Gone "$program" && fail "the program ended before its closing prompt was answere
 Close
 Await "the terminal to close" Gone "$terminal"
 
+# The whole-tag action as a desktop runs it on pages dropped onto it: its
+# Exec in place of the entry's. A page whose tag goes on over a line end,
+# which the line scan leaves, is cleaned.
+action=$scratch/action.desktop
+actionExec=$(DesktopValue "$entry" Exec 'Desktop Action whole-tags')
+awk -v exec="$actionExec" '
+	/^\[/ { inside = $0 == "[Desktop Entry]" }
+	!inside { exit }
+	/^Actions=/ { next }
+	/^Exec=/ { $0 = "Exec=" exec }
+	{ print }' "$entry" >"$action"
+printf "<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n" >"$scratch/word.htm"
+LaunchEntry "$action" "$scratch/word.htm"
+Await "the terminal" TerminalWindow
+Await "the program" ProgramIn
+arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
+[ "$arguments" = "quellmark|--all|$scratch/word.htm|" ] ||
+	fail "the action gave the program the arguments $arguments"
+sleep 0.3
+Type y
+Await "the cleaned page" test -e "$scratch/word.bak"
+cmp "$scratch/word.htm" <(printf '<p>Hi</p>\r\n') || fail "word.htm was not cleaned"
+Close
+Await "the terminal to close" Gone "$terminal"
+
 # Started with nothing dropped: the dialog opens.
 Launch
 Await "the terminal" TerminalWindow
@@ -119,4 +148,4 @@ chooser=$(pgrep -P "$program" | head -n 1)
 [ -n "$chooser" ] || fail "the dialog is no child of the program"
 kill "$chooser"
 Close
-echo "launcher: dropped files cleaned, bare start opened the dialog"
+echo "launcher: dropped files cleaned, also by the whole-tag action; bare start opened the dialog"
