@@ -89,18 +89,26 @@ Close()
 	fail "the program did not end at a key"
 }
 
+# Drops pages onto a launcher entry: the program in the terminal it opens
+# gets the command line expected ('|' between arguments) and is answered Y.
+Drop()
+{
+	local launcher=$1 expected=$2 arguments
+	shift 2
+	LaunchEntry "$launcher" "$@"
+	Await "the terminal" TerminalWindow
+	Await "the program" ProgramIn
+	arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
+	[ "$arguments" = "$expected" ] || fail "the program got the arguments $arguments"
+	sleep 0.3
+	Type y
+}
+
 # Two pages dropped onto the launcher.
 page='<p><span lang="ja">Hello</span></p>\n'
 printf "$page" >"$scratch/a.html"
 printf "$page" >"$scratch/b b.htm"
-Launch "$scratch/a.html" "$scratch/b b.htm"
-Await "the terminal" TerminalWindow
-Await "the program" ProgramIn
-arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
-[ "$arguments" = "quellmark|$scratch/a.html|$scratch/b b.htm|" ] ||
-	fail "the program got the arguments $arguments"
-sleep 0.3
-Type y
+Drop "$entry" "quellmark|$scratch/a.html|$scratch/b b.htm|" "$scratch/a.html" "$scratch/b b.htm"
 Await "the cleaned pages" test -e "$scratch/a.bak" -a -e "$scratch/b b.bak"
 cmp "$scratch/a.html" <(printf '<p>Hello</p>\r\n') || fail "a.html was not cleaned"
 Gone "$program" && fail "the program ended before its closing prompt was answered"
@@ -119,14 +127,7 @@ awk -v exec="$actionExec" '
 	/^Exec=/ { $0 = "Exec=" exec }
 	{ print }' "$entry" >"$action"
 printf "<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n" >"$scratch/word.htm"
-LaunchEntry "$action" "$scratch/word.htm"
-Await "the terminal" TerminalWindow
-Await "the program" ProgramIn
-arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
-[ "$arguments" = "quellmark|--all|$scratch/word.htm|" ] ||
-	fail "the action gave the program the arguments $arguments"
-sleep 0.3
-Type y
+Drop "$action" "quellmark|--all|$scratch/word.htm|" "$scratch/word.htm"
 Await "the cleaned page" test -e "$scratch/word.bak"
 cmp "$scratch/word.htm" <(printf '<p>Hi</p>\r\n') || fail "word.htm was not cleaned"
 Close
