@@ -13,12 +13,21 @@ enum Answer { kAnsweredYes, kAnsweredNo, kNoAnswer };
 // Y as if typed, so that a script's log reads as a person's run.
 Answer AskAgreement(bool answeredYes);
 
+// After a run in which a page ended in "Error -1": explains it, offers the
+// whole-tag scan for those pages and waits for Y or N. An input that ends
+// first counts as N.
+bool AskWholeTagScan();
+
 // The closing prompt, in the system's language.
 void PrintClosingPrompt();
 
 // A key waiting on the keyboard (1 to 255), 0 when none waits, or
 // kInputEnded once a piped input is over. Never waits.
 int PollKey();
+
+// On a console, throws away the keys that wait, typed before a prompt
+// showed. kInputEnded once the input is over, else kNoKey.
+int DiscardTypedAhead();
 
 // On a console, throws away the keys that wait, then waits for a new one
 // and returns it (or kInputEnded). A pipe's next byte is the key: bytes

@@ -39,10 +39,15 @@ int PollKey()
 	return PollKeyboard();
 }
 
+int DiscardTypedAhead()
+{
+	return KeysComeFromConsole() ? DiscardWaitingKeys() : kNoKey;
+}
+
 int WaitForKey()
 {
 	BeginKeyWait();
-	int key = KeysComeFromConsole() ? DiscardWaitingKeys() : kNoKey;
+	int key = DiscardTypedAhead();
 	if (key != kInputEnded)
 		key = AwaitNewKey();
 	EndKeyWait();

@@ -43,12 +43,22 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 	return kCodePagePath;
 }
 
+// A page the line scan stopped at is often one the whole-tag scan cleans:
+// offered once, after the last report, to a person at the keyboard.
+void OfferWholeTagScan(RunTally* tally)
+{
+	if (HasUnendedTag(*tally) && AskWholeTagScan())
+		RetryWithWholeTags(tally);
+}
+
 int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
 	Answer answer = AskAgreement(options.yes);
 	if (answer != kAnsweredYes)
 		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
 	RunTally tally;
+	tally.options.wholeTags = options.all;
+	tally.options.suggestAll = options.yes;
 	if (options.paths.empty())
 		PickAndProcessFiles(&tally);
 	for (const char* path : options.paths) {
@@ -56,6 +66,8 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 		CleanPath(path, &tally);
 		UsePathKind(kCodePagePath);
 	}
+	if (!options.yes && !options.all)
+		OfferWholeTagScan(&tally);
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();

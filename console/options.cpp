@@ -19,6 +19,9 @@ const OptionSpec kOptions[] = {
 	{'y', "yes", &RunOptions::yes,
 	    "answer Y to the disclaimer and end without waiting for a key\n"
 	    "                 (for scripts, find -exec, xargs, make)"},
+	{'a', "all", &RunOptions::all,
+	    "clean every page with the whole-tag scan (see Scans), for\n"
+	    "                 pages whose tags go on over line ends, as Word's do"},
 };
 
 const OptionSpec* FindLetter(char letter)
@@ -121,6 +124,17 @@ void PrintHelp()
 	Report("  /?             show this help and end\n");
 #endif
 	Report("  --             end the options; a file named -name is also reached as ./-name\n"
+	       "\n"
+	       "Scans: the line scan (the default) removes the tags that begin with exactly\n"
+	       "\"<span lang=\" and end on their line. A page whose tag goes on in the next\n"
+	       "line (editors such as Word wrap long tags) ends in \"Error -1\" and is left\n"
+	       "as it was; after such a run the program offers to clean those pages with\n"
+	       "the whole-tag scan (Y or N). --all uses the whole-tag scan for every page:\n"
+	       "each tag is read whole, over line ends, and any <span> with a lang attribute\n"
+	       "is a language span; a '>' in a quoted value ends no tag; comments, <!...>\n"
+	       "declarations and what script and style hold are left as they are; <spanner>\n"
+	       "is no span, and <span .../> opens none. A tag, comment or quoted value that\n"
+	       "does not end before the page does gives \"Error -1\".\n"
 	       "\n"
 	       "Files: for a page NAME.html (or NAME.htm), NAME.tmp beside it is the cleaned\n"
 	       "copy while it is written; once tags are removed it takes the page's place and\n"

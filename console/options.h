@@ -9,6 +9,7 @@ struct RunOptions {
 	bool help = false;     // -h, --help (and /? on Windows)
 	bool version = false;  // -V, --version
 	bool yes = false;      // -y, --yes: the disclaimer answered, no closing wait
+	bool all = false;      // -a, --all: every page with the whole-tag scan
 	std::vector<const char*> paths;
 };
 

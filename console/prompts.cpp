@@ -62,6 +62,33 @@ const char* const kJapaneseDisclaimer[] = {
 	"\n",
 };
 
+// Offered after a run in which pages ended in "Error -1".
+const char* const kEnglishWholeTagOffer[] = {
+	"Some pages ended in \"Error -1\": a tag to remove goes on past its line, as in pages\n",
+	"made by Word. The whole-tag scan reads tags wherever their lines end and can clean them.\n",
+	"\n",
+	"To clean them with the whole-tag scan, press 'Y' key.  To leave them as they are, press\n",
+	"'N' key.\n",
+	"\n",
+};
+
+const char* const kJapaneseWholeTagOffer[] = {
+	// 「Error -1」で終わったページがあります。タグが行をまたいで続いている
+	"\x81uError -1\x81v\x82\xc5\x8fI\x82\xed\x82\xc1\x82\xbd\x83y\x81[\x83W\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81" "B\x83^\x83O\x82\xaa\x8ds\x82\xf0\x82\xdc\x82\xbd\x82\xa2\x82\xc5\x91\xb1\x82\xa2\x82\xc4\x82\xa2\x82\xe9\n",
+	// ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、
+	"\x82\xbd\x82\xdf\x82\xc5\x82\xb7\x81iWord\x82\xc5\x8d\xec\x82\xc1\x82\xbd\x83y\x81[\x83W\x82\xc9\x82\xe6\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81j\x81" "B\x83^\x83O\x91S\x91\xcc\x82\xf0\x93\xc7\x82\xde\x95\xfb\x8e\xae\x82\xc8\x82\xe7\x81" "A\n",
+	// これらのページも処理できます。
+	"\x82\xb1\x82\xea\x82\xe7\x82\xcc\x83y\x81[\x83W\x82\xe0\x8f\x88\x97\x9d\x82\xc5\x82\xab\x82\xdc\x82\xb7\x81" "B\n",
+	// (empty line)
+	"\n",
+	// タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は
+	"\x83^\x83O\x91S\x91\xcc\x82\xf0\x93\xc7\x82\xde\x95\xfb\x8e\xae\x82\xc5\x8f\x88\x97\x9d\x82\xb7\x82\xe9\x8f\xea\x8d\x87\x82\xcd\x81uY\x81v\x83L\x81[\x82\xf0\x81" "A\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc9\x82\xb7\x82\xe9\x8f\xea\x8d\x87\x82\xcd\n",
+	// 「N」キーを押してください。
+	"\x81uN\x81v\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B\n",
+	// (empty line)
+	"\n",
+};
+
 const char kEnglishClosingPrompt[] = "PRESS KEY TO CLOSE THE WINDOW.\n";
 // キーを押すと終了します。
 const char kJapaneseClosingPrompt[] = "\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81" "B\n";
@@ -75,13 +102,14 @@ void Write(const char* text)
 	WriteConsoleBytes(text, std::strlen(text));
 }
 
-void ShowDisclaimer()
+template <std::size_t JapaneseLines, std::size_t EnglishLines>
+void ShowLines(const char* const (&japanese)[JapaneseLines], const char* const (&english)[EnglishLines])
 {
 	if (IsJapaneseSystem()) {
-		for (const char* line : kJapaneseDisclaimer)
+		for (const char* line : japanese)
 			WriteShiftJisText(line);
 	} else {
-		for (const char* line : kEnglishDisclaimer)
+		for (const char* line : english)
 			Write(line);
 	}
 }
@@ -98,6 +126,22 @@ int AwaitAnswer()
 	}
 }
 
+// Shows the prompt and takes the answer: Y, y, N, n or kInputEnded.
+// Keys are taken unechoed from the moment the prompt shows.
+int TakeAnswer(bool answeredYes)
+{
+	BeginKeyWait();
+	Write(">");
+	int key = answeredYes ? 'Y' : AwaitAnswer();
+	EndKeyWait();
+	return key;
+}
+
+bool IsYes(int key)
+{
+	return key == 'Y' || key == 'y';
+}
+
 }  // namespace
 
 bool IsJapaneseSystem()
@@ -110,21 +154,30 @@ bool IsJapaneseSystem()
 
 Answer AskAgreement(bool answeredYes)
 {
-	ShowDisclaimer();
-	// Keys are taken unechoed from the moment the prompt shows.
-	BeginKeyWait();
-	Write(">");
-	int key = answeredYes ? 'Y' : AwaitAnswer();
-	EndKeyWait();
+	ShowLines(kJapaneseDisclaimer, kEnglishDisclaimer);
+	int key = TakeAnswer(answeredYes);
 	if (key == kInputEnded) {
 		// No answer will come: end the prompt's line, and say what to do.
 		Write("\n");
 		Write("The input ended before Y or N: nothing was done. Scripts answer with --yes.\n");
 		return kNoAnswer;
 	}
-	bool agreed = key == 'Y' || key == 'y';
+	bool agreed = IsYes(key);
 	Write(agreed ? "Y\n\n" : "N\n\n");
 	return agreed ? kAnsweredYes : kAnsweredNo;
+}
+
+bool AskWholeTagScan()
+{
+	// A key typed while the pages were cleaned is no answer to a question
+	// not yet asked; piped bytes are, and stay.
+	BeginKeyWait();
+	DiscardTypedAhead();
+	EndKeyWait();
+	ShowLines(kJapaneseWholeTagOffer, kEnglishWholeTagOffer);
+	bool again = IsYes(TakeAnswer(false));
+	Write(again ? "Y\n\n" : "N\n\n");
+	return again;
 }
 
 void PrintClosingPrompt()

@@ -20,7 +20,7 @@ void RecordUnreadableFolder(void* context, const char* folder)
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
-	JobOutcome outcome = ProcessHtmlFile(path);
+	JobOutcome outcome = ProcessHtmlFile(path, tally->options);
 	if (outcome != kJobNotHtml)
 		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
 	return outcome;
@@ -34,4 +34,26 @@ void CleanPath(const char* path, RunTally* tally)
 	}
 	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
 	WalkFolder(path, visitor);
+}
+
+bool HasUnendedTag(const RunTally& tally)
+{
+	for (const PageRecord& page : tally.pages) {
+		if (page.outcome == kJobTagUnended)
+			return true;
+	}
+	return false;
+}
+
+void RetryWithWholeTags(RunTally* tally)
+{
+	JobOptions options;
+	options.wholeTags = true;
+	for (PageRecord& page : tally->pages) {
+		if (page.outcome != kJobTagUnended)
+			continue;
+		UsePathKind(page.kind);
+		page.outcome = ProcessHtmlFile(page.path.c_str(), options);
+		UsePathKind(kCodePagePath);
+	}
 }

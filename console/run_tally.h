@@ -22,6 +22,7 @@ struct FolderRecord {
 struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
+	JobOptions options;  // how each page of the run is cleaned
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.
@@ -29,5 +30,12 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally);
 
 // Runs the file job on path, or on every page below it when it is a folder.
 void CleanPath(const char* path, RunTally* tally);
+
+// True when a page of the run ended in "Error -1".
+bool HasUnendedTag(const RunTally& tally);
+
+// Runs the job again, with the whole-tag scan, on each page that ended in
+// "Error -1"; its record then holds the new outcome.
+void RetryWithWholeTags(RunTally* tally);
 
 #endif

@@ -11,6 +11,7 @@
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
 
 namespace {
 
@@ -225,13 +226,15 @@ void DropTemporary(const JobNames& names)
 // Runs the stripper from the page into the temporary file. Returns its
 // result, a close failure (the last bytes reach the disk only at close)
 // included: a cut-short copy must never be used.
-int CopyCleaned(const JobFiles& files, std::int64_t* removed)
+int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
+    StripStop* stop)
 {
 	BlockReader* input = OpenBlockFileReader(files.page.file, files.page.size);
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
-		result = StripSpans(input, output, removed);
+		result = options.wholeTags ? StripTags(input, output, removed) :
+		                             StripSpans(input, output, removed, stop);
 	if (input != nullptr)
 		CloseBlockReader(input);
 	if (output != nullptr) {
@@ -256,7 +259,34 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	return ReplaceWithCleanedCopy(names, *files) ? kJobCleaned : kJobNotReplaced;
 }
 
-JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
+// The line after "Error -1" that says why the page could not be cleaned.
+void ReportStop(const StripStop& stop, const JobOptions& options)
+{
+	if (options.wholeTags) {
+		Report("The page ends inside a tag, a comment or a quoted value that does not end.\n");
+		return;
+	}
+	const char* why = nullptr;
+	bool wholeTagsClean = true;
+	switch (stop.cause) {
+	case kStopTagPastLine:
+		why = "the tag to remove goes on in the next line";
+		break;
+	case kStopTagInLongLine:
+		why = "the line is longer than 4,095 bytes and is split inside the tag to remove";
+		break;
+	case kStopTagAtInputEnd:
+		why = "the page ends inside the tag to remove";
+		wholeTagsClean = false;
+		break;
+	default:
+		return;
+	}
+	const char* remedy = options.suggestAll && wholeTagsClean ? "; --all cleans such a page" : "";
+	Report("Line %lld: %s%s.\n", static_cast<long long>(stop.line), why, remedy);
+}
+
+JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOptions& options)
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
@@ -272,12 +302,14 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
 	}
 	RegisterLiveTemporary(names.temporary);
 	std::int64_t removed = 0;
-	int result = CopyCleaned(*files, &removed);
+	StripStop stop = {0, kStopNone};
+	int result = CopyCleaned(*files, options, &removed, &stop);
 	if (result != 0) {
 		Report("Error %d\n", result);
 		// A tag that does not end keeps what was copied before it, to show
 		// where; any other failure leaves nothing half-written behind.
 		if (result == kStripTagUnended) {
+			ReportStop(stop, options);
 			ForgetLiveTemporary();
 			return kJobTagUnended;
 		}
@@ -293,7 +325,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files)
 
 // The page is opened first and the temporary file made only then: a page
 // that cannot be cleaned leaves the temporary name as it was.
-JobOutcome CleanFile(const JobNames& names)
+JobOutcome CleanFile(const JobNames& names, const JobOptions& options)
 {
 	JobFiles files{{kNoFile, {}, 0, 0, 0, 0}, kNoFile};
 	int error = OpenPage(names.path, &files.page);
@@ -306,7 +338,7 @@ JobOutcome CleanFile(const JobNames& names)
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
-	JobOutcome outcome = CleanOpenPage(names, &files);
+	JobOutcome outcome = CleanOpenPage(names, &files, options);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
 	if (files.page.file != kNoFile)
@@ -321,7 +353,7 @@ bool IsJobFailure(JobOutcome outcome)
 	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
 }
 
-JobOutcome ProcessHtmlFile(const char* path)
+JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
@@ -338,7 +370,7 @@ JobOutcome ProcessHtmlFile(const char* path)
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits)
-		outcome = CleanFile(names);
+		outcome = CleanFile(names, options);
 	else
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
 		       " than 260 bytes. The file is unchanged.\n");

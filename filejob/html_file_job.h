@@ -25,6 +25,7 @@ enum JobOutcome {
 	kJobNothingToClean,  // no language tag: the page untouched
 	kJobOpenFailed,      // "Could not open file."
 	kJobTagUnended,      // "Error -1": a tag to remove does not end in its piece
+	                     // (whole tags: a tag, comment or value never ends)
 	kJobRunFailed,       // "Error N": reading, writing or memory failed
 	kJobPathTooLong,     // the path or a name derived from it does not fit
 	kJobNotReplaced,     // cleaned, but the copy could not take the page's place
@@ -36,6 +37,12 @@ enum JobOutcome {
 // True for the outcomes in which a page that should be cleaned was not.
 bool IsJobFailure(JobOutcome outcome);
 
-JobOutcome ProcessHtmlFile(const char* path);
+// How a job cleans its page.
+struct JobOptions {
+	bool wholeTags = false;   // the whole-tag scan in place of the line scan
+	bool suggestAll = false;  // no question follows: a reason line names --all
+};
+
+JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});
 
 #endif

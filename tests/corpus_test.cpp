@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,6 +59,10 @@ const std::set<std::string> kPagesThatFail = {
 	"miraiken/before2013/unused_html/Circle04012.html",
 };
 
+const std::regex kReasonOfAPageThatFails("Error -1\nLine [1-9][0-9]*: (the tag to remove goes on"
+    " in the next line|the line is longer than 4,095 bytes and is split inside the tag to"
+    " remove)\\.\n\n\n");
+
 std::string WithoutCrLf(const std::string& text)
 {
 	std::string out;
@@ -91,7 +96,9 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 		const std::string cleaned = ReadWholeFile(path);
 
 		if (kPagesThatFail.count(page.file)) {
-			EXPECT_EQ(report, "Error -1\n\n\n");
+			// Each of them is one the whole-tag scan can clean, and the
+			// reason line says so by its cause.
+			EXPECT_TRUE(std::regex_match(report, kReasonOfAPageThatFails)) << report;
 			EXPECT_EQ(cleaned, original);
 			EXPECT_FALSE(fs::exists(stem.string() + ".bak"));
 		} else if (page.languageTags == 0) {

@@ -75,7 +75,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 	run.blocks = {
 		Job("good.htm", "2 tags have been removed."),
 		Job("plain.html", "No tag has been removed."),
-		Job("broken.htm", "Error -1"),
+		Job("broken.htm", "Error -1\nLine 2: the tag to remove goes on in the next line."),
 		// A folder is walked, whatever its name.
 		"No .htm or .html page in the folder folder.htm or below it.\n\n\n",
 		Job("oldbak.htm", "2 tags have been removed.\nCould not rename the file to oldbak.bak"

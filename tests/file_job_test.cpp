@@ -161,8 +161,79 @@ TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
 {
 	const std::string page = "<span lang=x>a</span>\n<span lang=\"en\"\nstyle=x>b</span>\n";
 	folder.Write("e.htm", page);
-	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\n\n\n");
+	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\nLine 2: the tag to remove goes on in the"
+	    " next line.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
+}
+
+// Why a run stopped, said on the line after "Error -1" (which stays as it
+// is); --yes has no question to follow, so its line names the way out
+// where there is one. The page is never touched.
+struct StopCase {
+	const char* name;
+	std::string page;
+	JobOptions options;
+	std::string reason;
+};
+
+void PrintTo(const StopCase& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class ReasonLine : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ReasonLine, FollowsErrorMinusOneAndLeavesThePage)
+{
+	const StopCase& c = GetParam();
+	TempFolder folder;
+	folder.Write("r.htm", c.page);
+	EXPECT_EQ(CaptureJob(folder / "r.htm", c.options),
+	    "FILE : " + folder / "r.htm" + "\nError -1\n" + c.reason + "\n\n\n");
+	EXPECT_EQ(folder.Read("r.htm"), c.page);
+	EXPECT_FALSE(folder.Has("r.bak"));
+}
+
+const std::string kPastItsLine = "<p>a</p>\n<p>b <span lang=en\nstyle=x>c</span></p>\n";
+// The 4,095-byte read ends inside the tag on line 2, and the tag's own
+// line ends only later.
+const std::string kSplitLongLine = "top\n" + std::string(4090, 'x') + "<span lang=en>y</span>\n";
+const std::string kEndsInTag = "a\n\nb<span lang=en";
+const JobOptions kLineScan{};
+const JobOptions kNoQuestion{false, true};
+const JobOptions kWholeTags{true, false};
+
+INSTANTIATE_TEST_SUITE_P(Causes, ReasonLine,
+    testing::Values(
+        StopCase{"TagPastItsLine", kPastItsLine, kLineScan,
+            "Line 2: the tag to remove goes on in the next line."},
+        StopCase{"TagPastItsLineWithYes", kPastItsLine, kNoQuestion,
+            "Line 2: the tag to remove goes on in the next line; --all cleans such a page."},
+        StopCase{"LongLineSplitInTheTag", kSplitLongLine, kLineScan,
+            "Line 2: the line is longer than 4,095 bytes and is split inside the tag to remove."},
+        StopCase{"LongLineSplitInTheTagWithYes", kSplitLongLine, kNoQuestion,
+            "Line 2: the line is longer than 4,095 bytes and is split inside the tag to remove;"
+            " --all cleans such a page."},
+        // --all would not end that tag either: no way out is named.
+        StopCase{"PageEndsInTheTag", kEndsInTag, kNoQuestion,
+            "Line 3: the page ends inside the tag to remove."},
+        StopCase{"WholeTagsValueNeverEnds", "<p title=\"a>b</p>\n<span lang=x>c</span>\n", kWholeTags,
+            "The page ends inside a tag, a comment or a quoted value that does not end."},
+        StopCase{"WholeTagsCommentNeverEnds", "<span lang=x>a</span><!-- b <span lang=y>\n",
+            kWholeTags, "The page ends inside a tag, a comment or a quoted value that does not end."}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// The whole-tag scan cleans what the line scan stops at: a tag over line
+// ends, a quoted '>', lang after other attributes; the line ends kept.
+TEST_F(FileJob, WholeTagsCleanAPageTheLineScanStopsAt)
+{
+	const std::string page = "<p><span lang=EN-US style='mso-a:b;\r\nmso-c:\"d>\"'>Hi</span>"
+	                         " <span\r\nstyle=x lang=ja>\x82\xa0</span><span class=k>k</span></p>\r\n";
+	folder.Write("w.htm", page);
+	EXPECT_EQ(Run("w.htm").substr(FileLine("w.htm").size(), 9), "Error -1\n");
+	EXPECT_EQ(CaptureJob(folder / "w.htm", kWholeTags), FileLine("w.htm") + "2 tags have been removed.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"w.htm", "<p>Hi \x82\xa0<span class=k>k</span></p>\r\n"},
+	    {"w.bak", page}}));
 }
 
 // index.htm and index.html share index.bak. A backup made earlier in the

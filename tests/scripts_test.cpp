@@ -91,7 +91,7 @@ TEST(OptionTexts, HelpNamesEveryOptionTheFilesAndTheExitStatus)
 	TempFolder folder;
 	PipeRun run = RunIn(folder, {"--help"}, "");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"  -h, --help ", "  -V, --version ", "  -y, --yes ",
-	    "  -- ", "./-name", "NAME.tmp", "NAME.bak", "Exit status:", "  0 ", "  1 ", "  2 "}));
+	    "  -a, --all ", "  -- ", "./-name", "Scans:", "--all uses the whole-tag scan", "NAME.tmp", "NAME.bak", "Exit status:", "  0 ", "  1 ", "  2 "}));
 }
 
 // After "--", and as ./-name before it, a name that begins with '-' is a
@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
             Job("missing.htm", "Could not open file."), 1,
             std::string(kOneFailure) + "Not cleaned (open-failed): missing.htm\n\n\n"},
         OutcomeCase{"TagWithoutItsEnd", [](const TempFolder& f) { f.Write("p.htm", kUnended); },
-            "p.htm", Job("p.htm", "Error -1"), 1,
+            "p.htm", Job("p.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") +
+                kEnglishWholeTagOffer + ">N\n\n", 1,
             std::string(kOneFailure) + "Not cleaned (unended-tag): p.htm\n\n\n"},
         OutcomeCase{"WriteError",
             [](const TempFolder& f) { f.Write("big.htm", "<span lang=x>" + std::string(70000, 'a') + "</span>\n"); },

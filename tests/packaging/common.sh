@@ -19,10 +19,13 @@ ExpectedFiles()
 	LC_ALL=C sort "$(dirname "${BASH_SOURCE[0]}")/installed_files.txt"
 }
 
-# The value of key in the [Desktop Entry] group of a desktop entry.
+# The value of key in a group of a desktop entry ([Desktop Entry] unless
+# a third argument names another).
 DesktopValue()
 {
-	sed -n "s/^$2=//p" "$1" | head -n 1
+	awk -v group="[${3:-Desktop Entry}]" -v key="$2=" '
+		/^\[/ { inside = $0 == group; next }
+		inside && index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$1"
 }
 
 # "WIDTHxHEIGHT" of a PNG image, from its header; fails for anything else.

@@ -38,11 +38,15 @@ Await "Xvfb" test -s "$scratch/display"
 display=:$(cat "$scratch/display")
 
 # What a desktop session would pass on, and no more.
-Launch()
+LaunchEntry()
 {
 	env -i DISPLAY="$display" HOME="$scratch" LANG=C.UTF-8 \
 		PATH="$root/usr/bin:/usr/bin:/bin" XDG_DATA_DIRS="$root/usr/share:/usr/share" \
-		gio launch "$entry" "$@" || fail "gio launch failed"
+		gio launch "$@" || fail "gio launch failed"
+}
+Launch()
+{
+	LaunchEntry "$entry" "$@"
 }
 X()
 {
@@ -85,21 +89,47 @@ Close()
 	fail "the program did not end at a key"
 }
 
+# Drops pages onto a launcher entry: the program in the terminal it opens
+# gets the command line expected ('|' between arguments) and is answered Y.
+Drop()
+{
+	local launcher=$1 expected=$2 arguments
+	shift 2
+	LaunchEntry "$launcher" "$@"
+	Await "the terminal" TerminalWindow
+	Await "the program" ProgramIn
+	arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
+	[ "$arguments" = "$expected" ] || fail "the program got the arguments $arguments"
+	sleep 0.3
+	Type y
+}
+
 # Two pages dropped onto the launcher.
 page='<p><span lang="ja">Hello</span></p>\n'
 printf "$page" >"$scratch/a.html"
 printf "$page" >"$scratch/b b.htm"
-Launch "$scratch/a.html" "$scratch/b b.htm"
-Await "the terminal" TerminalWindow
-Await "the program" ProgramIn
-arguments=$(tr '\0' '|' <"/proc/$program/cmdline")
-[ "$arguments" = "quellmark|$scratch/a.html|$scratch/b b.htm|" ] ||
-	fail "the program got the arguments $arguments"
-sleep 0.3
-Type y
+Drop "$entry" "quellmark|$scratch/a.html|$scratch/b b.htm|" "$scratch/a.html" "$scratch/b b.htm"
 Await "the cleaned pages" test -e "$scratch/a.bak" -a -e "$scratch/b b.bak"
 cmp "$scratch/a.html" <(printf '<p>Hello</p>\r\n') || fail "a.html was not cleaned"
 Gone "$program" && fail "the program ended before its closing prompt was answered"
+Close
+Await "the terminal to close" Gone "$terminal"
+
+# The whole-tag action as a desktop runs it on pages dropped onto it: its
+# Exec in place of the entry's. A page whose tag goes on over a line end,
+# which the line scan leaves, is cleaned.
+action=$scratch/action.desktop
+actionExec=$(DesktopValue "$entry" Exec 'Desktop Action whole-tags')
+awk -v exec="$actionExec" '
+	/^\[/ { inside = $0 == "[Desktop Entry]" }
+	!inside { exit }
+	/^Actions=/ { next }
+	/^Exec=/ { $0 = "Exec=" exec }
+	{ print }' "$entry" >"$action"
+printf "<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n" >"$scratch/word.htm"
+Drop "$action" "quellmark|--all|$scratch/word.htm|" "$scratch/word.htm"
+Await "the cleaned page" test -e "$scratch/word.bak"
+cmp "$scratch/word.htm" <(printf '<p>Hi</p>\r\n') || fail "word.htm was not cleaned"
 Close
 Await "the terminal to close" Gone "$terminal"
 
@@ -119,4 +149,4 @@ chooser=$(pgrep -P "$program" | head -n 1)
 [ -n "$chooser" ] || fail "the dialog is no child of the program"
 kill "$chooser"
 Close
-echo "launcher: dropped files cleaned, bare start opened the dialog"
+echo "launcher: dropped files cleaned, also by the whole-tag action; bare start opened the dialog"

@@ -33,6 +33,14 @@ const char kEnglishDisclaimer[] =
 
 const char kEnglishClosing[] = "PRESS KEY TO CLOSE THE WINDOW.\n";
 
+const char kEnglishWholeTagOffer[] =
+    "Some pages ended in \"Error -1\": a tag to remove goes on past its line, as in pages\n"
+    "made by Word. The whole-tag scan reads tags wherever their lines end and can clean them.\n"
+    "\n"
+    "To clean them with the whole-tag scan, press 'Y' key.  To leave them as they are, press\n"
+    "'N' key.\n"
+    "\n";
+
 const char kJapaneseDisclaimerUtf8[] =
     "このプログラムは、Microsoft FrontPageが迷惑にも勝手に付加する\n"
     "<span lang=\"..\">〜</span>を自動的に除去します。\n"
@@ -50,6 +58,15 @@ const char kJapaneseDisclaimerUtf8[] =
     "\n";
 
 const char kJapaneseClosingUtf8[] = "キーを押すと終了します。\n";
+
+const char kJapaneseWholeTagOfferUtf8[] =
+    "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
+    "ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、\n"
+    "これらのページも処理できます。\n"
+    "\n"
+    "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
+    "「N」キーを押してください。\n"
+    "\n";
 
 std::string Encode(const std::string& utf8, const char* codeset)
 {

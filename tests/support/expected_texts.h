@@ -7,9 +7,12 @@
 
 extern const char kEnglishDisclaimer[];
 extern const char kEnglishClosing[];
+// The offer of the whole-tag scan after pages ended in "Error -1".
+extern const char kEnglishWholeTagOffer[];
 // The Japanese texts as UTF-8.
 extern const char kJapaneseDisclaimerUtf8[];
 extern const char kJapaneseClosingUtf8[];
+extern const char kJapaneseWholeTagOfferUtf8[];
 
 // A page with one language span, and what cleaning makes of it.
 extern const char kPage[];

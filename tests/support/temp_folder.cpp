@@ -75,9 +75,9 @@ std::string ReadWholeFile(const fs::path& path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string CaptureJob(const std::string& path)
+std::string CaptureJob(const std::string& path, const JobOptions& options)
 {
 	testing::internal::CaptureStdout();
-	ProcessHtmlFile(path.c_str());
+	ProcessHtmlFile(path.c_str(), options);
 	return testing::internal::GetCapturedStdout();
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "filejob/html_file_job.h"
+
 class TempFolder {
 public:
 	TempFolder();
@@ -31,6 +33,6 @@ private:
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 // What ProcessHtmlFile prints for path.
-std::string CaptureJob(const std::string& path);
+std::string CaptureJob(const std::string& path, const JobOptions& options = JobOptions{});
 
 #endif

@@ -64,6 +64,22 @@ JAPANESE_DISCLAIMER = (
     "\n")
 JAPANESE_CLOSING = "キーを押すと終了します。\n"
 
+ENGLISH_WHOLE_TAG_OFFER = (
+    "Some pages ended in \"Error -1\": a tag to remove goes on past its line, as in pages\n"
+    "made by Word. The whole-tag scan reads tags wherever their lines end and can clean them.\n"
+    "\n"
+    "To clean them with the whole-tag scan, press 'Y' key.  To leave them as they are, press\n"
+    "'N' key.\n"
+    "\n")
+JAPANESE_WHOLE_TAG_OFFER = (
+    "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
+    "ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、\n"
+    "これらのページも処理できます。\n"
+    "\n"
+    "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
+    "「N」キーを押してください。\n"
+    "\n")
+
 OPTIONS = None
 
 
@@ -288,6 +304,31 @@ class Scripts(WineTest):
                 if failure is not None:
                     self.assertIn(English('Summary: 2 pages: 1 cleaned, 0 had no language tag,'
                                           ' 1 not cleaned.\n' + failure), output)
+
+    def test_the_whole_tag_scan_after_error_minus_one_and_with_all(self):
+        # A tag wrapped onto the next line, as Word writes it.
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span>\x82\xa0</p>\r\n"
+        cleaned = b'<p>Hi\x82\xa0</p>\r\n'
+        stopped = Job('word.htm', 'Error -1\nLine 1: the tag to remove goes on in the next line.')
+        retried = Job('word.htm', '1 tags have been removed.')
+        english = English(ENGLISH_WHOLE_TAG_OFFER + '>')
+        japanese = ShiftJis(JAPANESE_WHOLE_TAG_OFFER + '>')
+        cases = [('Y retries', [], b'yxY', 'C', stopped + english + English('Y\n\n') + retried, 0),
+                 ('N leaves the page', [], b'yn', 'C', stopped + english + English('N\n\n'), 1),
+                 ('the end of input is N', [], b'y', 'C', stopped + english + English('N\n\n'), 1),
+                 ('Japanese', [], b'yy', 'ja_JP.UTF-8',
+                  stopped + japanese + English('Y\n\n') + retried, 0),
+                 ('--all asks nothing', ['--all'], b'yk', 'C', retried, 0)]
+        for name, options, keys, language, after, expected_status in cases:
+            with self.subTest(name):
+                folder = self.MakeFolder({'word.htm': word})
+                output, status = self.RunProgram(folder, options + ['word.htm'], keys, language)
+                self.assertEqual(status, expected_status, output)
+                self.assertTrue(output.endswith(English('>Y\n\n') + after +
+                                                (ShiftJis(JAPANESE_CLOSING) if language != 'C'
+                                                 else English(ENGLISH_CLOSING))), output)
+                self.assertEqual(ReadBytes(os.path.join(folder.path, 'word.htm')),
+                                 cleaned if expected_status == 0 else word)
 
 
 class HeldFiles(WineTest):

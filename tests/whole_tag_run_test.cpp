@@ -1,0 +1,246 @@
+// The whole-tag scan as a user reaches it: --all, the offer after pages
+// that ended in "Error -1" (on pipes and on a terminal), the reason lines
+// of a run with --yes, and the real pages of the corpus cleaned with it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// As Word writes them: the tag wraps at about 80 columns, lang comes after
+// other attributes, a '>' stands in a quoted value.
+const std::string kWordPage =
+    "<p class=MsoNormal><span lang=EN-US style='font-size:12.0pt;mso-fareast-font-family:\r\n"
+    "\"MS Mincho\"'>Hello</span><span\r\nstyle='mso-x:\">\"' lang=JA>\x82\xb1\x82\xf1</span></p>\r\n";
+const std::string kWordCleaned = "<p class=MsoNormal>Hello\x82\xb1\x82\xf1</p>\r\n";
+const char kWordReason[] = "Line 1: the tag to remove goes on in the next line.";
+// Cut short inside a tag: no scan can clean it.
+const std::string kCutPage = "<p>a</p>\r\n<span lang=en title='x";
+const char kCutReason[] = "Line 2: the page ends inside the tag to remove.";
+const char kCutWholeReason[] = "The page ends inside a tag, a comment or a quoted value that does not end.";
+
+PipeRun RunIn(const TempFolder& folder, const std::vector<std::string>& arguments,
+    const std::string& keys, const Environment& environment = {{"LANG", "C"}})
+{
+	PipeRun run = RunWithInput(Launch{arguments, environment, folder.Path().string()}, keys);
+	ExpectCleanExit(run);
+	return run;
+}
+
+// ---- The offer ---------------------------------------------------------------
+
+struct OfferCase {
+	const char* name;
+	std::vector<std::string> pages;  // good.htm, word.htm, cut.htm: in this order
+	std::string keys;                // the disclaimer's answer, then the offer's
+	std::string after;               // from the offer's prompt to the closing prompt
+	int status;
+	bool wordCleaned;
+};
+
+void PrintTo(const OfferCase& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class Offer : public testing::TestWithParam<OfferCase> {};
+
+// After the last report and before the summary: Y gives the pages that
+// ended in "Error -1" their job again with the whole-tag scan, and the
+// summary and status tell how each page ended at last, once.
+TEST_P(Offer, ComesAfterTheLastReportAndYRetriesThosePages)
+{
+	const OfferCase& c = GetParam();
+	TempFolder folder;
+	folder.Write("good.htm", kPage);
+	folder.Write("word.htm", kWordPage);
+	folder.Write("cut.htm", kCutPage);
+	PipeRun run = RunIn(folder, c.pages, c.keys);
+	std::string expected = std::string(kEnglishDisclaimer) + ">Y\n\n";
+	for (const std::string& page : c.pages) {
+		if (page == "good.htm")
+			expected += Job(page, "1 tags have been removed.");
+		else
+			expected += Job(page, std::string("Error -1\n") + (page == "word.htm" ? kWordReason : kCutReason));
+	}
+	EXPECT_EQ(run.output, expected + kEnglishWholeTagOffer + ">" + c.after + kEnglishClosing);
+	EXPECT_EQ(run.ending.status, c.status);
+	EXPECT_EQ(folder.Read("word.htm"), c.wordCleaned ? kWordCleaned : kWordPage);
+	EXPECT_EQ(folder.Has("word.bak"), c.wordCleaned);
+	EXPECT_EQ(folder.Read("cut.htm"), kCutPage);
+}
+
+const std::string kWordRetried = Job("word.htm", "2 tags have been removed.");
+const std::string kCutRetried = Job("cut.htm", std::string("Error -1\n") + kCutWholeReason);
+
+INSTANTIATE_TEST_SUITE_P(Answers, Offer,
+    testing::Values(
+        OfferCase{"YCleansThePage", {"good.htm", "word.htm"}, "yY", "Y\n\n" + kWordRetried +
+            "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n", 0, true},
+        OfferCase{"OtherKeysIgnoredThenSmallY", {"word.htm"}, "yx\r\n q\x1b[Ay", "Y\n\n" + kWordRetried, 0, true},
+        // The page that no scan cleans is retried too, and counted once.
+        OfferCase{"YWithAPageNoScanCleans", {"good.htm", "word.htm", "cut.htm"}, "yy",
+            "Y\n\n" + kWordRetried + kCutRetried +
+            "Summary: 3 pages: 2 cleaned, 0 had no language tag, 1 not cleaned.\n"
+            "Not cleaned (unended-tag): cut.htm\n\n\n", 1, true},
+        OfferCase{"NLeavesThePages", {"good.htm", "word.htm", "cut.htm"}, "yn",
+            "N\n\nSummary: 3 pages: 1 cleaned, 0 had no language tag, 2 not cleaned.\n"
+            "Not cleaned (unended-tag): word.htm\nNot cleaned (unended-tag): cut.htm\n\n\n", 1, false},
+        OfferCase{"EndOfInputIsN", {"word.htm"}, "yk", "N\n\n", 1, false}),
+    [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
+// The offer is in the disclaimer's language; piped out, as Shift-JIS bytes.
+TEST(OfferLanguage, JapaneseUnderAJapaneseLocale)
+{
+	TempFolder folder;
+	folder.Write("word.htm", kWordPage);
+	PipeRun run = RunIn(folder, {"word.htm"}, "yy", {{"LANG", "ja_JP.UTF-8"}});
+	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS") + ">Y\n\n" +
+	              Job("word.htm", std::string("Error -1\n") + kWordReason) +
+	              Encode(kJapaneseWholeTagOfferUtf8, "SHIFT_JIS") + ">Y\n\n" + kWordRetried +
+	              Encode(kJapaneseClosingUtf8, "SHIFT_JIS"));
+	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
+}
+
+// On a terminal the texts come in its character set, keys are taken
+// unechoed, and a key other than Y or N does nothing.
+TEST(OfferOnTerminal, AnsweredByKeys)
+{
+	TempFolder folder;
+	folder.Write("word.htm", kWordPage);
+	TerminalRun run(Launch{{"word.htm"}, {{"LANG", "ja_JP.UTF-8"}}, folder.Path().string()});
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	run.Type("y");
+	const std::string offer = Encode(kJapaneseWholeTagOfferUtf8, "UTF-8") + ">";
+	ASSERT_TRUE(run.WaitFor(offer));
+	run.Type("x");
+	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(150)));
+	EXPECT_EQ(folder.Read("word.htm"), kWordPage);
+	run.Type("Y");
+	const std::string closing = Encode(kJapaneseClosingUtf8, "UTF-8");
+	ASSERT_TRUE(run.WaitFor(closing));
+	Ending ending = PressKeyToClose(run, " ");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_TRUE(ContainsInOrder(run.Output(), {offer + "Y\n\n" + kWordRetried + closing}));
+	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
+}
+
+// ---- Runs that ask nothing --------------------------------------------------------
+
+struct QuietCase {
+	const char* name;
+	std::vector<std::string> arguments;
+	std::string page;
+	std::string keys;
+	std::string report;  // the page's job report
+	int status;
+	std::string cleaned;  // the page afterwards
+	bool waits = true;    // a closing prompt: no --yes
+};
+
+void PrintTo(const QuietCase& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class NoOffer : public testing::TestWithParam<QuietCase> {};
+
+// With --all every page had the whole-tag scan already; with --yes no one
+// is there to answer, so the reason line names --all; without an
+// "Error -1" there is nothing to offer.
+TEST_P(NoOffer, TheRunGoesOnToTheClosingPrompt)
+{
+	const QuietCase& c = GetParam();
+	TempFolder folder;
+	folder.Write("p.htm", c.page);
+	std::vector<std::string> arguments = c.arguments;
+	arguments.push_back("p.htm");
+	PipeRun run = RunIn(folder, arguments, c.keys);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + Job("p.htm", c.report) +
+	              (c.waits ? kEnglishClosing : ""));
+	EXPECT_EQ(run.ending.status, c.status);
+	EXPECT_EQ(folder.Read("p.htm"), c.cleaned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
+    testing::Values(
+        QuietCase{"AllCleansTheWordPage", {"--all"}, kWordPage, "yk", "2 tags have been removed.", 0,
+            kWordCleaned},
+        QuietCase{"ShortAllWithYes", {"-ay"}, kWordPage, "", "2 tags have been removed.", 0,
+            kWordCleaned, false},
+        QuietCase{"AllWithAPageNoScanCleans", {"-a"}, kCutPage, "yk",
+            std::string("Error -1\n") + kCutWholeReason, 1, kCutPage},
+        QuietCase{"YesNamesAll", {"--yes"}, kWordPage, "",
+            "Error -1\nLine 1: the tag to remove goes on in the next line; --all cleans such a page.",
+            1, kWordPage, false},
+        QuietCase{"YesNamesNoWayOutWhereThereIsNone", {"-y"}, kCutPage, "",
+            std::string("Error -1\n") + kCutReason, 1, kCutPage, false},
+        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+
+// ---- The real pages ---------------------------------------------------------------
+
+struct SiteRun {
+	long long pages = -1, cleaned = -1, clean = -1, failed = -1;
+	long long removed = 0;
+	std::string output;
+};
+
+SiteRun CleanCopyOfCorpus(const std::vector<std::string>& options)
+{
+	TempFolder folder;
+	fs::copy(QUELLMARK_CORPUS_DIR, folder.Path() / "site", fs::copy_options::recursive);
+	std::vector<std::string> arguments = options;
+	arguments.push_back("site");
+	PipeRun run = RunWithoutInput(Launch{arguments, {{"LANG", "C"}}, folder.Path().string()});
+	ExpectCleanExit(run);
+	SiteRun site;
+	site.output = run.output;
+	std::smatch match;
+	if (std::regex_search(run.output, match, std::regex("Summary: ([0-9]+) pages: ([0-9]+) cleaned, "
+	                                                    "([0-9]+) had no language tag, ([0-9]+) not cleaned")))
+		site = {std::stoll(match[1]), std::stoll(match[2]), std::stoll(match[3]), std::stoll(match[4]), 0,
+		    run.output};
+	const std::regex removed("\n([0-9]+) tags have been removed\\.\n");
+	for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), removed);
+	     it != std::sregex_iterator(); ++it)
+		site.removed += std::stoll((*it)[1]);
+	return site;
+}
+
+// Every page that the line scan stops at is one the whole-tag scan cleans;
+// the figures of both are printed for the record.
+TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
+{
+	if (!fs::exists(fs::path(QUELLMARK_CORPUS_DIR) / "MANIFEST.tsv"))
+		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
+	SiteRun lines = CleanCopyOfCorpus({"--yes"});
+	SiteRun whole = CleanCopyOfCorpus({"--yes", "--all"});
+	std::cout << "line scan: " << lines.cleaned << " of " << lines.pages << " pages cleaned, "
+	          << lines.removed << " tags removed, " << lines.failed << " not cleaned\n"
+	          << "--all:     " << whole.cleaned << " of " << whole.pages << " pages cleaned, "
+	          << whole.removed << " tags removed, " << whole.failed << " not cleaned\n";
+	ASSERT_GT(lines.failed, 0) << "the corpus no longer shows what --all is for";
+	EXPECT_EQ(whole.pages, lines.pages);
+	EXPECT_EQ(whole.failed, 0);
+	EXPECT_EQ(whole.output.find("Error -1"), std::string::npos);
+	EXPECT_EQ(whole.cleaned + whole.clean, whole.pages);
+	EXPECT_GT(whole.removed, lines.removed);
+	EXPECT_EQ(lines.output.find("Some pages ended"), std::string::npos);
+}
+
+}  // namespace
