@@ -64,11 +64,12 @@ const char* const kJapaneseDisclaimer[] = {
 
 // Offered after a run in which pages ended in "Error -1".
 const char* const kEnglishWholeTagOffer[] = {
-	"Some pages ended in \"Error -1\": a tag to remove goes on past its line, as in pages\n",
-	"made by Word. The whole-tag scan reads tags wherever their lines end and can clean them.\n",
+	"Some pages ended in \"Error -1\": a tag to remove goes on past its\n",
+	"line, as in pages made by Word.  The whole-tag scan reads tags\n",
+	"wherever their lines end and can clean these pages.\n",
 	"\n",
-	"To clean them with the whole-tag scan, press 'Y' key.  To leave them as they are, press\n",
-	"'N' key.\n",
+	"To clean them with the whole-tag scan, press 'Y' key.  To leave\n",
+	"them as they are, press 'N' key.\n",
 	"\n",
 };
 

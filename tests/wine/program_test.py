@@ -65,11 +65,12 @@ JAPANESE_DISCLAIMER = (
 JAPANESE_CLOSING = "キーを押すと終了します。\n"
 
 ENGLISH_WHOLE_TAG_OFFER = (
-    "Some pages ended in \"Error -1\": a tag to remove goes on past its line, as in pages\n"
-    "made by Word. The whole-tag scan reads tags wherever their lines end and can clean them.\n"
+    "Some pages ended in \"Error -1\": a tag to remove goes on past its\n"
+    "line, as in pages made by Word.  The whole-tag scan reads tags\n"
+    "wherever their lines end and can clean these pages.\n"
     "\n"
-    "To clean them with the whole-tag scan, press 'Y' key.  To leave them as they are, press\n"
-    "'N' key.\n"
+    "To clean them with the whole-tag scan, press 'Y' key.  To leave\n"
+    "them as they are, press 'N' key.\n"
     "\n")
 JAPANESE_WHOLE_TAG_OFFER = (
     "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
