@@ -60,6 +60,14 @@ int DeleteUnlessHeld(const wchar_t* path)
 	return CloseHandle(handle) ? 0 : LastError();
 }
 
+// Both names of a rename as the W calls take them.
+int ToWidePaths(const char* from, const char* to, std::wstring* wideFrom, std::wstring* wideTo)
+{
+	if (int error = ToWidePath(from, wideFrom))
+		return error;
+	return ToWidePath(to, wideTo);
+}
+
 }  // namespace
 
 int OpenPage(const char* path, OpenedPage* page)
@@ -213,9 +221,7 @@ int RenameReplacing(const char* from, const char* to)
 {
 	std::wstring wideFrom;
 	std::wstring wideTo;
-	if (int error = ToWidePath(from, &wideFrom))
-		return error;
-	if (int error = ToWidePath(to, &wideTo))
+	if (int error = ToWidePaths(from, to, &wideFrom, &wideTo))
 		return error;
 	if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING))
 		return 0;
@@ -237,9 +243,7 @@ int RenameWithoutReplacing(const char* from, const char* to)
 {
 	std::wstring wideFrom;
 	std::wstring wideTo;
-	if (int error = ToWidePath(from, &wideFrom))
-		return error;
-	if (int error = ToWidePath(to, &wideTo))
+	if (int error = ToWidePaths(from, to, &wideFrom, &wideTo))
 		return error;
 	return MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
