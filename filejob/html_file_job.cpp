@@ -290,7 +290,11 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
+	HoldEndingSignals();
 	int error = CreateTemporaryFile(names.temporary, &files->temporary);
+	if (error == 0)
+		RegisterLiveTemporary(names.temporary);
+	ReleaseEndingSignals();
 	if (error == kFileInUse) {
 		Report("%s is being cleaned by another run (it holds %s); the file is unchanged.\n",
 		    names.shownPath, names.shownTemporary);
@@ -300,7 +304,6 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
-	RegisterLiveTemporary(names.temporary);
 	std::int64_t removed = 0;
 	StripStop stop = {0, kStopNone};
 	int result = CopyCleaned(*files, options, &removed, &stop);

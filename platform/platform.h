@@ -202,6 +202,12 @@ void InstallEndingHandlers();
 void RegisterLiveTemporary(const char* path);
 void ForgetLiveTemporary();
 
+// Between these calls an ending signal waits: the temporary file made in
+// between is registered before any handler looks for it, so that neither
+// a file left behind nor another run's file is ever taken for it.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
+
 // ---- Keyboard --------------------------------------------------------------
 
 constexpr int kNoKey = 0;

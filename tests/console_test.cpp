@@ -308,24 +308,37 @@ TEST_P(TerminalRestored, ASignalDuringAWaitGivesTheTerminalBack)
 }
 
 // Echo is off while the jobs run too: a signal then must also give the
-// terminal back. The job waits on a FIFO, so the signal finds it there.
+// terminal back, and take the job's partial copy with it. The page is large
+// enough that the job is still copying when the program is stopped at its
+// "FILE" line; the signal is sent, or typed, while it is stopped and is met
+// once it goes on.
 TEST_P(TerminalRestored, ASignalDuringAJobGivesTheTerminalBack)
 {
 	TempFolder folder;
-	ASSERT_EQ(mkfifo((folder / "slow.html").c_str(), 0600), 0);
+	std::string page;
+	page.reserve((64u << 20) + 4096);
+	while (page.size() < (64u << 20))
+		page += kPage;
+	folder.Write("slow.html", page);
 	TerminalRun run(InFolder(folder, {{"LANG", "C"}}, {"slow.html"}));
 	ASSERT_TRUE(run.WaitFor("\n\n>"));
 	run.Type("y");
 	ASSERT_TRUE(run.WaitFor("FILE : slow.html\n"));
+	run.Signal(SIGSTOP);
 	ASSERT_TRUE(run.WaitForMode(ICANON | ECHO, 0));
 	if (GetParam().keys != nullptr)
 		run.Type(GetParam().keys);
 	else
 		run.Signal(GetParam().signal);
+	run.Signal(SIGCONT);
 	Ending ending = run.WaitForEnd();
 	EXPECT_TRUE(ending.signalled);
 	EXPECT_EQ(ending.status, GetParam().signal);
 	EXPECT_TRUE(Canonical(run.Mode()));
+	ASSERT_EQ(run.Output().find("tags have been removed"), std::string::npos)
+	    << "the job was over before the signal: the page is too small for this machine";
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"slow.html", page}}))
+	    << "the page changed, or a partial copy stayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestored,

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -17,6 +18,8 @@ const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Longer than any path a job takes.
 char gTemporary[1024];
 volatile sig_atomic_t gTemporaryLive = 0;
+
+sigset_t gHeldMask;
 
 // The handler was reset on entry (SA_RESETHAND), so the signal raised here
 // ends the program once the handler returns.
@@ -66,4 +69,18 @@ void RegisterLiveTemporary(const char* path)
 void ForgetLiveTemporary()
 {
 	gTemporaryLive = 0;
+}
+
+void HoldEndingSignals()
+{
+	sigset_t ending;
+	sigemptyset(&ending);
+	for (int signal : kEndingSignals)
+		sigaddset(&ending, signal);
+	pthread_sigmask(SIG_BLOCK, &ending, &gHeldMask);
+}
+
+void ReleaseEndingSignals()
+{
+	pthread_sigmask(SIG_SETMASK, &gHeldMask, nullptr);
 }

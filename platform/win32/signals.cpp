@@ -19,12 +19,18 @@ namespace {
 wchar_t gTemporary[32768];
 volatile LONG gTemporaryLive = 0;
 
+// Held by the job while it makes and registers its temporary file; the
+// handler, on its own thread, waits for it.
+SRWLOCK gGate = SRWLOCK_INIT;
+
 // The file is held open (shared for delete), so it goes once the
 // process ends and its handle is closed.
 BOOL WINAPI EndOnControl(DWORD)
 {
+	AcquireSRWLockExclusive(&gGate);
 	if (InterlockedCompareExchange(&gTemporaryLive, 0, 1) == 1)
 		DeleteFileW(gTemporary);
+	ReleaseSRWLockExclusive(&gGate);
 	return FALSE;  // the system's own handler ends the program
 }
 
@@ -50,4 +56,14 @@ void RegisterLiveTemporary(const char* path)
 void ForgetLiveTemporary()
 {
 	InterlockedExchange(&gTemporaryLive, 0);
+}
+
+void HoldEndingSignals()
+{
+	AcquireSRWLockExclusive(&gGate);
+}
+
+void ReleaseEndingSignals()
+{
+	ReleaseSRWLockExclusive(&gGate);
 }
