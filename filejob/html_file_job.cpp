@@ -324,11 +324,16 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 }
 
 // The page is opened first and the temporary file made only then: a page
-// that cannot be cleaned leaves the temporary name as it was.
-JobOutcome CleanFile(const JobNames& names, const JobOptions& options)
+// that cannot be cleaned leaves the temporary name as it was. opened, when
+// given, is the page the caller opened already.
+JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage* opened)
 {
 	JobFiles files{{kNoFile, {}, 0, 0, 0, 0}, kNoFile};
-	int error = OpenPage(names.path, &files.page);
+	int error = 0;
+	if (opened != nullptr)
+		files.page = *opened;
+	else
+		error = OpenPage(names.path, &files.page);
 	if (error == kNotRegularFile) {
 		Report("The file is not a regular file (a pipe, a device or a socket). It is"
 		       " unchanged.\n");
@@ -346,14 +351,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options)
 	return outcome;
 }
 
-}  // namespace
-
-bool IsJobFailure(JobOutcome outcome)
-{
-	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
-}
-
-JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options)
+JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
@@ -369,12 +367,32 @@ JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options)
 	Report("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
-	if (fits)
-		outcome = CleanFile(names, options);
-	else
+	if (fits) {
+		outcome = CleanFile(names, options, opened);
+	} else {
+		if (opened != nullptr)
+			CloseFile(opened->file);
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
 		       " than 260 bytes. The file is unchanged.\n");
+	}
 	Report("\n\n");
 	ReleaseReports();
 	return outcome;
+}
+
+}  // namespace
+
+bool IsJobFailure(JobOutcome outcome)
+{
+	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
+}
+
+JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options)
+{
+	return ProcessPage(path, options, nullptr);
+}
+
+JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page, const JobOptions& options)
+{
+	return ProcessPage(path, options, &page);
 }
