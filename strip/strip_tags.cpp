@@ -28,15 +28,18 @@ struct TagRun {
 	const char* window;  // the block the scanner is on
 	char beforeWindow;   // the input byte before it, '\0' at the start
 	bool bareLineFeeds;  // the block holds an LF with no CR before it
-	std::uint64_t* carriageReturns;  // marks of the block's CR
+	std::uint64_t* lessThans;        // marks of the block's '<', for the scanner
 	std::uint64_t* lineFeeds;        // marks of the block's LF
+	std::uint64_t* carriageReturns;  // marks of the block's CR, twice over
+	std::uint64_t* carriageReturnsToo;
 };
 
 // An LF is bare when the input byte before it, in the block or before it,
-// is no CR.
-bool HoldsBareLineFeed(TagRun* run, const char* bytes, std::size_t size)
+// is no CR: a test of whole words of marks, with no stop at every line.
+bool MarkBlock(TagRun* run, const char* bytes, std::size_t size)
 {
-	MarkBytes(bytes, size, '\r', '\n', run->carriageReturns, run->lineFeeds);
+	MarkBytes(bytes, size, '<', '\n', run->lessThans, run->lineFeeds);
+	MarkBytes(bytes, size, '\r', '\r', run->carriageReturns, run->carriageReturnsToo);
 	std::uint64_t carry = run->beforeWindow == '\r' ? 1 : 0;
 	for (std::size_t w = 0; w < MarkWords(size); ++w) {
 		std::uint64_t followsCr = (run->carriageReturns[w] << 1) | carry;
@@ -97,8 +100,9 @@ int ScanInput(TagScanner* scanner, TagRun* run, std::int64_t* removedCount)
 		RawWindow window = ReadNextBlock(run->input);
 		if (window.size > 0) {
 			run->window = window.bytes;
-			run->bareLineFeeds = HoldsBareLineFeed(run, window.bytes, window.size);
-			int result = ScanTagBlock(scanner, window.bytes, window.size, &sink, removedCount);
+			run->bareLineFeeds = MarkBlock(run, window.bytes, window.size);
+			int result = ScanTagBlock(scanner, window.bytes, window.size, &sink, removedCount,
+			    run->lessThans);
 			if (result == 0)
 				result = BlockWriterError(run->output);
 			if (result != 0)
@@ -122,13 +126,14 @@ int StripTagsHolding(BlockReader* input, BlockWriter* output, std::int64_t* remo
     std::size_t holdLimit)
 {
 	std::size_t words = MarkWords(WindowCapacity(input));
-	std::size_t marksSize = 2 * words * sizeof(std::uint64_t);
+	std::size_t marksSize = 4 * words * sizeof(std::uint64_t);
 	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
 	if (marks == nullptr)
 		return kStripOutOfMemory;
 	TagScanner scanner;
 	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
-	TagRun run{input, output, nullptr, '\0', true, marks, marks + words};
+	TagRun run{input, output, nullptr, '\0', true, marks, marks + words, marks + 2 * words,
+	    marks + 3 * words};
 	int result = ScanInput(&scanner, &run, removedCount);
 	EndTagScan(&scanner);
 	GiveBackRunBuffer(marks, marksSize);
