@@ -247,7 +247,10 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at, StripStop* stop)
 		std::size_t held = scan->size - start;
 		std::size_t reach = held < kLongestRawPiece ? scan->size : start + kLongestRawPiece;
 		std::size_t lineFeed = NextMark(scan->lineFeeds, start, reach) - start;
-		std::size_t end = start + RawPieceLength(scan->bytes + start, held, lineFeed);
+		// Most pieces are lines well short of the limit.
+		std::size_t end = start + (lineFeed + 1 < kLongestRawPiece && lineFeed < held
+		                                  ? lineFeed + 1
+		                                  : RawPieceLength(scan->bytes + start, held, lineFeed));
 		int result = ScanPiece(scan, start, end, stop);
 		*at = end;
 		if (result != 0)
