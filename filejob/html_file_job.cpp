@@ -324,25 +324,21 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 }
 
 // The page is opened first and the temporary file made only then: a page
-// that cannot be cleaned leaves the temporary name as it was. opened, when
-// given, is the page the caller opened already.
-JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage* opened)
+// that cannot be cleaned leaves the temporary name as it was. page is what
+// opening it gave, with openError.
+JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage& page,
+    int openError)
 {
-	JobFiles files{{kNoFile, {}, 0, 0, 0, 0}, kNoFile};
-	int error = 0;
-	if (opened != nullptr)
-		files.page = *opened;
-	else
-		error = OpenPage(names.path, &files.page);
-	if (error == kNotRegularFile) {
+	if (openError == kNotRegularFile) {
 		Report("The file is not a regular file (a pipe, a device or a socket). It is"
 		       " unchanged.\n");
 		return kJobSpecialFile;
 	}
-	if (error != 0) {
+	if (openError != 0) {
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
+	JobFiles files{page, kNoFile};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
@@ -363,15 +359,25 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	}
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
-	// At once: a large page takes a while, and the reader sees which.
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	int openError = 0;
+	if (opened != nullptr)
+		page = *opened;
+	else if (fits)
+		openError = OpenPage(names.path, &page);
+	// A page of one block is done before anyone could read the line, which
+	// goes out with the rest of its report; a larger page takes a while,
+	// and the reader sees at once which it is.
+	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
+		HoldReports();
 	Report("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits) {
-		outcome = CleanFile(names, options, opened);
+		outcome = CleanFile(names, options, page, openError);
 	} else {
-		if (opened != nullptr)
-			CloseFile(opened->file);
+		if (page.file != kNoFile)
+			CloseFile(page.file);
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
 		       " than 260 bytes. The file is unchanged.\n");
 	}
