@@ -16,18 +16,32 @@ void RecordUnreadableFolder(void* context, const char* folder)
 	    FolderRecord{folder, CurrentPathKind()});
 }
 
+void RecordOutcome(const char* path, JobOutcome outcome, RunTally* tally)
+{
+	if (outcome != kJobNotHtml)
+		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
+}
+
 }  // namespace
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
 	JobOutcome outcome = ProcessHtmlFile(path, tally->options);
-	if (outcome != kJobNotHtml)
-		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
+	RecordOutcome(path, outcome, tally);
 	return outcome;
 }
 
+// A page name that opens as a regular file names a page: the open tells
+// what a look at the path would, one call sooner. Any other path, and a
+// page that does not open, is looked at first as before, so a folder
+// named like a page is walked and a failure is reported by the job.
 void CleanPath(const char* path, RunTally* tally)
 {
+	OpenedPage page;
+	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
+		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
+		return;
+	}
 	if (KindOfPath(path) != kPathFolder) {
 		CleanAndRecord(path, tally);
 		return;

@@ -327,25 +327,65 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 }
 
 // The page is opened first and the temporary file made only then: a page
-// that cannot be cleaned leaves the temporary name as it was.
-JobOutcome CleanFile(const JobNames& names, const JobOptions& options)
+// that cannot be cleaned leaves the temporary name as it was. page is what
+// opening it gave, with openError.
+JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage& page,
+    int openError)
 {
-	JobFiles files{{kNoFile, {}, 0, 0, 0, 0}, kNoFile};
-	int error = OpenPage(names.path, &files.page);
-	if (error == kNotRegularFile) {
+	if (openError == kNotRegularFile) {
 		Report("The file is not a regular file (a pipe, a device or a socket). It is"
 		       " unchanged.\n");
 		return kJobSpecialFile;
 	}
-	if (error != 0) {
+	if (openError != 0) {
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
+	JobFiles files{page, kNoFile};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
 	if (files.page.file != kNoFile)
 		CloseFile(files.page.file);
+	return outcome;
+}
+
+JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+{
+	char shown[kShownSize];
+	if (!IsHtmlName(path)) {
+		HoldReports();
+		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
+		Report("\n\n");
+		ReleaseReports();
+		return kJobNotHtml;
+	}
+	JobNames names;
+	bool fits = DeriveNames(path, &names);
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	int openError = 0;
+	if (opened != nullptr)
+		page = *opened;
+	else if (fits)
+		openError = OpenPage(names.path, &page);
+	// A page of one block is done before anyone could read the line, which
+	// goes out with the rest of its report; a larger page takes a while,
+	// and the reader sees at once which it is.
+	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
+		HoldReports();
+	Report("FILE : %s\n", Shown(path, shown));
+	HoldReports();
+	JobOutcome outcome = kJobPathTooLong;
+	if (fits) {
+		outcome = CleanFile(names, options, page, openError);
+	} else {
+		if (page.file != kNoFile)
+			CloseFile(page.file);
+		Report("The path is too long: it and its .tmp and .bak names must be shorter"
+		       " than 260 bytes. The file is unchanged.\n");
+	}
+	Report("\n\n");
+	ReleaseReports();
 	return outcome;
 }
 
@@ -358,26 +398,10 @@ bool IsJobFailure(JobOutcome outcome)
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options)
 {
-	char shown[kShownSize];
-	if (!IsHtmlName(path)) {
-		HoldReports();
-		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
-		Report("\n\n");
-		ReleaseReports();
-		return kJobNotHtml;
-	}
-	JobNames names;
-	bool fits = DeriveNames(path, &names);
-	// At once: a large page takes a while, and the reader sees which.
-	Report("FILE : %s\n", Shown(path, shown));
-	HoldReports();
-	JobOutcome outcome = kJobPathTooLong;
-	if (fits)
-		outcome = CleanFile(names, options);
-	else
-		Report("The path is too long: it and its .tmp and .bak names must be shorter"
-		       " than 260 bytes. The file is unchanged.\n");
-	Report("\n\n");
-	ReleaseReports();
-	return outcome;
+	return ProcessPage(path, options, nullptr);
+}
+
+JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page, const JobOptions& options)
+{
+	return ProcessPage(path, options, &page);
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/platform.h"
+
 // Path buffers hold MAX_PATH bytes, the terminator included.
 constexpr std::size_t kPathBufferSize = 260;
 
@@ -44,5 +46,11 @@ struct JobOptions {
 };
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});
+
+// ProcessHtmlFile for the page at path that OpenPage has opened already,
+// as a caller that must know what a path names learns from the open: the
+// job takes the page over and closes it.
+JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page,
+    const JobOptions& options = JobOptions{});
 
 #endif

@@ -4,7 +4,9 @@
 // the raw bytes (a CR LF is one text byte), so the scan sees the same
 // pieces, tags and piece ends as a line-by-line scan of text would. Cuts
 // leave bytes where they are: the kept runs between them are copied once,
-// from the window straight into the output block.
+// from the window straight into the output block. A run goes on over the
+// pieces that cut nothing, so most pieces cost no copy of their own: only
+// a cut, a bare LF, the end of the window or a failure writes it out.
 //
 // Levels live on an explicit stack rather than the call stack, so no page
 // can nest deeply enough to crash.
@@ -94,7 +96,19 @@ struct Scan {
 	std::size_t size;
 	bool last;
 	std::int64_t line;  // the input line the current piece is on
+	std::size_t run;    // kept bytes from here on are not written yet
+	bool wrote;         // output went out since the last error check
 };
+
+// Writes the kept bytes held back, up to end.
+void WriteRunTo(Scan* scan, std::size_t end)
+{
+	if (end > scan->run) {
+		WriteOutput(scan->output, scan->bytes + scan->run, end - scan->run);
+		scan->wrote = true;
+	}
+	scan->run = end;
+}
 
 void ReadOnAndMark(Scan* scan, std::size_t used)
 {
@@ -132,10 +146,30 @@ int StopAt(Scan* scan, std::size_t end, StripStop* stop)
 	return kStripTagUnended;
 }
 
-// Scans the piece [start, end) of the window and outputs what it keeps.
+// Writes the run held back up to end, its last byte a bare LF that goes
+// out as CR LF. A run of one piece takes one copy, as a page of bare LFs
+// makes one at every line end.
+void WriteRunAsText(Scan* scan, std::size_t end)
+{
+	std::size_t n = end - scan->run;
+	if (n <= kLongestRawPiece) {
+		char* out = ReserveOutput(scan->output, n + 1);
+		CommitOutput(scan->output, CopyLastRun(scan->bytes + scan->run, n, true, out));
+		scan->run = end;
+		scan->wrote = true;
+		return;
+	}
+	WriteRunTo(scan, end - 1);
+	WriteOutput(scan->output, "\r", 1);
+}
+
+// Scans the piece [start, end) of the window. A piece without a cut only
+// lengthens the run held back; the first cut writes the run out to the
+// piece's start, and the piece then goes out on its own, reserved and
+// committed whole, so a piece that fails leaves nothing.
 int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 {
-	char* out = ReserveOutput(scan->output, kLongestRawPiece + 1);
+	char* out = nullptr;
 	const char* bytes = scan->bytes;
 	LevelStack* levels = &scan->levels;
 	std::size_t kept = start;
@@ -157,6 +191,11 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			std::size_t close = FindTagEnd(bytes + at, left, 0, tag == kLanguageTag ? 11 : 6);
 			if (close == left)
 				return StopAt(scan, end, stop);
+			if (out == nullptr) {
+				WriteRunTo(scan, start);
+				out = ReserveOutput(scan->output, kLongestRawPiece + 1);
+				scan->wrote = true;
+			}
 			std::memcpy(out, bytes + kept, at - kept);
 			out += at - kept;
 			at += close + 1;
@@ -171,9 +210,23 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 		}
 	}
 	bool bareLineFeed = bytes[end - 1] == '\n' && (end - 1 == start || bytes[end - 2] != '\r');
-	out = CopyLastRun(bytes + kept, end - kept, bareLineFeed, out);
-	CommitOutput(scan->output, out);
+	if (out != nullptr) {
+		out = CopyLastRun(bytes + kept, end - kept, bareLineFeed, out);
+		CommitOutput(scan->output, out);
+		scan->run = end;
+	} else if (bareLineFeed) {
+		WriteRunAsText(scan, end);
+	}
 	return 0;
+}
+
+// The pieces before a failing one went well: their bytes go out, and a
+// write error among them is what the run reports, as it came first.
+int FailPiece(Scan* scan, std::size_t start, int result)
+{
+	WriteRunTo(scan, start);
+	int error = BlockWriterError(scan->output);
+	return error != 0 ? error : result;
 }
 
 // Scans the pieces from *at on; *at is where the next piece begins.
@@ -181,8 +234,12 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at, StripStop* stop)
 {
 	for (;;) {
 		if (scan->size - *at < kLongestRawPiece && !scan->last) {
+			WriteRunTo(scan, *at);
+			if (BlockWriterError(scan->output) != 0)
+				return BlockWriterError(scan->output);
 			ReadOnAndMark(scan, *at);
 			*at = 0;
+			scan->run = 0;
 		}
 		if (*at == scan->size)
 			break;
@@ -190,16 +247,23 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at, StripStop* stop)
 		std::size_t held = scan->size - start;
 		std::size_t reach = held < kLongestRawPiece ? scan->size : start + kLongestRawPiece;
 		std::size_t lineFeed = NextMark(scan->lineFeeds, start, reach) - start;
-		std::size_t end = start + RawPieceLength(scan->bytes + start, held, lineFeed);
+		// Most pieces are lines well short of the limit.
+		std::size_t end = start + (lineFeed + 1 < kLongestRawPiece && lineFeed < held
+		                                  ? lineFeed + 1
+		                                  : RawPieceLength(scan->bytes + start, held, lineFeed));
 		int result = ScanPiece(scan, start, end, stop);
 		*at = end;
 		if (result != 0)
-			return result;
+			return FailPiece(scan, start, result);
 		if (scan->bytes[end - 1] == '\n')
 			++scan->line;
-		if (BlockWriterError(scan->output) != 0)
-			return BlockWriterError(scan->output);
+		if (scan->wrote) {
+			scan->wrote = false;
+			if (BlockWriterError(scan->output) != 0)
+				return BlockWriterError(scan->output);
+		}
 	}
+	WriteRunTo(scan, *at);
 	if (BlockWriterError(scan->output) != 0)
 		return BlockWriterError(scan->output);
 	return BlockReaderError(scan->input);
@@ -234,7 +298,7 @@ int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCou
 	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
 	if (marks == nullptr)
 		return kStripOutOfMemory;
-	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1};
+	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1, 0, false};
 	int result = ScanPieces(&scan, stop);
 	std::free(scan.levels.modes);
 	GiveBackRunBuffer(marks, marksSize);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
 
 namespace {
@@ -111,6 +112,7 @@ struct Block {
 	std::size_t runStart;
 	const TagScanSink* sink;
 	std::int64_t* removedCount;
+	const std::uint64_t* lessThans;  // the block's '<' marks, or nullptr
 };
 
 void KeepUpTo(Block* b, std::size_t end)
@@ -527,6 +529,12 @@ int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& 
 }
 
 // One step outside a tag's name and attributes.
+// The next '<' at or after i, or the block's size.
+inline std::size_t FindLessThan(const Block* b, std::size_t i)
+{
+	return b->lessThans != nullptr ? NextMark(b->lessThans, i, b->size) : Find(b->bytes, i, b->size, '<');
+}
+
 std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 {
 	TagScanner* s = b->scanner;
@@ -534,7 +542,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 	unsigned char c = p[i];
 	switch (s->state) {
 	case kText: {
-		i = Find(p, i, b->size, '<');
+		i = FindLessThan(b, i);
 		if (i == b->size)
 			return i;
 		TagShape shape;
@@ -600,7 +608,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 		}
 		return i;
 	case kRawText:
-		i = Find(p, i, b->size, '<');
+		i = FindLessThan(b, i);
 		if (i < b->size) {
 			s->state = kRawEndTag;
 			s->rawMatched = 1;
@@ -649,9 +657,9 @@ void StartTagScan(TagScanner* s, char* hold, std::size_t holdLimit)
 }
 
 int ScanTagBlock(TagScanner* s, const char* bytes, std::size_t size, const TagScanSink* sink,
-    std::int64_t* removedCount)
+    std::int64_t* removedCount, const std::uint64_t* lessThans)
 {
-	Block b{s, reinterpret_cast<const unsigned char*>(bytes), size, 0, sink, removedCount};
+	Block b{s, reinterpret_cast<const unsigned char*>(bytes), size, 0, sink, removedCount, lessThans};
 	std::size_t i = 0;
 	int error = 0;
 	while (i < size && error == 0)
@@ -671,7 +679,7 @@ int ScanTagBlock(TagScanner* s, const char* bytes, std::size_t size, const TagSc
 
 int FinishTagScan(TagScanner* s, const TagScanSink* sink)
 {
-	Block b{s, nullptr, 0, 0, sink, nullptr};
+	Block b{s, nullptr, 0, 0, sink, nullptr, nullptr};
 	switch (s->state) {
 	case kText:
 	case kRawText:

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "strip/block_reader.h"
+#include "tests/support/memory_stream.h"
 #include "tests/support/strip_cases.h"
 #include "tests/support/strip_check.h"
 #include "tests/support/strip_model.h"
@@ -70,6 +72,42 @@ TEST(StripAgainstModel, PieceBoundaries)
 		for (std::size_t head = 4070; head <= 4100; ++head) {
 			std::string input = "<span lang=a>" + std::string(head, 'h') + tail;
 			EXPECT_EQ(CheckStripSpans(input), "") << head << " + " << tail;
+		}
+	}
+}
+
+TEST(StripAgainstModel, KeptRunsOverManyPieces)
+{
+	// Lines that cut nothing, past a piece and an output block of 8 KiB,
+	// then what ends the kept run: a bare LF, a cut, a cut in the piece
+	// that fails, a lone CR, the end of the input. The model check picks
+	// its own reads and blocks; whole reads into large blocks, where a
+	// run grows longest, are checked against the expected bytes as well.
+	struct RunEnd {
+		const char* input;
+		const char* kept;
+		bool fails;
+	};
+	const RunEnd ends[] = {
+		{"bare\n", "bare\r\n", false},
+		{"a<span lang=x>b</span>c\r\n", "abc\r\n", false},
+		{"x<span lang=y>z</span><span lang=w\r\n", "", true},
+		{"cr\rcr\n<span lang=q>r</span>\n", "cr\rcr\r\nr\r\n", false},
+		{"tail", "tail", false},
+	};
+	for (std::size_t lines : {1000u, 2100u, 17000u}) {
+		std::string lineRun;
+		for (std::size_t n = 0; n < lines; ++n)
+			lineRun += n % 7 == 0 ? "<p>line</p>\r\n" : "line\r\n";
+		for (const RunEnd& end : ends) {
+			std::string input = lineRun + end.input + lineRun + end.input;
+			EXPECT_EQ(CheckStripSpans(input), "") << lines << " + " << end.input;
+			std::string kept = end.fails ? lineRun : lineRun + end.kept + lineRun + end.kept;
+			for (std::size_t block : {std::size_t{4096}, kDefaultBlockSize}) {
+				StripRun run = RunStrip(input, block);
+				EXPECT_EQ(run.result, end.fails ? -1 : 0) << lines << " + " << end.input;
+				EXPECT_TRUE(run.output == kept) << lines << " + " << end.input << " in blocks of " << block;
+			}
 		}
 	}
 }

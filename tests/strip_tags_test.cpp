@@ -113,6 +113,25 @@ const LongTag kLongTags[] = {
 INSTANTIATE_TEST_SUITE_P(Tags, LongTagTest, testing::ValuesIn(kLongTags),
     [](const testing::TestParamInfo<LongTag>& info) { return std::string(info.param.name); });
 
+// A block without a bare LF hands its runs on unsearched: the one bare LF
+// of a page, on either side of each 64-byte step of the search for them
+// and at the start of a block, still goes out as CR LF.
+TEST(StripTagsLineEnds, LoneBareLineFeedAnywhereInTheBlock)
+{
+	for (std::size_t at = 60; at <= 132; ++at) {
+		std::string input = std::string(at, 'a') + "\nb<span lang=x>c</span>d\r\ne";
+		std::string expected = std::string(at, 'a') + "\r\nbcd\r\ne";
+		for (std::size_t chunk : {std::size_t{0}, at, at + 1}) {
+			StripRun run = RunStripTags(input, chunk);
+			EXPECT_EQ(run.result, 0) << at << " in chunks of " << chunk;
+			EXPECT_EQ(run.output, expected) << at << " in chunks of " << chunk;
+		}
+		// A CR just before the LF, at the end of a block too, keeps it as it is.
+		std::string crLf = std::string(at, 'a') + "\r\nb<span lang=x>c</span>d";
+		EXPECT_EQ(RunStripTags(crLf, at + 1).output, std::string(at, 'a') + "\r\nbcd") << at;
+	}
+}
+
 TEST(StripTagsReplay, TagLongerThanTheBlockNeedsASeekableInput)
 {
 	const std::string page = "<span style='" + Filler(200000) + "'>a</span>";

@@ -171,6 +171,25 @@ std::string CheckFullDisk(const Faults& faults, std::string_view bytes, int resu
 	    Shown(expected.substr(0, faults.room));
 }
 
+// The first problem check finds with the marks made each way this
+// processor has, named with the way.
+std::string OnEveryMarkPath(const std::function<std::string()>& check)
+{
+	std::string problem;
+	MarkPath was = CurrentMarkPath();
+	for (MarkPath path : {kMarkScalar, kMarkSse2, kMarkAvx2}) {
+		if (!UseMarkPath(path))
+			continue;
+		problem = check();
+		if (!problem.empty()) {
+			problem += " (marks made the " + std::string(MarkPathName(path)) + " way)";
+			break;
+		}
+	}
+	UseMarkPath(was);
+	return problem;
+}
+
 }  // namespace
 
 std::string CheckStripSpans(std::string_view fileBytes)
@@ -179,23 +198,15 @@ std::string CheckStripSpans(std::string_view fileBytes)
 	if (model.depth > kCheckedDepth)
 		return "";
 	Faults faults = ChooseFaults(fileBytes, EncodeTextMode(model.written).size());
-	std::string problem;
-	MarkPath was = CurrentMarkPath();
-	for (MarkPath path : {kMarkScalar, kMarkSse2, kMarkAvx2}) {
-		if (!UseMarkPath(path))
-			continue;
-		problem = CheckAsTheBytesStand(fileBytes, faults, model);
-		if (problem.empty())
-			problem = CheckFailedRead(fileBytes, faults);
-		if (problem.empty())
-			problem = CheckFullDisk(faults, fileBytes, model.result, model.removed,
+	std::string problem = OnEveryMarkPath([&] {
+		std::string found = CheckAsTheBytesStand(fileBytes, faults, model);
+		if (found.empty())
+			found = CheckFailedRead(fileBytes, faults);
+		if (found.empty())
+			found = CheckFullDisk(faults, fileBytes, model.result, model.removed,
 			    EncodeTextMode(model.written), RunSpans);
-		if (!problem.empty()) {
-			problem += " (marks made the " + std::string(MarkPathName(path)) + " way)";
-			break;
-		}
-	}
-	UseMarkPath(was);
+		return found;
+	});
 	if (problem.empty())
 		return "";
 	return problem + " (reads of at most " + std::to_string(faults.chunk) + " bytes, blocks of " +
@@ -283,12 +294,16 @@ std::string CheckStripTags(std::string_view fileBytes)
 		return StripTagsHolding(in, out, removed, hold);
 	};
 	std::string problem = CheckCutsAreSpanTags(model);
-	if (problem.empty())
-		problem = CheckTagsAsTheBytesStand(fileBytes, faults, model, strip);
-	if (problem.empty())
-		problem = CheckTagsFailedRead(fileBytes, faults, model, strip);
-	if (problem.empty() && model.result == 0)
-		problem = CheckFullDisk(faults, fileBytes, 0, model.removed, expected, strip);
+	if (problem.empty()) {
+		problem = OnEveryMarkPath([&] {
+			std::string found = CheckTagsAsTheBytesStand(fileBytes, faults, model, strip);
+			if (found.empty())
+				found = CheckTagsFailedRead(fileBytes, faults, model, strip);
+			if (found.empty() && model.result == 0)
+				found = CheckFullDisk(faults, fileBytes, 0, model.removed, expected, strip);
+			return found;
+		});
+	}
 	if (problem.empty())
 		return "";
 	return "whole-tag scan: " + problem + " (reads of at most " + std::to_string(faults.chunk) +
