@@ -20,31 +20,9 @@
 #include "strip/byte_marks.h"
 #include "strip/byte_text.h"
 #include "strip/run_buffers.h"
+#include "strip/span_levels.h"
 
 namespace {
-
-enum LevelMode : unsigned char { kKeep, kDrop };
-
-// The open nested levels; the outermost level is implied by depth 0.
-struct LevelStack {
-	unsigned char* modes;
-	std::size_t depth;
-	std::size_t capacity;
-};
-
-bool PushLevel(LevelStack* stack, LevelMode mode)
-{
-	if (stack->depth == stack->capacity) {
-		std::size_t grown = stack->capacity ? stack->capacity * 2 : 64;
-		void* modes = std::realloc(stack->modes, grown);
-		if (modes == nullptr)
-			return false;
-		stack->modes = static_cast<unsigned char*>(modes);
-		stack->capacity = grown;
-	}
-	stack->modes[stack->depth++] = mode;
-	return true;
-}
 
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
 
@@ -89,7 +67,7 @@ struct Scan {
 	BlockReader* input;
 	BlockWriter* output;
 	std::int64_t* removed;
-	LevelStack levels;
+	SpanLevels levels;
 	std::uint64_t* lessThans;  // marks of the window's '<'
 	std::uint64_t* lineFeeds;  // marks of the window's LF
 	const char* bytes;         // the window
@@ -171,7 +149,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 {
 	char* out = nullptr;
 	const char* bytes = scan->bytes;
-	LevelStack* levels = &scan->levels;
+	SpanLevels* levels = &scan->levels;
 	std::size_t kept = start;
 	std::size_t at = start;
 	while ((at = NextMark(scan->lessThans, at, end)) < end) {
@@ -181,9 +159,9 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			++at;
 		} else if (tag == kOtherSpanTag) {
 			++at;
-			if (!PushLevel(levels, kKeep))
+			if (!PushLevel(levels, kKeepLevel))
 				return kStripOutOfMemory;
-		} else if (tag == kClosingTag && (levels->depth == 0 || levels->modes[levels->depth - 1] == kKeep)) {
+		} else if (tag == kClosingTag && (levels->depth == 0 || levels->modes[levels->depth - 1] == kKeepLevel)) {
 			at += left < 6 ? left : 6;
 			if (levels->depth > 0)
 				--levels->depth;
@@ -204,7 +182,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 				--levels->depth;
 			} else {
 				++*scan->removed;
-				if (!PushLevel(levels, kDrop))
+				if (!PushLevel(levels, kDropLevel))
 					return kStripOutOfMemory;
 			}
 		}
@@ -300,7 +278,7 @@ int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCou
 		return kStripOutOfMemory;
 	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1, 0, false};
 	int result = ScanPieces(&scan, stop);
-	std::free(scan.levels.modes);
+	FreeLevels(&scan.levels);
 	GiveBackRunBuffer(marks, marksSize);
 	return result;
 }

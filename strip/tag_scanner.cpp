@@ -39,7 +39,6 @@ enum ScanState : unsigned char {
 };
 
 enum TagFate : unsigned char { kOpenFate, kKept, kCut };
-enum LevelMode : unsigned char { kKeepLevel, kDropLevel };
 
 // Element names the scan tells apart, as bits of a set of candidates.
 constexpr unsigned char kSpan = 1;
@@ -123,24 +122,6 @@ void KeepUpTo(Block* b, std::size_t end)
 	b->runStart = end;
 }
 
-bool PushLevel(TagScanner* s, LevelMode mode)
-{
-	if (s->depth == s->capacity) {
-		std::size_t grown = s->capacity ? s->capacity * 2 : 64;
-		void* levels = std::realloc(s->levels, grown);
-		if (levels == nullptr)
-			return false;
-		s->levels = static_cast<unsigned char*>(levels);
-		s->capacity = grown;
-	}
-	s->levels[s->depth++] = mode;
-	return true;
-}
-
-bool InDropLevel(const TagScanner* s)
-{
-	return s->depth > 0 && s->levels[s->depth - 1] == kDropLevel;
-}
 
 // The open tag stays. Its bytes of this block are in the run already;
 // those of earlier blocks are the hold and, past it, a replay.
@@ -231,10 +212,10 @@ int EndName(Block* b, unsigned char c)
 		s->spaceAfterName = IsSpace(c);
 		return s->spaceAfterName ? 0 : DecideKeep(b);
 	}
-	if (s->depth == 0)
+	if (s->levels.depth == 0)
 		return DecideKeep(b);
-	bool drop = InDropLevel(s);
-	--s->depth;
+	bool drop = InDropLevel(&s->levels);
+	--s->levels.depth;
 	if (!drop)
 		return DecideKeep(b);
 	DecideCut(b);
@@ -265,7 +246,7 @@ int EndTag(Block* b, std::size_t at)
 		return 0;
 	if (cut)
 		++*b->removedCount;
-	if (!s->selfClosing && !PushLevel(s, cut ? kDropLevel : kKeepLevel))
+	if (!s->selfClosing && !PushLevel(&s->levels, cut ? kDropLevel : kKeepLevel))
 		return kStripOutOfMemory;
 	return 0;
 }
@@ -511,16 +492,16 @@ int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& 
 			b->runStart = end;
 			++*b->removedCount;
 		}
-		if (!shape.selfClosing && !PushLevel(s, language ? kDropLevel : kKeepLevel))
+		if (!shape.selfClosing && !PushLevel(&s->levels, language ? kDropLevel : kKeepLevel))
 			return kStripOutOfMemory;
 	} else if (shape.element == kSpan) {
-		if (s->depth == 0)
+		if (s->levels.depth == 0)
 			return 0;
-		if (InDropLevel(s)) {
+		if (InDropLevel(&s->levels)) {
 			KeepUpTo(b, start);
 			b->runStart = end;
 		}
-		--s->depth;
+		--s->levels.depth;
 	} else if (!shape.endTag && shape.element != 0) {
 		s->element = shape.element;
 		s->state = kRawText;
@@ -572,7 +553,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 		if (IsLetter(c)) {
 			BeginName(s, true);
 			s->state = kTagName;
-			if (!InDropLevel(s))
+			if (!InDropLevel(&s->levels))
 				*error = DecideKeep(b);
 			return i;
 		}
@@ -700,8 +681,5 @@ std::int64_t PendingTagStart(const TagScanner* s)
 
 void EndTagScan(TagScanner* s)
 {
-	std::free(s->levels);
-	s->levels = nullptr;
-	s->depth = 0;
-	s->capacity = 0;
+	FreeLevels(&s->levels);
 }

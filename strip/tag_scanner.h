@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "strip/span_levels.h"
+
 // Where the scanner's kept bytes go. replay hands on again input bytes
 // [from, to), counted from the first byte fed, that the hold let go of;
 // it returns 0 or an error code.
@@ -21,10 +23,7 @@ struct TagScanSink {
 };
 
 struct TagScanner {
-	// The open spans, innermost last: kDropLevel for a language span.
-	unsigned char* levels;
-	std::size_t depth;
-	std::size_t capacity;
+	SpanLevels levels;
 
 	// The tag that may still be cut: where its '<' is, and its first bytes
 	// when it began in an earlier block.

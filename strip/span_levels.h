@@ -1,0 +1,29 @@
+// The open spans of a scan, innermost last, one byte each: a level is kept
+// (its span stays) or dropped (a language span, whose closing tag goes
+// too). They live on the heap rather than the call stack, so no page can
+// nest deeply enough to crash; the outermost level is depth 0.
+#ifndef QUELLMARK_STRIP_SPAN_LEVELS_H
+#define QUELLMARK_STRIP_SPAN_LEVELS_H
+
+#include <cstddef>
+
+enum LevelMode : unsigned char { kKeepLevel, kDropLevel };
+
+struct SpanLevels {
+	unsigned char* modes;
+	std::size_t depth;
+	std::size_t capacity;
+};
+
+// Opens a level; false when memory for it runs out.
+bool PushLevel(SpanLevels* levels, LevelMode mode);
+
+inline bool InDropLevel(const SpanLevels* levels)
+{
+	return levels->depth > 0 && levels->modes[levels->depth - 1] == kDropLevel;
+}
+
+// Gives the memory back; the levels may be used again.
+void FreeLevels(SpanLevels* levels);
+
+#endif
