@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "filejob/report.h"
+#include "filejob/run_backups.h"
 #include "platform/platform.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
@@ -55,42 +55,6 @@ bool DeriveNames(const char* path, JobNames* names)
 const char* Shown(const char* name, char* buffer)
 {
 	return ShownName(name, buffer, kShownSize);
-}
-
-// ---- Backups made in this run -------------------------------------------
-
-// Each file this run moved to a backup name. A later page whose backup
-// name holds one of them (index.htm and index.html share index.bak, a
-// path given twice) must not replace it: it is some page's only previous
-// content.
-FileId* gBackups = nullptr;
-std::size_t gBackupCount = 0;
-std::size_t gBackupRoom = 0;
-
-void RememberBackup(const FileId& id)
-{
-	if (gBackupCount == gBackupRoom) {
-		std::size_t room = gBackupRoom == 0 ? 64 : gBackupRoom * 2;
-		void* grown = std::realloc(gBackups, room * sizeof(FileId));
-		if (grown == nullptr)
-			return;
-		gBackups = static_cast<FileId*>(grown);
-		gBackupRoom = room;
-	}
-	gBackups[gBackupCount++] = id;
-}
-
-bool IsBackupOfThisRun(const char* name)
-{
-	FileId named;
-	FileId target;
-	if (gBackupCount == 0 || IdentifyName(name, &named, &target) != 0)
-		return false;
-	for (std::size_t i = 0; i < gBackupCount; ++i) {
-		if (IsSameFile(gBackups[i], named))
-			return true;
-	}
-	return false;
 }
 
 // ---- Putting the cleaned copy in the page's place ------------------------
