@@ -79,6 +79,33 @@ TEST_P(MarkBytesTest, MarksExactlyTheTwoBytesAtEveryLengthAndOffset)
 	}
 }
 
+TEST_P(MarkBytesTest, EveryPairOfByteValuesSideBySide)
+{
+	// A word-at-a-time compare goes wrong, if at all, through a borrow or
+	// carry from one byte into the next: every value next to every value,
+	// in the vector part of a block and in its scalar tail, shows it.
+	std::string bytes(64 + 16, 'x');
+	std::vector<std::uint64_t> a(MarkWords(bytes.size())), b(MarkWords(bytes.size()));
+	for (std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{70}}) {
+		for (int left = 0; left < 256; ++left) {
+			for (int right = 0; right < 256; ++right) {
+				bytes[at] = static_cast<char>(left);
+				bytes[at + 1] = static_cast<char>(right);
+				MarkBytes(bytes.data(), bytes.size(), '<', '\n', a.data(), b.data());
+				std::uint64_t wantA[2] = {0, 0};
+				std::uint64_t wantB[2] = {0, 0};
+				for (std::size_t i = at; i <= at + 1; ++i) {
+					wantA[i / 64] |= std::uint64_t{bytes[i] == '<'} << (i % 64);
+					wantB[i / 64] |= std::uint64_t{bytes[i] == '\n'} << (i % 64);
+				}
+				ASSERT_TRUE(a[0] == wantA[0] && a[1] == wantA[1] && b[0] == wantB[0] && b[1] == wantB[1])
+				    << "bytes " << left << ", " << right << " at " << at;
+			}
+		}
+		bytes[at] = bytes[at + 1] = 'x';
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MarkBytesTest, testing::Values(kMarkScalar, kMarkSse2, kMarkAvx2), PathName);
 
 TEST(MarkBytes, BestPathIsOneThatExists)
