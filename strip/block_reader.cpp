@@ -16,8 +16,26 @@ struct BlockReader {
 	std::int64_t knownSize;  // or kUnknownSize
 	bool atEnd;
 	int error;
-	char* bytes;
+	char* bytes;   // the window, at a page boundary of buffer
+	void* buffer;  // capacity + kPageSize bytes
 };
+
+namespace {
+
+// A read into a window whose start sits just past a page boundary, as the
+// allocator's own header puts it, is copied by the system at half speed
+// on some processors: each load then waits for the store made just before
+// it to a byte of the same offset in its page. At a page boundary the
+// copy of a whole block is as fast as a copy can be.
+constexpr std::size_t kPageSize = 4096;
+
+char* AtPageBoundary(void* buffer)
+{
+	auto address = reinterpret_cast<std::uintptr_t>(buffer);
+	return static_cast<char*>(buffer) + (kPageSize - address % kPageSize) % kPageSize;
+}
+
+}  // namespace
 
 BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize, std::int64_t knownSize)
 {
@@ -27,11 +45,12 @@ BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize, std::in
 	if (reader == nullptr)
 		return nullptr;
 	reader->capacity = blockSize + kLongestRawPiece;
-	reader->bytes = static_cast<char*>(TakeRunBuffer(reader->capacity));
-	if (reader->bytes == nullptr) {
+	reader->buffer = TakeRunBuffer(reader->capacity + kPageSize);
+	if (reader->buffer == nullptr) {
 		std::free(reader);
 		return nullptr;
 	}
+	reader->bytes = AtPageBoundary(reader->buffer);
 	reader->channel = channel;
 	reader->blockSize = blockSize;
 	reader->begin = 0;
@@ -126,7 +145,7 @@ int CloseBlockReader(BlockReader* reader)
 {
 	int closed = reader->channel.close ? reader->channel.close(reader->channel.context) : 0;
 	int result = reader->error != 0 ? reader->error : closed;
-	GiveBackRunBuffer(reader->bytes, reader->capacity);
+	GiveBackRunBuffer(reader->buffer, reader->capacity + kPageSize);
 	std::free(reader);
 	return result;
 }
