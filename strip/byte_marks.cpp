@@ -10,20 +10,25 @@
 
 namespace {
 
-using MarkFunction = void (*)(const char*, std::size_t, char, char, std::uint64_t*, std::uint64_t*);
+// The marks of up to three byte values, made in one pass: values[k] is
+// marked in marks[k] for k < count.
+struct MarkSet {
+	int count;
+	unsigned char values[3];
+	std::uint64_t* marks[3];
+};
+
+using MarkFunction = void (*)(const char*, std::size_t, const MarkSet&);
 
 // The bytes of one word of marks, at most 64, one at a time.
-void MarkWordScalar(const char* bytes, std::size_t n, char first, char second,
-    std::uint64_t* firstWord, std::uint64_t* secondWord)
+void MarkWordScalar(const char* bytes, std::size_t n, const MarkSet& set, std::size_t word)
 {
-	std::uint64_t a = 0;
-	std::uint64_t b = 0;
-	for (std::size_t i = 0; i < n; ++i) {
-		a |= std::uint64_t{bytes[i] == first} << i;
-		b |= std::uint64_t{bytes[i] == second} << i;
+	for (int k = 0; k < set.count; ++k) {
+		std::uint64_t m = 0;
+		for (std::size_t i = 0; i < n; ++i)
+			m |= std::uint64_t{static_cast<unsigned char>(bytes[i]) == set.values[k]} << i;
+		set.marks[k][word] = m;
 	}
-	*firstWord = a;
-	*secondWord = b;
 }
 
 // Eight bits, one per byte of word that equals the byte repeated in
@@ -38,79 +43,79 @@ inline std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern)
 
 // Eight bytes at a time in plain integers; bytes are taken in memory
 // order whatever the processor's byte order.
-void MarkScalar(const char* bytes, std::size_t size, char first, char second,
-    std::uint64_t* firstMarks, std::uint64_t* secondMarks)
+template <int kCount>
+void MarkScalar(const char* bytes, std::size_t size, const MarkSet& set)
 {
 	const std::uint64_t ones = 0x0101010101010101ull;
-	const std::uint64_t pa = ones * static_cast<unsigned char>(first);
-	const std::uint64_t pb = ones * static_cast<unsigned char>(second);
+	std::uint64_t patterns[kCount];
+	for (int m = 0; m < kCount; ++m)
+		patterns[m] = ones * set.values[m];
 	std::size_t at = 0;
 	std::size_t word = 0;
 	for (; size - at >= 64; at += 64, ++word) {
-		std::uint64_t fa = 0;
-		std::uint64_t fb = 0;
+		std::uint64_t found[kCount] = {};
 		for (int k = 0; k < 8; ++k) {
 			const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes + at + 8 * k);
 			std::uint64_t w = 0;
 			for (int i = 0; i < 8; ++i)
 				w |= std::uint64_t{p[i]} << (8 * i);
-			fa |= EqualBytes(w, pa) << (8 * k);
-			fb |= EqualBytes(w, pb) << (8 * k);
+			for (int m = 0; m < kCount; ++m)
+				found[m] |= EqualBytes(w, patterns[m]) << (8 * k);
 		}
-		firstMarks[word] = fa;
-		secondMarks[word] = fb;
+		for (int m = 0; m < kCount; ++m)
+			set.marks[m][word] = found[m];
 	}
 	if (at < size)
-		MarkWordScalar(bytes + at, size - at, first, second, firstMarks + word, secondMarks + word);
+		MarkWordScalar(bytes + at, size - at, set, word);
 }
 
 #ifdef QUELLMARK_X86_64
 
 // The last word, shorter than 64 bytes, goes the scalar way: no read
 // passes the end of the input.
-void MarkSse2(const char* bytes, std::size_t size, char first, char second,
-    std::uint64_t* firstMarks, std::uint64_t* secondMarks)
+template <int kCount>
+void MarkSse2(const char* bytes, std::size_t size, const MarkSet& set)
 {
-	const __m128i a = _mm_set1_epi8(first);
-	const __m128i b = _mm_set1_epi8(second);
+	__m128i patterns[kCount];
+	for (int m = 0; m < kCount; ++m)
+		patterns[m] = _mm_set1_epi8(static_cast<char>(set.values[m]));
 	std::size_t at = 0;
 	std::size_t word = 0;
 	for (; size - at >= 64; at += 64, ++word) {
-		std::uint64_t fa = 0;
-		std::uint64_t fb = 0;
+		std::uint64_t found[kCount] = {};
 		for (int k = 0; k < 4; ++k) {
 			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
-			auto ma = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, a)));
-			auto mb = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b)));
-			fa |= std::uint64_t{ma} << (16 * k);
-			fb |= std::uint64_t{mb} << (16 * k);
+			for (int m = 0; m < kCount; ++m) {
+				auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, patterns[m])));
+				found[m] |= std::uint64_t{bits} << (16 * k);
+			}
 		}
-		firstMarks[word] = fa;
-		secondMarks[word] = fb;
+		for (int m = 0; m < kCount; ++m)
+			set.marks[m][word] = found[m];
 	}
 	if (at < size)
-		MarkWordScalar(bytes + at, size - at, first, second, firstMarks + word, secondMarks + word);
+		MarkWordScalar(bytes + at, size - at, set, word);
 }
 
-__attribute__((target("avx2"))) void MarkAvx2(const char* bytes, std::size_t size, char first,
-    char second, std::uint64_t* firstMarks, std::uint64_t* secondMarks)
+template <int kCount>
+__attribute__((target("avx2"))) void MarkAvx2(const char* bytes, std::size_t size, const MarkSet& set)
 {
-	const __m256i a = _mm256_set1_epi8(first);
-	const __m256i b = _mm256_set1_epi8(second);
+	__m256i patterns[kCount];
+	for (int m = 0; m < kCount; ++m)
+		patterns[m] = _mm256_set1_epi8(static_cast<char>(set.values[m]));
 	std::size_t at = 0;
 	std::size_t word = 0;
 	for (; size - at >= 64; at += 64, ++word) {
 		__m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
 		__m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
-		auto al = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, a)));
-		auto ah = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, a)));
-		auto bl = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, b)));
-		auto bh = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, b)));
-		firstMarks[word] = std::uint64_t{al} | std::uint64_t{ah} << 32;
-		secondMarks[word] = std::uint64_t{bl} | std::uint64_t{bh} << 32;
+		for (int m = 0; m < kCount; ++m) {
+			auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, patterns[m])));
+			auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, patterns[m])));
+			set.marks[m][word] = std::uint64_t{l} | std::uint64_t{h} << 32;
+		}
 	}
 	if (at < size)
-		MarkWordScalar(bytes + at, size - at, first, second, firstMarks + word, secondMarks + word);
+		MarkWordScalar(bytes + at, size - at, set, word);
 }
 
 bool HasAvx2()
@@ -121,60 +126,77 @@ bool HasAvx2()
 
 #endif
 
-MarkFunction FunctionFor(MarkPath path)
+// The two ways of a path: for two byte values and for three.
+struct MarkFunctions {
+	MarkFunction two;
+	MarkFunction three;
+};
+
+MarkFunctions FunctionsFor(MarkPath path)
 {
 	switch (path) {
 	case kMarkScalar:
-		return MarkScalar;
+		return {MarkScalar<2>, MarkScalar<3>};
 #ifdef QUELLMARK_X86_64
 	case kMarkSse2:
-		return MarkSse2;
+		return {MarkSse2<2>, MarkSse2<3>};
 	case kMarkAvx2:
-		return HasAvx2() ? MarkAvx2 : nullptr;
+		return HasAvx2() ? MarkFunctions{MarkAvx2<2>, MarkAvx2<3>} : MarkFunctions{nullptr, nullptr};
 	case kMarkBest:
-		return HasAvx2() ? MarkAvx2 : MarkSse2;
+		return HasAvx2() ? FunctionsFor(kMarkAvx2) : FunctionsFor(kMarkSse2);
 #else
 	case kMarkBest:
-		return MarkScalar;
+		return FunctionsFor(kMarkScalar);
 #endif
 	default:
-		return nullptr;
+		return {nullptr, nullptr};
 	}
 }
 
 MarkPath PathOf(MarkFunction function)
 {
 #ifdef QUELLMARK_X86_64
-	if (function == MarkAvx2)
+	if (function == MarkAvx2<2>)
 		return kMarkAvx2;
-	if (function == MarkSse2)
+	if (function == MarkSse2<2>)
 		return kMarkSse2;
 #endif
 	return kMarkScalar;
 }
 
-MarkFunction gMark = FunctionFor(kMarkBest);
+MarkFunctions gMark = FunctionsFor(kMarkBest);
 
 }  // namespace
 
 bool UseMarkPath(MarkPath path)
 {
-	MarkFunction function = FunctionFor(path);
-	if (function == nullptr)
+	MarkFunctions functions = FunctionsFor(path);
+	if (functions.two == nullptr)
 		return false;
-	gMark = function;
+	gMark = functions;
 	return true;
 }
 
 MarkPath CurrentMarkPath()
 {
-	return PathOf(gMark);
+	return PathOf(gMark.two);
 }
 
 void MarkBytes(const char* bytes, std::size_t size, char first, char second,
     std::uint64_t* firstMarks, std::uint64_t* secondMarks)
 {
-	gMark(bytes, size, first, second, firstMarks, secondMarks);
+	MarkSet set{2, {static_cast<unsigned char>(first), static_cast<unsigned char>(second), 0},
+	    {firstMarks, secondMarks, nullptr}};
+	gMark.two(bytes, size, set);
+}
+
+void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3])
+{
+	MarkSet set{3,
+	    {static_cast<unsigned char>(values[0]), static_cast<unsigned char>(values[1]),
+	        static_cast<unsigned char>(values[2])},
+	    {marks[0], marks[1], marks[2]}};
+	gMark.three(bytes, size, set);
 }
 
 const char* MarkPathName(MarkPath path)

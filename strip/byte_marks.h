@@ -1,6 +1,6 @@
 // The one pass over raw input that finds every byte a scan must stop at:
-// two bitmaps, one bit per input byte, for two chosen byte values. The
-// scans then step from bit to bit instead of testing every byte.
+// bitmaps, one bit per input byte, for two (or three) chosen byte values.
+// The scans then step from bit to bit instead of testing every byte.
 #ifndef QUELLMARK_STRIP_BYTE_MARKS_H
 #define QUELLMARK_STRIP_BYTE_MARKS_H
 
@@ -38,6 +38,9 @@ inline std::size_t MarkWords(std::size_t size)
 // size are clear.
 void MarkBytes(const char* bytes, std::size_t size, char first, char second,
     std::uint64_t* firstMarks, std::uint64_t* secondMarks);
+
+// MarkBytes for three byte values in one pass: marks[k] for values[k].
+void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3]);
 
 // The first marked position in [from, size), or size when there is none.
 inline std::size_t NextMark(const std::uint64_t* marks, std::size_t from, std::size_t size)

@@ -30,16 +30,16 @@ struct TagRun {
 	bool bareLineFeeds;  // the block holds an LF with no CR before it
 	std::uint64_t* lessThans;        // marks of the block's '<', for the scanner
 	std::uint64_t* lineFeeds;        // marks of the block's LF
-	std::uint64_t* carriageReturns;  // marks of the block's CR, twice over
-	std::uint64_t* carriageReturnsToo;
+	std::uint64_t* carriageReturns;  // marks of the block's CR
 };
 
 // An LF is bare when the input byte before it, in the block or before it,
 // is no CR: a test of whole words of marks, with no stop at every line.
 bool MarkBlock(TagRun* run, const char* bytes, std::size_t size)
 {
-	MarkBytes(bytes, size, '<', '\n', run->lessThans, run->lineFeeds);
-	MarkBytes(bytes, size, '\r', '\r', run->carriageReturns, run->carriageReturnsToo);
+	const char values[3] = {'<', '\n', '\r'};
+	std::uint64_t* const marks[3] = {run->lessThans, run->lineFeeds, run->carriageReturns};
+	MarkThreeBytes(bytes, size, values, marks);
 	std::uint64_t carry = run->beforeWindow == '\r' ? 1 : 0;
 	for (std::size_t w = 0; w < MarkWords(size); ++w) {
 		std::uint64_t followsCr = (run->carriageReturns[w] << 1) | carry;
@@ -126,14 +126,13 @@ int StripTagsHolding(BlockReader* input, BlockWriter* output, std::int64_t* remo
     std::size_t holdLimit)
 {
 	std::size_t words = MarkWords(WindowCapacity(input));
-	std::size_t marksSize = 4 * words * sizeof(std::uint64_t);
+	std::size_t marksSize = 3 * words * sizeof(std::uint64_t);
 	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
 	if (marks == nullptr)
 		return kStripOutOfMemory;
 	TagScanner scanner;
 	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
-	TagRun run{input, output, nullptr, '\0', true, marks, marks + words, marks + 2 * words,
-	    marks + 3 * words};
+	TagRun run{input, output, nullptr, '\0', true, marks, marks + words, marks + 2 * words};
 	int result = ScanInput(&scanner, &run, removedCount);
 	EndTagScan(&scanner);
 	GiveBackRunBuffer(marks, marksSize);

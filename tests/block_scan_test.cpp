@@ -106,6 +106,35 @@ TEST_P(MarkBytesTest, EveryPairOfByteValuesSideBySide)
 	}
 }
 
+TEST_P(MarkBytesTest, MarksExactlyTheThreeBytesAtEveryLengthAndOffset)
+{
+	const char alphabet[] = {'<', '\n', '\r', '>', '\x3C' + 0x80 - 0x100, '\x8D', '\x8A', 'a', '\0', '\x0B'};
+	const char values[3] = {'<', '\n', '\r'};
+	std::string bytes;
+	unsigned seed = 7;
+	for (int i = 0; i < 600; ++i) {
+		seed = seed * 1103515245u + 12345u;
+		bytes += alphabet[(seed >> 16) % sizeof alphabet];
+	}
+	for (std::size_t offset = 0; offset < 64; offset += 5) {
+		for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
+			const char* at = bytes.data() + offset;
+			std::vector<std::uint64_t> words[3];
+			for (auto& w : words)
+				w.assign(MarkWords(size) + 1, ~0ull);
+			std::uint64_t* const marks[3] = {words[0].data(), words[1].data(), words[2].data()};
+			MarkThreeBytes(at, size, values, marks);
+			for (int k = 0; k < 3; ++k) {
+				for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
+					bool want = i < size && at[i] == values[k];
+					ASSERT_EQ((marks[k][i / 64] >> (i % 64) & 1) != 0, want)
+					    << "value " << k << ", size " << size << " byte " << i;
+				}
+			}
+		}
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MarkBytesTest, testing::Values(kMarkScalar, kMarkSse2, kMarkAvx2), PathName);
 
 TEST(MarkBytes, BestPathIsOneThatExists)
