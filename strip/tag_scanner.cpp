@@ -522,20 +522,25 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 	const unsigned char* p = b->bytes;
 	unsigned char c = p[i];
 	switch (s->state) {
-	case kText: {
-		i = FindLessThan(b, i);
-		if (i == b->size)
-			return i;
-		TagShape shape;
-		std::size_t end = ReadWholeTag(p, i, b->size, &shape);
-		if (end != 0) {
+	case kText:
+		// From tag to tag while each is whole in the block and leaves the
+		// scan in text, with no return to the loop of states between them.
+		for (;;) {
+			i = FindLessThan(b, i);
+			if (i == b->size)
+				return i;
+			TagShape shape;
+			std::size_t end = ReadWholeTag(p, i, b->size, &shape);
+			if (end == 0)
+				break;
 			*error = ApplyWholeTag(b, i, end, shape);
-			return end;
+			if (*error != 0 || s->state != kText)
+				return end;
+			i = end;
 		}
 		BeginTag(s, s->fed + static_cast<std::int64_t>(i));
 		s->state = kLess;
 		return i + 1;
-	}
 	case kLess:
 		if (IsLetter(c)) {
 			BeginName(s, false);

@@ -113,6 +113,64 @@ const LongTag kLongTags[] = {
 INSTANTIATE_TEST_SUITE_P(Tags, LongTagTest, testing::ValuesIn(kLongTags),
     [](const testing::TestParamInfo<LongTag>& info) { return std::string(info.param.name); });
 
+// A page of the tag shapes the scan reads each its own way: runs of whole
+// tags, values that hide '<' and '>', Word's long style values and tags
+// over lines, script and style, comments, '<' that begins no tag. Read in
+// blocks of every size from 1 byte up, a block boundary falls inside each
+// shape, in names, quoted values and between whole tags.
+std::string MixedTagPage()
+{
+	const char* const parts[] = {"<p class=\"MsoNormal\">", "</p>", "<td width=\"50%\">", "<tr>", "</tr>",
+	    "<b>", "</b>", "<span class=x>", "</span>", "</SPAN\r\n>", "<span lang=x>", "<SPAN LANG = 'JA'>",
+	    "<span lang=\"EN-US\" style='font-size:12.0pt;mso-fareast-font-family:\r\n\"MS Mincho\"'>",
+	    "<span\r\nstyle='mso-x:\">\"' lang=JA>", "<a title=\"<span lang=x>\" href=x>", "<img alt='>' src=a>",
+	    "<p title=a\"b>", "<span lang=x title=a\"b>", "<span/lang=x>", "<spanner lang=x>", "<span />",
+	    "<script>if (a<b) s = '<span lang=x>';</script>", "<style>p{}</style >", "<!-- <span lang=x> -->",
+	    "<!DOCTYPE html>", "< b", "a<3", "\r\n", "\n", "\x82\xA0", "words "};
+	const std::size_t count = sizeof parts / sizeof parts[0];
+	std::string page;
+	unsigned seed = 1234;
+	while (page.size() < 120000) {
+		seed = seed * 1103515245u + 12345u;
+		unsigned pick = (seed >> 16) % (count + 2);
+		if (pick < count) {
+			page += parts[pick];
+		} else {
+			// A long quoted value, as Word writes style, over lines now and then.
+			std::string value = Filler(20 + (seed >> 4) % 6000);
+			page += pick == count ? "<span style='" + value + "' lang=EN-US>" : "<p style=\"" + value + "\">";
+		}
+	}
+	return page + "end\r\n";
+}
+
+TEST(StripTagsBlocks, MixedPageAsTheModelCleansItWhateverTheBlocks)
+{
+	const std::string page = MixedTagPage();
+	TagModelRun model = ModelStripTags(page);
+	ASSERT_EQ(model.result, 0);
+	ASSERT_GE(model.removed, 80) << "the fixture lost its spans";
+	const std::string expected = EncodeTextMode(model.written);
+	// The same page cut short inside a long quoted value fails, having
+	// written what came before it.
+	const std::string cut = page + "<p title='" + Filler(9000);
+	const std::string cutExpected = EncodeTextMode(ModelStripTags(cut).written);
+	for (std::size_t block : {1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 4095, 4096, 4097, 65536, 1 << 20}) {
+		for (std::size_t hold : {std::size_t{0}, std::size_t{100}, kTagHoldSize}) {
+			SCOPED_TRACE("blocks of " + std::to_string(block) + ", hold " + std::to_string(hold));
+			StripRun run = RunStripTags(page, block, hold);
+			EXPECT_EQ(run.result, 0);
+			EXPECT_EQ(run.removed, model.removed);
+			EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes written, " << expected.size()
+			                                    << " expected";
+			StripRun failed = RunStripTags(cut, block, hold);
+			EXPECT_EQ(failed.result, kStripTagUnended);
+			EXPECT_TRUE(failed.output.compare(0, cutExpected.size(), cutExpected) == 0)
+			    << "the output before the unended tag differs";
+		}
+	}
+}
+
 // A block without a bare LF hands its runs on unsearched: the one bare LF
 // of a page, on either side of each 64-byte step of the search for them
 // and at the start of a block, still goes out as CR LF.
