@@ -395,16 +395,38 @@ struct TagShape {
 	bool selfClosing;
 };
 
+// A name of a length outside these is none of the known ones, as most
+// names are; one within them is at most the one known name of its length.
+constexpr std::size_t kShortestKnownName = 4;
+constexpr std::size_t kLongestKnownName = 6;
+
+constexpr bool KnownNamesFitTheirLengths()
+{
+	constexpr std::size_t count = sizeof kElementNames / sizeof kElementNames[0];
+	for (std::size_t i = 0; i < count; ++i) {
+		if (kElementNames[i].length < kShortestKnownName || kElementNames[i].length > kLongestKnownName)
+			return false;
+		for (std::size_t j = i + 1; j < count; ++j) {
+			if (kElementNames[i].length == kElementNames[j].length)
+				return false;
+		}
+	}
+	return true;
+}
+static_assert(KnownNamesFitTheirLengths(), "ElementNamed stops at the first known name of the length");
+
 unsigned char ElementNamed(const unsigned char* name, std::size_t length)
 {
+	if (length < kShortestKnownName || length > kLongestKnownName)
+		return 0;
 	for (const ElementName& known : kElementNames) {
 		if (length != known.length)
 			continue;
-		std::size_t k = 0;
-		while (k < length && Lower(name[k]) == static_cast<unsigned char>(known.lower[k]))
-			++k;
-		if (k == length)
-			return known.bit;
+		for (std::size_t k = 0; k < length; ++k) {
+			if (Lower(name[k]) != static_cast<unsigned char>(known.lower[k]))
+				return 0;
+		}
+		return known.bit;
 	}
 	return 0;
 }
