@@ -3,6 +3,8 @@
 // the model, and the report of where and why a run stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,23 +85,38 @@ TEST_P(MarkBytesTest, EveryPairOfByteValuesSideBySide)
 {
 	// A word-at-a-time compare goes wrong, if at all, through a borrow or
 	// carry from one byte into the next: every value next to every value,
-	// in the vector part of a block and in its scalar tail, shows it.
+	// in the vector part of a block and in its scalar tail, shows it, for
+	// two values marked at once and for three.
+	const char values[3] = {'<', '\n', '\r'};
 	std::string bytes(64 + 16, 'x');
-	std::vector<std::uint64_t> a(MarkWords(bytes.size())), b(MarkWords(bytes.size()));
+	std::vector<std::uint64_t> words[3];
+	for (auto& w : words)
+		w.resize(MarkWords(bytes.size()));
+	std::uint64_t* const marks[3] = {words[0].data(), words[1].data(), words[2].data()};
 	for (std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{70}}) {
 		for (int left = 0; left < 256; ++left) {
 			for (int right = 0; right < 256; ++right) {
 				bytes[at] = static_cast<char>(left);
 				bytes[at + 1] = static_cast<char>(right);
-				MarkBytes(bytes.data(), bytes.size(), '<', '\n', a.data(), b.data());
-				std::uint64_t wantA[2] = {0, 0};
-				std::uint64_t wantB[2] = {0, 0};
-				for (std::size_t i = at; i <= at + 1; ++i) {
-					wantA[i / 64] |= std::uint64_t{bytes[i] == '<'} << (i % 64);
-					wantB[i / 64] |= std::uint64_t{bytes[i] == '\n'} << (i % 64);
+				std::uint64_t want[3][2] = {};
+				for (int k = 0; k < 3; ++k) {
+					for (std::size_t i = at; i <= at + 1; ++i)
+						want[k][i / 64] |= std::uint64_t{bytes[i] == values[k]} << (i % 64);
 				}
-				ASSERT_TRUE(a[0] == wantA[0] && a[1] == wantA[1] && b[0] == wantB[0] && b[1] == wantB[1])
-				    << "bytes " << left << ", " << right << " at " << at;
+				for (auto& w : words)
+					std::fill(w.begin(), w.end(), ~std::uint64_t{0});
+				MarkBytes(bytes.data(), bytes.size(), values[0], values[1], marks[0], marks[1]);
+				for (int k = 0; k < 2; ++k) {
+					ASSERT_TRUE(marks[k][0] == want[k][0] && marks[k][1] == want[k][1])
+					    << "two values: value " << k << ", bytes " << left << ", " << right << " at " << at;
+				}
+				for (auto& w : words)
+					std::fill(w.begin(), w.end(), ~std::uint64_t{0});
+				MarkThreeBytes(bytes.data(), bytes.size(), values, marks);
+				for (int k = 0; k < 3; ++k) {
+					ASSERT_TRUE(marks[k][0] == want[k][0] && marks[k][1] == want[k][1])
+					    << "three values: value " << k << ", bytes " << left << ", " << right << " at " << at;
+				}
 			}
 		}
 		bytes[at] = bytes[at + 1] = 'x';
