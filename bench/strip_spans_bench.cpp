@@ -210,8 +210,8 @@ void BM_CorpusPages(benchmark::State& state)
 	RunCorpusCase(state, RunSpans);
 }
 
-// The whole-tag scan over the same pages. It makes no marks: both args
-// time the same code, beside the line scan's two.
+// The whole-tag scan over the same pages, on either mark path, beside
+// the line scan.
 void BM_CorpusPagesWholeTags(benchmark::State& state)
 {
 	RunCorpusCase(state, StripTags);
@@ -221,7 +221,7 @@ void BM_CorpusPagesWholeTags(benchmark::State& state)
 
 BENCHMARK(BM_TagFreeText)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_CorpusPages)->Arg(kMarkBest)->Arg(kMarkScalar);
-BENCHMARK(BM_CorpusPagesWholeTags)->Arg(kMarkBest);
+BENCHMARK(BM_CorpusPagesWholeTags)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_DensestSpans)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_DeepNesting)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_LongLines)->Arg(kMarkBest)->Arg(kMarkScalar);
