@@ -208,6 +208,11 @@ void ForgetLiveTemporary();
 void HoldEndingSignals();
 void ReleaseEndingSignals();
 
+// The first call of a thread the program starts besides its main one: the
+// signals the program handles then reach the main thread only, so that two
+// of their handlers (a continue and an ending one) never run at once.
+void KeepSignalsFromThisThread();
+
 // ---- Keyboard --------------------------------------------------------------
 
 constexpr int kNoKey = 0;

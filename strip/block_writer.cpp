@@ -42,6 +42,7 @@ namespace {
 
 void WriteSentBlocks(BlockWriter* w)
 {
+	KeepSignalsFromThisThread();
 	std::unique_lock<std::mutex> held(w->lock);
 	for (;;) {
 		w->changed.wait(held, [w] { return w->sent != nullptr || w->stopping; });

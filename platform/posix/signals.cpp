@@ -84,3 +84,14 @@ void ReleaseEndingSignals()
 {
 	pthread_sigmask(SIG_SETMASK, &gHeldMask, nullptr);
 }
+
+void KeepSignalsFromThisThread()
+{
+	sigset_t handled;
+	sigemptyset(&handled);
+	for (int signal : kEndingSignals)
+		sigaddset(&handled, signal);
+	sigaddset(&handled, SIGTSTP);
+	sigaddset(&handled, SIGCONT);
+	pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+}

@@ -67,3 +67,9 @@ void ReleaseEndingSignals()
 {
 	ReleaseSRWLockExclusive(&gGate);
 }
+
+// Console events are handled on a thread of the system's own, one at a
+// time: no thread has anything to keep from them.
+void KeepSignalsFromThisThread()
+{
+}
