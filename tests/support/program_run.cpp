@@ -132,6 +132,24 @@ void Drain(int fd, std::string* output, Clock::time_point deadline)
 	}
 }
 
+// Small inputs only: they fit the pipe before anything is read. The
+// program may end before it reads them (--help does), and a write to a
+// pipe without reader must then fail, not end the tests by SIGPIPE.
+void WriteToClosablePipe(int fd, const std::string& bytes)
+{
+	sigset_t pipeSignal;
+	sigset_t previous;
+	sigemptyset(&pipeSignal);
+	sigaddset(&pipeSignal, SIGPIPE);
+	pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+	ssize_t put = write(fd, bytes.data(), bytes.size());
+	if (put < 0 && errno == EPIPE) {
+		timespec none = {0, 0};
+		sigtimedwait(&pipeSignal, nullptr, &none);
+	}
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 PipeRun RunOnPipes(const Launch& launch, const std::string* input)
 {
 	ChildVectors vectors;
@@ -155,11 +173,8 @@ PipeRun RunOnPipes(const Launch& launch, const std::string* input)
 	}
 	close(in[0]);
 	close(out[1]);
-	if (input != nullptr) {
-		// Small inputs only: they fit the pipe before anything is read.
-		ssize_t put = write(in[1], input->data(), input->size());
-		(void)put;
-	}
+	if (input != nullptr)
+		WriteToClosablePipe(in[1], *input);
 	close(in[1]);
 	PipeRun run;
 	auto deadline = Clock::now() + kPatience;
