@@ -17,7 +17,6 @@ struct TextStream {
 	bool writing;
 	bool atEnd;
 	int error;
-	std::int64_t consumed;  // channel bytes read; block[0, end) are the last end of them
 	std::size_t begin;  // next unread byte (reading)
 	std::size_t end;    // bytes held in block
 	unsigned char block[kBlockSize];
@@ -34,7 +33,6 @@ TextStream* NewStream(ByteChannel channel, bool writing)
 	stream->writing = writing;
 	stream->atEnd = false;
 	stream->error = 0;
-	stream->consumed = 0;
 	stream->begin = 0;
 	stream->end = 0;
 	return stream;
@@ -56,7 +54,6 @@ bool Refill(TextStream* s)
 	    kBlockSize - held, &error);
 	if (got > 0) {
 		s->end += static_cast<std::size_t>(got);
-		s->consumed += got;
 		return true;
 	}
 	s->atEnd = true;
@@ -115,14 +112,10 @@ int FileSeek(void* context, std::int64_t offset)
 	return SeekFile(reinterpret_cast<FileHandle>(context), offset);
 }
 
-}  // namespace
-
 ByteChannel FileChannel(FileHandle file)
 {
 	return ByteChannel{FileRead, FileWrite, FileClose, reinterpret_cast<void*>(file), FileSeek};
 }
-
-namespace {
 
 // The common case in one step: the rest of the line is in the block and
 // fits the room left. A CR LF at its end is the only pair it can hold (a
@@ -197,31 +190,6 @@ std::size_t ReadTextLineInPieces(TextStream* s, char* line, std::size_t size)
 	return n;
 }
 
-// Decodes held bytes p[0, usable) into text, at most room bytes of it.
-// Every CR before usable has its next byte held. Returns the text's length
-// and sets *taken to the bytes used.
-std::size_t DecodeHeld(const unsigned char* p, std::size_t usable, std::size_t avail, char* text,
-    std::size_t room, std::size_t* taken)
-{
-	std::size_t i = 0;
-	std::size_t n = 0;
-	while (i < usable && n < room) {
-		std::size_t span = usable - i < room - n ? usable - i : room - n;
-		const void* cr = std::memchr(p + i, '\r', span);
-		std::size_t run = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - (p + i)) : span;
-		std::memcpy(text + n, p + i, run);
-		n += run;
-		i += run;
-		if (cr == nullptr)
-			break;
-		bool pair = i + 1 < avail && p[i + 1] == '\n';
-		text[n++] = pair ? '\n' : '\r';
-		i += pair ? 2 : 1;
-	}
-	*taken = i;
-	return n;
-}
-
 }  // namespace
 
 ByteChannel FileChannelLeftOpen(FileHandle file)
@@ -258,51 +226,6 @@ std::size_t ReadTextLine(TextStream* s, char* line, std::size_t size)
 	    TakeWholeLine(s, s->block + s->begin, s->end - s->begin, line, size - 1, &n))
 		return n;
 	return ReadTextLineInPieces(s, line, size);
-}
-
-std::size_t ReadTextBlock(TextStream* s, char* text, std::size_t size)
-{
-	if (size == 0 || (s->begin == s->end && !Refill(s)))
-		return 0;
-	// A CR ending the held bytes may be the first half of a CR LF: read on
-	// to see, where there is room; with none it waits for the next call.
-	if (s->block[s->end - 1] == '\r' && !s->atEnd && (s->begin > 0 || s->end < kBlockSize))
-		Refill(s);
-	std::size_t avail = s->end - s->begin;
-	bool crUnknown = s->block[s->end - 1] == '\r' && !s->atEnd;
-	std::size_t usable = crUnknown ? avail - 1 : avail;
-	std::size_t taken = 0;
-	std::size_t n = DecodeHeld(s->block + s->begin, usable, avail, text, size, &taken);
-	s->begin += taken;
-	return n;
-}
-
-std::int64_t TextStreamOffset(const TextStream* s)
-{
-	return s->consumed - static_cast<std::int64_t>(s->end - s->begin);
-}
-
-int SeekTextStream(TextStream* s, std::int64_t offset)
-{
-	if (s->error != 0)
-		return s->error;
-	std::int64_t blockStart = s->consumed - static_cast<std::int64_t>(s->end);
-	if (offset >= blockStart && offset <= s->consumed) {
-		s->begin = static_cast<std::size_t>(offset - blockStart);
-		return 0;
-	}
-	if (s->channel.seek == nullptr)
-		return ESPIPE;
-	int error = s->channel.seek(s->channel.context, offset);
-	if (error != 0) {
-		s->error = error;
-		return error;
-	}
-	s->consumed = offset;
-	s->begin = 0;
-	s->end = 0;
-	s->atEnd = false;
-	return 0;
 }
 
 void WriteText(TextStream* s, const char* bytes, std::size_t size)

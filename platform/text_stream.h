@@ -21,9 +21,6 @@ struct ByteChannel {
 	int (*seek)(void* context, std::int64_t offset) = nullptr;
 };
 
-// The channel over an open file; closing the channel closes the file.
-ByteChannel FileChannel(FileHandle file);
-
 struct TextStream;
 
 TextStream* OpenTextReader(ByteChannel channel);
@@ -40,21 +37,6 @@ ByteChannel FileChannelLeftOpen(FileHandle file);
 // bytes, through the next LF. Returns the count; 0 at the end of input or
 // after a read error. No terminator is added.
 std::size_t ReadTextLine(TextStream* stream, char* line, std::size_t size);
-
-// Reads up to size bytes of text, whatever lines they hold: as many as one
-// read of the channel gives. Returns the count; 0 at the end of input or
-// after a read error. Never stops between the CR and the LF of a pair.
-std::size_t ReadTextBlock(TextStream* stream, char* text, std::size_t size);
-
-// Where the next read starts, as a byte offset in the channel. Between reads
-// it is never inside a CR LF pair, so reading again from there gives the
-// same text.
-std::int64_t TextStreamOffset(const TextStream* stream);
-
-// Moves a reader to an offset TextStreamOffset gave. Within the bytes the
-// stream still holds this costs nothing; further back it needs the
-// channel's seek. Returns 0 or an error code (ESPIPE without a seek).
-int SeekTextStream(TextStream* stream, std::int64_t offset);
 
 void WriteText(TextStream* stream, const char* bytes, std::size_t size);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -158,83 +157,6 @@ TEST(TextRead, ReadErrorIsReportedAfterTheLastGoodBytes)
 	EXPECT_EQ(total, 100000u);
 	EXPECT_EQ(TextStreamError(stream), 5);
 	EXPECT_EQ(CloseTextStream(stream), 5);
-}
-
-// Block reads: the same text as text mode gives, whatever the read sizes,
-// and an offset taken between reads leads back to the same text.
-
-TEST(TextBlockRead, GivesTheDecodedTextWhateverTheReadSizes)
-{
-	std::string bytes;
-	for (int i = 0; i < 30000; ++i)
-		bytes += (i % 7 == 0) ? "\r\n" : (i % 11 == 0) ? "\r" : (i % 13 == 0) ? "\r\r\n" : "ab";
-	bytes += "\r";
-	for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{65535}}) {
-		for (std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
-			SCOPED_TRACE("reads of " + std::to_string(chunk) + ", blocks of " + std::to_string(size));
-			MemorySource source;
-			source.bytes = bytes;
-			source.chunk = chunk;
-			TextStream* stream = OpenMemoryReader(&source);
-			std::string text;
-			std::vector<char> block(size);
-			for (std::size_t n; (n = ReadTextBlock(stream, block.data(), size)) > 0;)
-				text.append(block.data(), n);
-			EXPECT_EQ(CloseTextStream(stream), 0);
-			EXPECT_TRUE(text == DecodeTextMode(bytes));
-		}
-	}
-}
-
-TEST(TextBlockRead, SeekToAnOffsetReadsTheSameTextAgain)
-{
-	std::string bytes;
-	for (int i = 0; i < 50000; ++i)
-		bytes += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\r");
-	for (std::size_t chunk : {std::size_t{0}, std::size_t{5}}) {
-		MemorySource source;
-		source.bytes = bytes;
-		source.chunk = chunk;
-		TextStream* stream = OpenMemoryReader(&source);
-		std::vector<std::int64_t> offsets;
-		std::vector<std::string> blocks;
-		char block[1000];
-		for (;;) {
-			offsets.push_back(TextStreamOffset(stream));
-			std::size_t n = ReadTextBlock(stream, block, sizeof block);
-			if (n == 0)
-				break;
-			blocks.emplace_back(block, n);
-		}
-		// Near (within the stream's own block) and far (through the seek).
-		for (std::size_t k : {blocks.size() - 1, blocks.size() / 2, std::size_t{0}}) {
-			SCOPED_TRACE("block " + std::to_string(k) + " of " + std::to_string(blocks.size()));
-			ASSERT_EQ(SeekTextStream(stream, offsets[k]), 0);
-			std::size_t n = ReadTextBlock(stream, block, blocks[k].size());
-			EXPECT_EQ(std::string(block, n), blocks[k]);
-			EXPECT_EQ(TextStreamOffset(stream), offsets[k + 1]);
-		}
-		EXPECT_EQ(CloseTextStream(stream), 0);
-	}
-}
-
-TEST(TextBlockRead, SeekFarBackWithoutAChannelSeekFails)
-{
-	std::string bytes(200000, 'a');
-	MemorySource source;
-	source.bytes = bytes;
-	source.seekable = false;
-	TextStream* stream = OpenMemoryReader(&source);
-	char block[1000];
-	std::size_t last = 0;
-	while (TextStreamOffset(stream) < 100000)
-		ASSERT_GT(last = ReadTextBlock(stream, block, sizeof block), 0u);
-	std::int64_t at = TextStreamOffset(stream);
-	EXPECT_EQ(SeekTextStream(stream, 0), ESPIPE);
-	EXPECT_EQ(SeekTextStream(stream, at - static_cast<std::int64_t>(last)), 0);  // still held
-	EXPECT_EQ(ReadTextBlock(stream, block, last), last);
-	EXPECT_EQ(TextStreamOffset(stream), at);
-	CloseTextStream(stream);
 }
 
 TEST(TextWrite, LfBecomesCrLfAndOtherBytesStay)
