@@ -23,6 +23,15 @@ inline bool InDropLevel(const SpanLevels* levels)
 	return levels->depth > 0 && levels->modes[levels->depth - 1] == kDropLevel;
 }
 
+// Closes the innermost level, if one is open: true when it was dropped,
+// so that its closing tag goes too.
+inline bool CloseLevel(SpanLevels* levels)
+{
+	if (levels->depth == 0)
+		return false;
+	return levels->modes[--levels->depth] == kDropLevel;
+}
+
 // Gives the memory back; the levels may be used again.
 void FreeLevels(SpanLevels* levels);
 

@@ -161,10 +161,9 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			++at;
 			if (!PushLevel(levels, kKeepLevel))
 				return kStripOutOfMemory;
-		} else if (tag == kClosingTag && (levels->depth == 0 || levels->modes[levels->depth - 1] == kKeepLevel)) {
+		} else if (tag == kClosingTag && !InDropLevel(levels)) {
 			at += left < 6 ? left : 6;
-			if (levels->depth > 0)
-				--levels->depth;
+			CloseLevel(levels);
 		} else {
 			std::size_t close = FindTagEnd(bytes + at, left, 0, tag == kLanguageTag ? 11 : 6);
 			if (close == left)
@@ -179,7 +178,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			at += close + 1;
 			kept = at;
 			if (tag == kClosingTag) {
-				--levels->depth;
+				CloseLevel(levels);
 			} else {
 				++*scan->removed;
 				if (!PushLevel(levels, kDropLevel))

@@ -122,7 +122,6 @@ void KeepUpTo(Block* b, std::size_t end)
 	b->runStart = end;
 }
 
-
 // The open tag stays. Its bytes of this block are in the run already;
 // those of earlier blocks are the hold and, past it, a replay.
 int DecideKeep(Block* b)
@@ -212,11 +211,7 @@ int EndName(Block* b, unsigned char c)
 		s->spaceAfterName = IsSpace(c);
 		return s->spaceAfterName ? 0 : DecideKeep(b);
 	}
-	if (s->levels.depth == 0)
-		return DecideKeep(b);
-	bool drop = InDropLevel(&s->levels);
-	--s->levels.depth;
-	if (!drop)
+	if (!CloseLevel(&s->levels))
 		return DecideKeep(b);
 	DecideCut(b);
 	return 0;
@@ -282,7 +277,6 @@ std::size_t ScanComment(TagScanner* s, const unsigned char* p, std::size_t i, st
 		s->dashes = 0;
 	return end + 1;
 }
-
 
 // One byte in a tag's name or attributes. Returns the next index (i again
 // where the byte is looked at in the next state) and sets *error.
@@ -517,13 +511,10 @@ int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& 
 		if (!shape.selfClosing && !PushLevel(&s->levels, language ? kDropLevel : kKeepLevel))
 			return kStripOutOfMemory;
 	} else if (shape.element == kSpan) {
-		if (s->levels.depth == 0)
-			return 0;
-		if (InDropLevel(&s->levels)) {
+		if (CloseLevel(&s->levels)) {
 			KeepUpTo(b, start);
 			b->runStart = end;
 		}
-		--s->levels.depth;
 	} else if (!shape.endTag && shape.element != 0) {
 		s->element = shape.element;
 		s->state = kRawText;
@@ -531,13 +522,13 @@ int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& 
 	return 0;
 }
 
-// One step outside a tag's name and attributes.
 // The next '<' at or after i, or the block's size.
 inline std::size_t FindLessThan(const Block* b, std::size_t i)
 {
 	return b->lessThans != nullptr ? NextMark(b->lessThans, i, b->size) : Find(b->bytes, i, b->size, '<');
 }
 
+// One step outside a tag's name and attributes.
 std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 {
 	TagScanner* s = b->scanner;
