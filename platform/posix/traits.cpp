@@ -95,8 +95,9 @@ bool ListAttributes(int fd, std::vector<char>* names)
 			names->resize(static_cast<std::size_t>(size));
 			return true;
 		}
+		// ERANGE: the list grew in between, so ask again.
 		if (errno != ERANGE)
-			return false;  // the list grew in between: ask again
+			return false;
 	}
 	return false;
 }
