@@ -5,8 +5,11 @@
 #include "console/options.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
+#include "filejob/report.h"
 #include "platform/platform.h"
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,12 +79,8 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	return ExitStatusOf(tally);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int RunProgram(int argc, char** argv)
 {
-	// Ctrl-C or a closed window mid-page leaves no partial copy behind.
-	InstallEndingHandlers();
 	ProgramArguments arguments;
 	GatherArguments(argc, argv, &arguments);
 	RunOptions options;
@@ -104,4 +103,27 @@ int main(int argc, char** argv)
 	if (status == kExitAllCleaned && ConsoleOutputFailed())
 		status = kExitNotCleaned;
 	return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	// Ctrl-C or a closed window mid-page leaves no partial copy behind.
+	InstallEndingHandlers();
+	// The jobs throw nothing; the lists of arguments and pages around them
+	// can, when memory runs out. The run then ends with a line, never an
+	// abort, and every page not reported as cleaned is as it was.
+	try {
+		return RunProgram(argc, argv);
+	} catch (const std::bad_alloc&) {
+		ReleaseReports();
+		Report("\nThe run stopped: there is not enough memory to go on. Pages not reported as"
+		       " cleaned are unchanged.\n");
+	} catch (const std::exception& e) {
+		ReleaseReports();
+		Report("\nThe run stopped: %s. Pages not reported as cleaned are unchanged.\n", e.what());
+	}
+	EndKeyWait();
+	return kExitNotCleaned;
 }

@@ -280,6 +280,8 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 			ForgetLiveTemporary();
 			return kJobTagUnended;
 		}
+		if (result == kStripOutOfMemory || result == ENOMEM)
+			Report("There was not enough memory to clean the page. The file is unchanged.\n");
 		DropTemporary(names);
 		return kJobRunFailed;
 	}

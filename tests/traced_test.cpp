@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode };
+enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode, kStartThread };
 
 struct Moment {
 	Op op;
@@ -98,6 +98,12 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 	case SYS_fchmod:
 		*m = {Op::kChangeMode, false, "", "", 0};
 		return FdTarget(pid, a[0]) == temporary;
+	case SYS_clone:
+#ifdef SYS_clone3
+	case SYS_clone3:
+#endif
+		*m = {Op::kStartThread, false, "", "", 0};
+		return true;
 	default: return false;
 	}
 }
@@ -239,7 +245,7 @@ enum class Holds { kPage, kOldBackup, kCleaned, kStartOfCleaned };
 // The folder as the operations done by a moment leave it.
 void Apply(const Moment& m, const std::string& temporary, std::map<std::string, Holds>* files)
 {
-	if (m.op == Op::kReadPage)
+	if (m.op == Op::kReadPage || m.op == Op::kStartThread)
 		return;
 	if (m.op == Op::kWriteTemporary) {
 		(*files)[temporary] = Holds::kStartOfCleaned;
@@ -323,7 +329,7 @@ protected:
 std::string Describe(const Moment& m, int n)
 {
 	static const char* const kNames[] = {"read of the page", "write to the temporary file",
-	    "delete", "rename", "link", "change of the copy's mode"};
+	    "delete", "rename", "link", "change of the copy's mode", "start of a thread"};
 	std::string what = kNames[static_cast<int>(m.op)];
 	if (!m.from.empty())
 		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
@@ -335,7 +341,7 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 	Prepare();
 	std::vector<Moment> moments;
 	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-		if (m.op != Op::kReadPage)
+		if (m.op != Op::kReadPage && m.op != Op::kStartThread)
 			moments.push_back(m);
 		return Action::kGoOn;
 	});
@@ -365,7 +371,7 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 		std::map<std::string, Holds> files = {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}};
 		int n = 0;
 		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-			if (m.op == Op::kReadPage)
+			if (m.op == Op::kReadPage || m.op == Op::kStartThread)
 				return Action::kGoOn;
 			Apply(m, "page.tmp", &files);
 			return n++ == k ? Action::kKill : Action::kGoOn;
@@ -469,6 +475,31 @@ TEST_F(Traced, PermissionsThatCannotBeKeptAreReported)
 	struct stat copy;
 	ASSERT_EQ(stat(Path().c_str(), &copy), 0);
 	EXPECT_EQ(copy.st_mode & 0777, 0600u);
+}
+
+// The system gives no thread (a process limit, no memory for its stack):
+// the page is cleaned on one thread, as a small page always is.
+TEST_F(Traced, PageIsCleanedWhenNoThreadCanStart)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	Prepare();
+	TempFolder reportFolder;
+	int refused = 0;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (m.op != Op::kStartThread || m.after)
+			return Action::kGoOn;
+		++refused;
+		return Action::kFailWithIoError;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_GT(refused, 0) << "the page was written without asking for a thread";
+	EXPECT_EQ(status, 0);
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+	    std::to_string(CountOpenings()) + " tags have been removed.")}));
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
+	    {"page.bak", page}})) << Listed(folder.Contents());
 }
 
 // Ctrl-C or a request to end in the middle of a large page: the partial
