@@ -34,6 +34,7 @@ struct JobNames {
 struct JobFiles {
 	OpenedPage page;
 	FileHandle temporary;
+	FileId temporaryId;
 };
 
 bool DeriveNames(const char* path, JobNames* names)
@@ -58,6 +59,14 @@ const char* Shown(const char* name, char* buffer)
 }
 
 // ---- Putting the cleaned copy in the page's place ------------------------
+
+void DropTemporary(const JobNames& names)
+{
+	ForgetLiveTemporary();
+	int error = RemoveFile(names.temporary);
+	if (error != 0 && error != kNoSuchFile)
+		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
+}
 
 void ReportKept(const char* what, const char* name, int error, const JobNames& names)
 {
@@ -84,7 +93,6 @@ const char* ChooseBackup(const JobNames& names, char* other)
 bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName)
 {
 	FileId pageFile;
-	FileId ours;
 	FileId named;
 	FileId target;
 	if (IdentifyName(names.path, movedName, &pageFile) != 0 || !IsSameFile(pageFile, files.page.id)) {
@@ -93,8 +101,7 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 		    names.shownPath, names.shownTemporary);
 		return false;
 	}
-	if (IdentifyFile(files.temporary, &ours) != 0 || IdentifyName(names.temporary, &named, &target) != 0 ||
-	    !IsSameFile(ours, named)) {
+	if (IdentifyName(names.temporary, &named, &target) != 0 || !IsSameFile(files.temporaryId, named)) {
 		Report("%s was replaced by another program while it was written. The file is"
 		       " unchanged.\n", names.shownTemporary);
 		return false;
@@ -102,18 +109,101 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 	return true;
 }
 
+// True when the file at name is still the page as it was opened: the same
+// file, of the same size, last written at the same time. An edit saved
+// while the page was cleaned would otherwise be undone.
+bool IsPageAsOpened(const char* name, const OpenedPage& page)
+{
+	FileStamp now;
+	return StampFile(name, &now) == 0 && IsSameFile(now.id, page.id) && now.size == page.size &&
+	    now.modified == page.modified;
+}
+
+void ReportChangedMeanwhile(const JobNames& names)
+{
+	Report("%s was changed while it was cleaned. It is left as it is now; the cleaned copy"
+	       " of what it held before is dropped.\n", names.shownPath);
+	DropTemporary(names);
+}
+
+// Where the names cannot be swapped: the page moves onto the backup name
+// (the old backup goes in that step), then the copy onto the page's name.
+// When the second step fails, the page goes back to its name; the old
+// backup is gone by then, and the report says so.
+bool MoveInCleanedCopy(const JobNames& names, const char* backup)
+{
+	char shown[kShownSize];
+	int error = RenameReplacing(names.path, backup);
+	if (error != 0) {
+		ReportKept("rename the file to", Shown(backup, shown), error, names);
+		return false;
+	}
+	error = RenameWithoutReplacing(names.temporary, names.path);
+	if (error == 0)
+		return true;
+	if (RenameWithoutReplacing(backup, names.path) == 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		Report("The old backup %s is gone: the file replaced it and was then moved back.\n",
+		    Shown(backup, shown));
+		return false;
+	}
+	Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
+	       " the cleaned copy is %s\n",
+	    names.shownPath, DescribeError(error), Shown(backup, shown), names.shownTemporary);
+	return false;
+}
+
+// The copy and the page swap names in one step, then the page moves onto
+// the backup name, replacing the old backup in one step: at every moment
+// a whole page stands at the page's name. The page is checked once more
+// where it now stands; a failure swaps the two back, so that the page and
+// the old backup are as they were.
+bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup, bool canSwap)
+{
+	char shown[kShownSize];
+	int error = canSwap ? ExchangeNames(names.temporary, names.path) : kCannotExchange;
+	if (error == kCannotExchange)
+		return MoveInCleanedCopy(names, backup);
+	if (error != 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		return false;
+	}
+	bool unchanged = IsPageAsOpened(names.temporary, page);
+	if (unchanged) {
+		error = RenameReplacing(names.temporary, backup);
+		if (error == 0)
+			return true;
+	}
+	int back = ExchangeNames(names.temporary, names.path);
+	if (back == 0 && !unchanged)
+		ReportChangedMeanwhile(names);
+	else if (back == 0)
+		ReportKept("rename the file to", Shown(backup, shown), error, names);
+	else if (!unchanged)
+		Report("%s was changed while it was cleaned, and could not be given its name back (%s)."
+		       " The cleaned copy is %s; the file as it is now is %s\n", names.shownPath,
+		    DescribeError(back), names.shownPath, names.shownTemporary);
+	else
+		Report("Could not rename the previous content to %s (%s). The cleaned copy is %s;"
+		       " the previous content is %s\n", Shown(backup, shown), DescribeError(error),
+		    names.shownPath, names.shownTemporary);
+	return false;
+}
+
 // Puts the cleaned copy in the file's place, keeping the previous content
-// as the backup. The page moves onto the backup name in one step, so an
-// old backup goes only once the new one is in place; the copy never
-// replaces a file at the page's name. Whatever fails, the previous content
-// stays under the file's name or a backup name, and the report says where.
-bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files)
+// as the backup. Whatever fails, the previous content stays under the
+// file's name or a backup name, and the report says where. The ending
+// signals wait until both steps are done.
+bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, bool canSwap)
 {
 	char other[kPathBufferSize];
-	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
 		return false;
+	if (!IsPageAsOpened(names.path, files.page)) {
+		ReportChangedMeanwhile(names);
+		return false;
+	}
 	const char* backup = ChooseBackup(names, other);
 	if (backup == nullptr) {
 		Report("%s holds the backup of another page made in this run, and no other backup"
@@ -121,23 +211,13 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files)
 		    names.shownBackup, names.shownTemporary);
 		return false;
 	}
-	int error = RenameReplacing(names.path, backup);
-	if (error != 0) {
-		ReportKept("rename the file to", Shown(backup, shown), error, names);
+	HoldEndingSignals();
+	bool replaced = SwapInCleanedCopy(names, files.page, backup, canSwap);
+	ReleaseEndingSignals();
+	if (!replaced)
 		return false;
-	}
 	RememberBackup(moved);
-	error = RenameWithoutReplacing(names.temporary, names.path);
-	if (error != 0) {
-		if (RenameWithoutReplacing(backup, names.path) == 0) {
-			ReportKept("rename the cleaned copy to", names.shownPath, error, names);
-			return false;
-		}
-		Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
-		       " the cleaned copy is %s\n",
-		    names.shownPath, DescribeError(error), Shown(backup, shown), names.shownTemporary);
-		return false;
-	}
+	char shown[kShownSize];
 	if (backup == other)
 		Report("%s holds the backup of another page made in this run; the previous content"
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
@@ -161,12 +241,17 @@ void ReportLostTraits(int lost, int error)
 	}
 }
 
-// What stands at the temporary or backup name may be the page itself
+// What stands at the temporary or a backup name may be the page itself
 // (the page a link to it, or a second name of one file): deleting or
-// replacing that name would destroy the page.
+// replacing that name would destroy the page. The backup name the job
+// would use in place of its own is checked alike.
 bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
 {
-	for (const char* sibling : {names.temporary, names.backup}) {
+	char other[kPathBufferSize];
+	const char* chosen = ChooseBackup(names, other);
+	for (const char* sibling : {names.temporary, names.backup, chosen}) {
+		if (sibling == nullptr)
+			continue;
 		FileId named;
 		FileId target;
 		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id)) {
@@ -177,14 +262,6 @@ bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
 		}
 	}
 	return false;
-}
-
-void DropTemporary(const JobNames& names)
-{
-	ForgetLiveTemporary();
-	int error = RemoveFile(names.temporary);
-	if (error != 0 && error != kNoSuchFile)
-		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
 }
 
 // Runs the stripper from the page into the temporary file. Returns its
@@ -215,12 +292,12 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
-	// Windows renames no file this program holds open itself.
-	CloseFile(files->page.file);
-	files->page.file = kNoFile;
+	// A page that cannot be held while it stands at the temporary name is
+	// not put there: the copy takes its place by two renames instead.
+	bool canSwap = HoldPageForRenames(&files->page.file) == 0;
 	// From here on the copy is whole and kept whatever ends the run.
 	ForgetLiveTemporary();
-	return ReplaceWithCleanedCopy(names, *files) ? kJobCleaned : kJobNotReplaced;
+	return ReplaceWithCleanedCopy(names, *files, canSwap) ? kJobCleaned : kJobNotReplaced;
 }
 
 // The line after "Error -1" that says why the page could not be cleaned.
@@ -263,6 +340,10 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		Report("%s is being cleaned by another run (it holds %s); the file is unchanged.\n",
 		    names.shownPath, names.shownTemporary);
 		return kJobBusy;
+	}
+	if (error == 0 && IdentifyFile(files->temporary, &files->temporaryId) != 0) {
+		DropTemporary(names);
+		error = EIO;
 	}
 	if (error != 0) {
 		Report("Could not open file.\n");
@@ -307,7 +388,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
-	JobFiles files{page, kNoFile};
+	JobFiles files{page, kNoFile, {}};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
@@ -328,7 +409,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	}
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
-	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0, 0};
 	int openError = 0;
 	if (opened != nullptr)
 		page = *opened;

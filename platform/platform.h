@@ -62,6 +62,7 @@ struct OpenedPage {
 	std::uint32_t owner;  // POSIX user and group ids
 	std::uint32_t group;
 	std::int64_t size;    // bytes when it was opened
+	std::int64_t modified;  // when it was last written, in the system's own units
 };
 
 // Opens a regular file for reading, never waiting on a pipe or a device.
@@ -72,6 +73,15 @@ int OpenPage(const char* path, OpenedPage* page);
 int IdentifyName(const char* path, FileId* name, FileId* file);
 
 int IdentifyFile(FileHandle file, FileId* id);
+
+// The file a name leads to (links followed), as OpenPage describes it:
+// where it is, its size and when it was last written.
+struct FileStamp {
+	FileId id;
+	std::int64_t size;
+	std::int64_t modified;
+};
+int StampFile(const char* path, FileStamp* stamp);
 
 // Creates a new file at path, writable by its owner only, and holds it for
 // this run until it is closed: another run that meets it gets kFileInUse. A
@@ -115,6 +125,32 @@ int RenameWithoutReplacing(const char* from, const char* to);
 // Renames from to to in one step, replacing a file at to: a failure leaves
 // both as they were.
 int RenameReplacing(const char* from, const char* to);
+
+// ExchangeNames' result where the system or the file system cannot swap
+// two names in one step (Windows, and some file systems elsewhere).
+constexpr int kCannotExchange = -4;
+
+// Swaps the files at two names in one step: whatever happens, each name
+// holds one of the two files, whole.
+int ExchangeNames(const char* a, const char* b);
+
+// The page's handle while its cleaned copy takes its place. Where the names
+// can be swapped, it stays open and the page is held as CreateTemporaryFile
+// holds its file, since the page stands at the temporary name between the
+// two steps (kFileInUse when another program holds it already); where a
+// file held open cannot be renamed (Windows), it is closed. *file is then
+// kNoFile.
+int HoldPageForRenames(FileHandle* file);
+
+// Makes what was written to file durable: on the disk, so that a crash
+// after this call cannot lose it.
+int SyncFile(FileHandle file);
+
+// Closes *file as its last close would, with that close's result (where a
+// network file system reports a write that failed late), while the file
+// stays held, as CreateTemporaryFile holds it, through the new handle put
+// in *file; kNoFile there when none could be made.
+int CloseKeepingHold(FileHandle* file);
 
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);

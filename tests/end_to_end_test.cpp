@@ -5,6 +5,8 @@
 // disclaimer, a closing prompt) does not matter.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <regex>
 #include <string>
@@ -296,6 +298,46 @@ TEST_F(EndToEnd, PageThatIsItsOwnTemporaryOrBackupIsLeftAlone)
 			EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / c.page)) << c.page;
 		}
 	}
+}
+
+// The second of two pages that share a backup name gets NAME.html.bak;
+// when the page is a link to that name, or a second name of its file,
+// moving the page onto it would leave the previous content nowhere.
+TEST_F(EndToEnd, PageThatIsItsOwnFallbackBackupIsLeftAlone)
+{
+	const struct {
+		const char* first;
+		const char* page;
+		bool symbolic;  // else a hard link
+	} cases[] = {
+		{"index.htm", "index.html", true},
+		{"hard.htm", "hard.html", false},
+	};
+	Files after;
+	std::vector<std::string> args;
+	std::vector<std::string> blocks;
+	for (const auto& c : cases) {
+		const std::string fallback = std::string(c.page) + ".bak";
+		const std::string stem = std::string(c.first, std::strlen(c.first) - 4);
+		folder.Write(c.first, kTwoSpans);
+		folder.Write(fallback, kTwoSpans);
+		if (c.symbolic)
+			std::filesystem::create_symlink(fallback, folder.Path() / c.page);
+		else
+			std::filesystem::create_hard_link(folder.Path() / fallback, folder.Path() / c.page);
+		after[c.first] = kTwoSpansCleaned;
+		after[stem + ".bak"] = kTwoSpans;
+		after[fallback] = kTwoSpans;
+		after[c.page] = kTwoSpans;
+		args.insert(args.end(), {c.first, c.page});
+		blocks.push_back(Job(c.first, "2 tags have been removed."));
+		blocks.push_back(Job(c.page, "The file is the same file as " + fallback +
+		    ", which cleaning would destroy. The file is unchanged."));
+	}
+	PipeRun run = Run(args);
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks)) << run.output;
+	EXPECT_EQ(folder.Contents(), after);
+	EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "index.html"));
 }
 
 // ---- Special files --------------------------------------------------------

@@ -54,10 +54,15 @@ TEST(MemoryLimits, EveryLimitEndsTheRunByItsOwnHandAndLosesNoPage)
 	// Larger than one output block, so that the writer thread is wanted;
 	// deeper than the span levels grow at the smallest limits.
 	const std::string large = LargePage(3 * 1024 * 1024);
-	const std::string nested = NestedSpans(400000);
+	const std::size_t depth = 400000;
+	const std::string nested = NestedSpans(depth);
+	// Each tag goes, each of its line ends comes out as CR LF.
+	std::string crlfs;
+	for (std::size_t i = 0; i < depth; ++i)
+		crlfs += "\r\n";
 	const std::vector<LimitedPage> pages = {
 		{"large.htm", large, CleanedBytes(large)},
-		{"nested.htm", nested, CleanedBytes(nested)},
+		{"nested.htm", nested, crlfs + "deep" + crlfs},
 	};
 	int cleanedRuns = 0;
 	for (long mebibytes = 4; mebibytes <= 40; ++mebibytes) {

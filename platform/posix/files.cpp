@@ -43,6 +43,11 @@ FileId ToFileId(const struct stat& info)
 	return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::int64_t ModifiedAt(const struct stat& info)
+{
+	return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 // A new file, never one that stood at the name (O_EXCL, and no link
 // followed), locked for as long as this run keeps it open. Owner-only
 // while it is written: no one else reads a half copy or writes into it.
@@ -113,6 +118,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->owner = info.st_uid;
 	page->group = info.st_gid;
 	page->size = static_cast<std::int64_t>(info.st_size);
+	page->modified = ModifiedAt(info);
 	return 0;
 }
 
@@ -136,6 +142,15 @@ int IdentifyFile(FileHandle file, FileId* id)
 	if (fstat(ToFd(file), &info) != 0)
 		return errno;
 	*id = ToFileId(info);
+	return 0;
+}
+
+int StampFile(const char* path, FileStamp* stamp)
+{
+	struct stat info;
+	if (stat(path, &info) != 0)
+		return errno == ENOENT ? kNoSuchFile : errno;
+	*stamp = FileStamp{ToFileId(info), static_cast<std::int64_t>(info.st_size), ModifiedAt(info)};
 	return 0;
 }
 
@@ -220,6 +235,55 @@ int RenameWithoutReplacing(const char* from, const char* to)
 		return errno;
 #endif
 	return LinkThenUnlink(from, to);
+}
+
+int ExchangeNames(const char* a, const char* b)
+{
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+	if (renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0)
+		return 0;
+	return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? kCannotExchange : errno;
+#elif defined(__APPLE__)
+	if (renamex_np(a, b, RENAME_SWAP) == 0)
+		return 0;
+	return errno == ENOTSUP || errno == EINVAL ? kCannotExchange : errno;
+#else
+	(void)a;
+	(void)b;
+	return kCannotExchange;
+#endif
+}
+
+int HoldPageForRenames(FileHandle* file)
+{
+	if (flock(ToFd(*file), LOCK_EX | LOCK_NB) == 0)
+		return 0;
+	return errno == EWOULDBLOCK ? kFileInUse : errno;
+}
+
+int SyncFile(FileHandle file)
+{
+#if defined(__APPLE__)
+	// Only F_FULLFSYNC gets past the disk's own cache there.
+	if (fcntl(ToFd(file), F_FULLFSYNC) == 0)
+		return 0;
+#endif
+	for (;;) {
+		if (fdatasync(ToFd(file)) == 0)
+			return 0;
+		if (errno != EINTR)
+			return errno;
+	}
+}
+
+int CloseKeepingHold(FileHandle* file)
+{
+	// The new descriptor shares the open file, and so its lock; without
+	// one, only the lock goes early.
+	int held = fcntl(ToFd(*file), F_DUPFD_CLOEXEC, 0);
+	int error = close(ToFd(*file)) == 0 ? 0 : errno;
+	*file = held >= 0 ? held : kNoFile;
+	return error;
 }
 
 const char* DescribeError(int error)

@@ -60,6 +60,12 @@ int DeleteUnlessHeld(const wchar_t* path)
 	return CloseHandle(handle) ? 0 : LastError();
 }
 
+std::int64_t ModifiedAt(const BY_HANDLE_FILE_INFORMATION& info)
+{
+	return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+	    info.ftLastWriteTime.dwLowDateTime);
+}
+
 // Both names of a rename as the W calls take them.
 int ToWidePaths(const char* from, const char* to, std::wstring* wideFrom, std::wstring* wideTo)
 {
@@ -96,6 +102,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->mode = info.dwFileAttributes;
 	page->owner = page->group = 0;
 	page->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+	page->modified = ModifiedAt(info);
 	return 0;
 }
 
@@ -274,4 +281,55 @@ const char* DescribeError(int error)
 	else
 		text[length] = '\0';
 	return text;
+}
+
+int StampFile(const char* path, FileStamp* stamp)
+{
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return IsMissing(GetLastError()) ? kNoSuchFile : LastError();
+	BY_HANDLE_FILE_INFORMATION info;
+	int error = GetFileInformationByHandle(handle, &info) ? 0 : LastError();
+	CloseHandle(handle);
+	if (error != 0)
+		return error;
+	*stamp = FileStamp{ToFileId(info),
+	    static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+	    ModifiedAt(info)};
+	return 0;
+}
+
+// No call swaps two names in one step here.
+int ExchangeNames(const char*, const char*)
+{
+	return kCannotExchange;
+}
+
+// Windows renames no file this program holds open itself.
+int HoldPageForRenames(FileHandle* file)
+{
+	int error = CloseHandle(ToHandle(*file)) ? 0 : LastError();
+	*file = kNoFile;
+	return error;
+}
+
+int SyncFile(FileHandle file)
+{
+	return FlushFileBuffers(ToHandle(file)) ? 0 : LastError();
+}
+
+// A second handle keeps the file open, so that no other run opens it.
+int CloseKeepingHold(FileHandle* file)
+{
+	HANDLE held = nullptr;
+	HANDLE process = GetCurrentProcess();
+	if (!DuplicateHandle(process, ToHandle(*file), process, &held, 0, FALSE, DUPLICATE_SAME_ACCESS))
+		held = INVALID_HANDLE_VALUE;
+	int error = CloseHandle(ToHandle(*file)) ? 0 : LastError();
+	*file = held != INVALID_HANDLE_VALUE ? reinterpret_cast<FileHandle>(held) : kNoFile;
+	return error;
 }
