@@ -286,12 +286,31 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 	return result;
 }
 
+// A crash must never leave the page's name to a copy whose bytes are not
+// on the disk yet (after a crash such a page comes back empty): the copy is
+// synced, and its close checked, before it takes the page's place. The
+// file stays held until the renames are done.
+bool MakeCopyDurable(const JobNames& names, JobFiles* files)
+{
+	int error = SyncFile(files->temporary);
+	if (error == 0)
+		error = CloseKeepingHold(&files->temporary);
+	if (error == 0)
+		return true;
+	Report("Could not write the cleaned copy to the disk (%s). The file is unchanged.\n",
+	    DescribeError(error));
+	DropTemporary(names);
+	return false;
+}
+
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
 {
 	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
+	if (!MakeCopyDurable(names, files))
+		return kJobNotReplaced;
 	// A page that cannot be held while it stands at the temporary name is
 	// not put there: the copy takes its place by two renames instead.
 	bool canSwap = HoldPageForRenames(&files->page.file) == 0;

@@ -6,6 +6,7 @@
 // there while another program takes a name, it must lose nothing either.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,7 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode, kStartThread, kExchange };
+enum class Op {
+	kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode, kStartThread, kExchange,
+	kSyncTemporary, kCloseTemporary
+};
 
 struct Moment {
 	Op op;
@@ -104,6 +108,13 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 	case SYS_linkat: *m = {Op::kLink, false, at(1), at(3), 0}; return true;
 	case SYS_fchmod:
 		*m = {Op::kChangeMode, false, "", "", 0};
+		return FdTarget(pid, a[0]) == temporary;
+	case SYS_fdatasync:
+	case SYS_fsync:
+		*m = {Op::kSyncTemporary, false, "", "", 0};
+		return FdTarget(pid, a[0]) == temporary;
+	case SYS_close:
+		*m = {Op::kCloseTemporary, false, "", "", 0};
 		return FdTarget(pid, a[0]) == temporary;
 	case SYS_clone:
 #ifdef SYS_clone3
@@ -262,7 +273,8 @@ void Apply(const Moment& m, const std::string& temporary, std::map<std::string, 
 	// The copy is closed, so complete, before any name changes.
 	if (files->count(temporary) && (*files)[temporary] == Holds::kStartOfCleaned)
 		(*files)[temporary] = Holds::kCleaned;
-	if (!m.after || m.result != 0 || m.op == Op::kChangeMode)
+	if (!m.after || m.result != 0 || m.op == Op::kChangeMode || m.op == Op::kSyncTemporary ||
+	    m.op == Op::kCloseTemporary)
 		return;
 	if (m.op == Op::kDelete) {
 		files->erase(m.from);
@@ -344,7 +356,8 @@ protected:
 std::string Describe(const Moment& m, int n)
 {
 	static const char* const kNames[] = {"read of the page", "write to the temporary file",
-	    "delete", "rename", "link", "change of the copy's mode", "start of a thread", "exchange"};
+	    "delete", "rename", "link", "change of the copy's mode", "start of a thread", "exchange",
+	    "sync of the temporary file", "close of the temporary file"};
 	std::string what = kNames[static_cast<int>(m.op)];
 	if (!m.from.empty())
 		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
@@ -609,6 +622,53 @@ TEST_F(Traced, PageChangedDuringItsCleaningIsNotReplaced)
 		    " been removed.\n" + Path() + " was changed while it was cleaned. It is left as it is now; the"
 		    " cleaned copy of what it held before is dropped.\n\n\n"})) << reportFolder.Read("out");
 		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", edit.saved},
+		    {"page.bak", oldBackup}})) << Listed(folder.Contents());
+	}
+}
+
+// The copy is on the disk before it takes the page's place: synced after
+// its last write and closed, with both results checked, before the first
+// step of the pair. Either failing leaves the page and the old backup as
+// they were, and says so.
+TEST_F(Traced, CopyIsDurableBeforeItTakesThePagesPlace)
+{
+	Prepare();
+	std::vector<Op> order;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (!m.after && m.op != Op::kReadPage && m.op != Op::kStartThread)
+			order.push_back(m.op);
+		return Action::kGoOn;
+	});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_EQ(status, 0);
+	auto first = [&](Op op) { return std::find(order.begin(), order.end(), op) - order.begin(); };
+	auto last = [&](Op op) { return order.rend() - std::find(order.rbegin(), order.rend(), op) - 1; };
+	const auto firstStep = std::min(first(Op::kExchange), first(Op::kRename));
+	ASSERT_LT(first(Op::kSyncTemporary), static_cast<long>(order.size())) << "the copy is never synced";
+	EXPECT_GT(first(Op::kSyncTemporary), last(Op::kWriteTemporary)) << "synced before its last write";
+	EXPECT_LT(first(Op::kSyncTemporary), firstStep) << "synced after it took the page's place";
+	EXPECT_LT(first(Op::kCloseTemporary), firstStep) << "closed after it took the page's place";
+
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	for (Op failing : {Op::kSyncTemporary, Op::kCloseTemporary}) {
+		SCOPED_TRACE(failing == Op::kSyncTemporary ? "the sync fails" : "the close fails");
+		Prepare();
+		TempFolder reportFolder;
+		bool failed = false;
+		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op != failing || m.after || failed)
+				return Action::kGoOn;
+			failed = true;
+			return Action::kFailWithIoError;
+		}, reportFolder / "out");
+		ASSERT_TRUE(failed);
+		EXPECT_EQ(status, 1) << "a page whose copy could not be written is a failure";
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), std::to_string(CountOpenings()) +
+		    " tags have been removed.\nCould not write the cleaned copy to the disk (Input/output error)."
+		    " The file is unchanged.")})) << reportFolder.Read("out");
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
 		    {"page.bak", oldBackup}})) << Listed(folder.Contents());
 	}
 }
