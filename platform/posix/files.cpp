@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/held_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,49 +46,12 @@ FileId ToFileId(const struct stat& info)
 
 std::int64_t ModifiedAt(const struct stat& info)
 {
-	return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
-// A new file, never one that stood at the name (O_EXCL, and no link
-// followed), locked for as long as this run keeps it open. Owner-only
-// while it is written: no one else reads a half copy or writes into it.
-int CreateLocked(const char* path, FileHandle* file)
-{
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if (fd < 0)
-		return errno;
-	// Between the create and the lock another run may have found the file
-	// unlocked and be deleting it: this run leaves it to that one.
-	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
-		close(fd);
-		return error;
-	}
-	*file = fd;
-	return 0;
-}
-
-// What stands at the temporary name is deleted unless a live run holds
-// it. A run's copy is always a regular file, so a link (which O_NOFOLLOW
-// refuses) or a file this user cannot open is no run's live copy here:
-// deleting the name loses no other file's content.
-int DeleteUnlessHeld(const char* path)
-{
-	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0 && errno == ENOENT)
-		return 0;
-	if (fd < 0 && errno != ELOOP && errno != EACCES)
-		return errno;
-	if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
-		close(fd);
-		return error;
-	}
-	// Held locked while it goes, so that no other run takes it for free.
-	int error = unlink(path) == 0 || errno == ENOENT ? 0 : errno;
-	if (fd >= 0)
-		close(fd);
-	return error;
+#if defined(__APPLE__)
+	const struct timespec& at = info.st_mtimespec;
+#else
+	const struct timespec& at = info.st_mtim;
+#endif
+	return static_cast<std::int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
 }
 
 }  // namespace
@@ -154,18 +118,44 @@ int StampFile(const char* path, FileStamp* stamp)
 	return 0;
 }
 
-int CreateTemporaryFile(const char* path, FileHandle* file)
+// O_EXCL, and no link followed. Owner-only while it is written: no one
+// else reads a half copy or writes into it. The lock holds it.
+int CreateHeldFile(const char* path, FileHandle* file)
 {
-	*file = kNoFile;
-	int error = CreateLocked(path, file);
-	if (error != EEXIST)
+	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return errno == EEXIST ? kNameTaken : errno;
+	// Between the create and the lock another run may have found the file
+	// unlocked and be deleting it: this run leaves it to that one.
+	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
+		close(fd);
 		return error;
-	error = DeleteUnlessHeld(path);
-	if (error != 0)
+	}
+	*file = fd;
+	return 0;
+}
+
+// A run's copy is always a regular file, so a link (which O_NOFOLLOW
+// refuses) or a file this user cannot open is no run's live copy here:
+// deleting the name loses no other file's content.
+int DeleteUnlessHeld(const char* path)
+{
+	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0 && errno == ENOENT)
+		return 0;
+	if (fd < 0 && errno != ELOOP && errno != EACCES)
+		return errno;
+	if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
+		close(fd);
 		return error;
-	error = CreateLocked(path, file);
-	// Taken again in between: another run got there first.
-	return error == EEXIST ? kFileInUse : error;
+	}
+	// Held locked while it goes, so that no other run takes it for free.
+	int error = unlink(path) == 0 || errno == ENOENT ? 0 : errno;
+	if (fd >= 0)
+		close(fd);
+	return error;
 }
 
 long ReadFileBytes(FileHandle file, void* buffer, std::size_t size, int* error)
