@@ -35,6 +35,7 @@ struct JobFiles {
 	OpenedPage page;
 	FileHandle temporary;
 	FileId temporaryId;
+	TemporaryLeftover leftover;  // what stood at the temporary name
 };
 
 bool DeriveNames(const char* path, JobNames* names)
@@ -351,10 +352,15 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
 	HoldEndingSignals();
-	int error = CreateTemporaryFile(names.temporary, &files->temporary);
+	int error = CreateTemporaryFile(names.temporary, &files->temporary, &files->leftover);
 	if (error == 0)
 		RegisterLiveTemporary(names.temporary);
 	ReleaseEndingSignals();
+	if (files->leftover == kLeftoverStays) {
+		Report("The temporary file %s could not be made: what stands at its name could not be"
+		       " deleted (%s). The file is unchanged.\n", names.shownTemporary, DescribeError(error));
+		return kJobOpenFailed;
+	}
 	if (error == kFileInUse) {
 		Report("%s is being cleaned by another run (it holds %s); the file is unchanged.\n",
 		    names.shownPath, names.shownTemporary);
@@ -407,7 +413,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
-	JobFiles files{page, kNoFile, {}};
+	JobFiles files{page, kNoFile, {}, kNoLeftover};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);

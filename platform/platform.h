@@ -89,6 +89,11 @@ int StampFile(const char* path, FileStamp* stamp);
 // link is never followed into another file.
 int CreateTemporaryFile(const char* path, FileHandle* file);
 
+// What CreateTemporaryFile met at the name: nothing (or a run's file), a
+// file it deleted, or one it could not delete (its result then the error).
+enum TemporaryLeftover { kNoLeftover, kLeftoverDeleted, kLeftoverStays };
+int CreateTemporaryFile(const char* path, FileHandle* file, TemporaryLeftover* leftover);
+
 // What CopyPageTraits could not give the copy.
 enum PageTrait {
 	kTraitPermissions = 1,

@@ -82,7 +82,8 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		"No .htm or .html page in the folder folder.htm or below it.\n\n\n",
 		Job("oldbak.htm", "2 tags have been removed.\nCould not rename the file to oldbak.bak"
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
-		Job("tmpdir.htm", "Could not open file."),
+		Job("tmpdir.htm", "The temporary file tmpdir.tmp could not be made: what stands at its name"
+		    " could not be deleted (Is a directory). The file is unchanged."),
 		Job("missing.htm", "Could not open file."),
 		"notes.txt is not a HTML file. Skipping.\n\n\n",
 		Job("readonly.htm", "2 tags have been removed."),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -142,12 +143,33 @@ TEST_F(FileJob, PageThatCannotBeOpenedLeavesTheTemporaryNameAlone)
 	    {"dir.tmp", "more notes"}}));
 }
 
+// What stands at the temporary name and cannot be deleted (a folder; on
+// Windows also a read-only file) stays, and the report says why the
+// temporary file could not be made.
 TEST_F(FileJob, TemporaryThatCannotBeCreated)
 {
 	folder.Write("t.htm", "<span lang=x>a</span>");
 	std::filesystem::create_directory(folder.Path() / "t.tmp");
-	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + "Could not open file.\n\n\n");
+	// The system's own text for the error, as every report gives it.
+#if defined(_WIN32)
+	const std::string reason = DescribeError(ERROR_ACCESS_DENIED);
+#else
+	const std::string reason = DescribeError(EISDIR);
+#endif
+	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + "The temporary file " + folder / "t.tmp" + " could not"
+	    " be made: what stands at its name could not be deleted (" + reason + "). The file is"
+	    " unchanged.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"t.htm", "<span lang=x>a</span>"}, {"t.tmp/", ""}}));
+#if defined(_WIN32)
+	folder.Write("r.htm", "<span lang=x>a</span>");
+	folder.Write("r.tmp", "left read-only");
+	ASSERT_TRUE(SetFileAttributesA((folder / "r.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+	EXPECT_EQ(Run("r.htm"), FileLine("r.htm") + "The temporary file " + folder / "r.tmp" + " could not"
+	    " be made: what stands at its name could not be deleted (" + reason + "). The file is"
+	    " unchanged.\n\n\n");
+	SetFileAttributesA((folder / "r.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+	EXPECT_EQ(folder.Read("r.tmp"), "left read-only");
+#endif
 }
 
 TEST_F(FileJob, OldBackupThatCannotBeReplacedKeepsFileAndSaysWhere)
