@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "filejob/kept_copies.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
 #include "platform/platform.h"
@@ -351,11 +352,14 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
+	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
 	HoldEndingSignals();
 	int error = CreateTemporaryFile(names.temporary, &files->temporary, &files->leftover);
 	if (error == 0)
 		RegisterLiveTemporary(names.temporary);
 	ReleaseEndingSignals();
+	if (ownLeftover && files->leftover == kLeftoverDeleted)
+		files->leftover = kNoLeftover;
 	if (files->leftover == kLeftoverStays) {
 		Report("The temporary file %s could not be made: what stands at its name could not be"
 		       " deleted (%s). The file is unchanged.\n", names.shownTemporary, DescribeError(error));
@@ -383,6 +387,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		// where; any other failure leaves nothing half-written behind.
 		if (result == kStripTagUnended) {
 			ReportStop(stop, options);
+			RememberKeptCopy(files->temporaryId);
 			ForgetLiveTemporary();
 			return kJobTagUnended;
 		}
@@ -415,6 +420,10 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	}
 	JobFiles files{page, kNoFile, {}, kNoLeftover};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
+	// It may have been a file of the user's own.
+	if (files.leftover == kLeftoverDeleted)
+		Report("The file that stood at %s was deleted to make the temporary file.\n",
+		    names.shownTemporary);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
 	if (files.page.file != kNoFile)

@@ -246,18 +246,25 @@ TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
 	folder.Write("sym.htm", kTwoSpans);
 	folder.Write("hard.htm", kTwoSpans);
 	folder.Write("selfsym.htm", kTwoSpans);
+	folder.Write("plain.htm", kTwoSpans);
 	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
 	folder.Write("other/symbolic target", "someone else's file");
 	folder.Write("other/hard target", "another file");
+	folder.Write("plain.tmp", "a file of the user's own");
 	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
 	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
-	PipeRun run = Run({"sym.htm", "hard.htm", "selfsym.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("sym.htm", "2 tags have been removed."),
-	    Job("hard.htm", "2 tags have been removed."),
-	    Job("selfsym.htm", "2 tags have been removed.")}));
+	PipeRun run = Run({"sym.htm", "hard.htm", "selfsym.htm", "plain.htm"});
+	// Whatever stood at the temporary name may have been the user's: the
+	// report names it.
+	std::vector<std::string> blocks;
+	for (const char* stem : {"sym", "hard", "selfsym", "plain"})
+		blocks.push_back(Job(std::string(stem) + ".htm", "2 tags have been removed.\nThe file that stood at " +
+		    std::string(stem) + ".tmp was deleted to make the temporary file."));
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks)) << run.output;
 	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kTwoSpansCleaned}, {"sym.bak", kTwoSpans},
 	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans},
-	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans}, {"other/", ""},
+	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans},
+	    {"plain.htm", kTwoSpansCleaned}, {"plain.bak", kTwoSpans}, {"other/", ""},
 	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
 }
 

@@ -318,7 +318,8 @@ TEST_F(FileJob, NameIdentityFollowsNoLink)
 	ASSERT_EQ(IdentifyName((folder / "p.htm").c_str(), &target, &ignored), 0);
 	EXPECT_FALSE(IsSameFile(name, target)) << "the link's name was taken for the file it leads to";
 	EXPECT_TRUE(IsSameFile(file, target));
-	EXPECT_EQ(Run("p.htm"), FileLine("p.htm") + "1 tags have been removed.\n\n\n");
+	EXPECT_EQ(Run("p.htm"), FileLine("p.htm") + "1 tags have been removed.\nThe file that stood at " +
+	    folder / "p.tmp" + " was deleted to make the temporary file.\n\n\n");
 	EXPECT_EQ(folder.Read("p.htm"), "p");
 	EXPECT_EQ(folder.Read("p.bak"), page);
 	EXPECT_FALSE(folder.Has("p.tmp"));
