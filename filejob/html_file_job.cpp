@@ -366,8 +366,11 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		return kJobOpenFailed;
 	}
 	if (error == kFileInUse) {
-		Report("%s is being cleaned by another run (it holds %s); the file is unchanged.\n",
-		    names.shownPath, names.shownTemporary);
+		// The run that holds it may be cleaning this page or another page
+		// of this name (index.htm and index.html share index.tmp): which
+		// one, nothing here can tell.
+		Report("%s is unchanged: a page of this name is being cleaned by another run (it holds"
+		       " %s).\n", names.shownPath, names.shownTemporary);
 		return kJobBusy;
 	}
 	if (error == 0 && IdentifyFile(files->temporary, &files->temporaryId) != 0) {

@@ -763,7 +763,7 @@ TEST_F(Traced, SecondRunLeavesTheFirstRunsPageAlone)
 			EXPECT_EQ(status, 0);
 			ASSERT_TRUE(held);
 			EXPECT_TRUE(ContainsInOrder(secondReport, {Job(pair.second, std::string(pair.second) +
-			    " is being cleaned by another run (it holds index.tmp); the file is unchanged.")}));
+			    " is unchanged: a page of this name is being cleaned by another run (it holds index.tmp).")}));
 			std::map<std::string, std::string> expected = {{pair.first, cleaned}, {"index.bak", page}};
 			if (std::string(pair.second) != pair.first)
 				expected[pair.second] = second;

@@ -353,8 +353,8 @@ class HeldFiles(WineTest):
         self.Hold(folder, 'none', 'index.tmp')
         output, status = self.RunProgram(folder, ['index.htm'], b'y')
         self.assertEqual(status, 1)
-        self.assertIn(Job('index.htm', 'index.htm is being cleaned by another run (it holds'
-                          ' index.tmp); the file is unchanged.'), output)
+        self.assertIn(Job('index.htm', 'index.htm is unchanged: a page of this name is being cleaned'
+                          ' by another run (it holds index.tmp).'), output)
         self.assertEqual(folder.Contents(), {'index.htm': PAGE,
                                              'index.tmp': b'the other run\'s copy'})
 
