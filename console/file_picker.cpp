@@ -48,7 +48,7 @@ void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 	Report("%s%s%s: the path is 260 bytes or longer. Skipping.\n", folder, separator, name);
 	Report("\n\n");
 	tally->pages.push_back(
-	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind()});
+	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind(), ""});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.

@@ -43,11 +43,14 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 	return kCodePagePath;
 }
 
-// A page the line scan stopped at is often one the whole-tag scan cleans:
-// offered once, after the last report, to a person at the keyboard.
-void OfferWholeTagScan(RunTally* tally)
+// A page the line scan stopped at, or left language tags in, is often one
+// the whole-tag scan cleans: offered once, after the last report; --yes
+// takes the offer as it answers the disclaimer.
+void OfferWholeTagScan(RunTally* tally, bool answeredYes)
 {
-	if (HasUnendedTag(*tally) && AskWholeTagScan())
+	bool unended = HasOutcome(*tally, kJobTagUnended);
+	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
+	if ((unended || tagsLeft) && AskWholeTagScan(unended, tagsLeft, answeredYes))
 		RetryWithWholeTags(tally);
 }
 
@@ -66,8 +69,8 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 		CleanPath(path, &tally);
 		UsePathKind(kCodePagePath);
 	}
-	if (!options.yes && !options.all)
-		OfferWholeTagScan(&tally);
+	if (!options.all)
+		OfferWholeTagScan(&tally, options.yes);
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();

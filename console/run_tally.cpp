@@ -1,5 +1,6 @@
 #include "console/run_tally.h"
 
+#include "filejob/backup_origin.h"
 #include "filejob/folder_walk.h"
 #include "platform/platform.h"
 
@@ -16,18 +17,21 @@ void RecordUnreadableFolder(void* context, const char* folder)
 	    FolderRecord{folder, CurrentPathKind()});
 }
 
-void RecordOutcome(const char* path, JobOutcome outcome, RunTally* tally)
+void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, RunTally* tally)
 {
 	if (outcome != kJobNotHtml)
-		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
+		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(), trail.backup});
 }
 
 }  // namespace
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
-	JobOutcome outcome = ProcessHtmlFile(path, tally->options);
-	RecordOutcome(path, outcome, tally);
+	JobTrail trail;
+	JobOptions options = tally->options;
+	options.trail = &trail;
+	JobOutcome outcome = ProcessHtmlFile(path, options);
+	RecordOutcome(path, outcome, trail, tally);
 	return outcome;
 }
 
@@ -39,7 +43,10 @@ void CleanPath(const char* path, RunTally* tally)
 {
 	OpenedPage page;
 	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
-		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
+		JobTrail trail;
+		JobOptions options = tally->options;
+		options.trail = &trail;
+		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, options), trail, tally);
 		return;
 	}
 	if (KindOfPath(path) != kPathFolder) {
@@ -50,10 +57,10 @@ void CleanPath(const char* path, RunTally* tally)
 	WalkFolder(path, visitor);
 }
 
-bool HasUnendedTag(const RunTally& tally)
+bool HasOutcome(const RunTally& tally, JobOutcome outcome)
 {
 	for (const PageRecord& page : tally.pages) {
-		if (page.outcome == kJobTagUnended)
+		if (page.outcome == outcome)
 			return true;
 	}
 	return false;
@@ -61,12 +68,15 @@ bool HasUnendedTag(const RunTally& tally)
 
 void RetryWithWholeTags(RunTally* tally)
 {
-	JobOptions options;
-	options.wholeTags = true;
 	for (PageRecord& page : tally->pages) {
-		if (page.outcome != kJobTagUnended)
+		if (page.outcome != kJobTagUnended && page.outcome != kJobTagsLeft)
 			continue;
 		UsePathKind(page.kind);
+		JobOptions options;
+		options.wholeTags = true;
+		// Only a backup that cleaned gives the page as it is now stands for it.
+		if (!page.backup.empty() && IsOriginalOf(page.backup.c_str(), page.path.c_str()))
+			options.original = page.backup.c_str();
 		page.outcome = ProcessHtmlFile(page.path.c_str(), options);
 		UsePathKind(kCodePagePath);
 	}

@@ -11,7 +11,8 @@
 struct PageRecord {
 	std::string path;
 	JobOutcome outcome;
-	PathKind kind;  // how path is written, for the summary
+	PathKind kind;       // how path is written, for the summary
+	std::string backup;  // the page's original that its job made or kept, or ""
 };
 
 struct FolderRecord {
@@ -31,11 +32,13 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally);
 // Runs the file job on path, or on every page below it when it is a folder.
 void CleanPath(const char* path, RunTally* tally);
 
-// True when a page of the run ended in "Error -1".
-bool HasUnendedTag(const RunTally& tally);
+// True when a page of the run ended with outcome.
+bool HasOutcome(const RunTally& tally, JobOutcome outcome);
 
 // Runs the job again, with the whole-tag scan, on each page that ended in
-// "Error -1"; its record then holds the new outcome.
+// "Error -1" or with tags left; its record then holds the new outcome. A
+// page cleaned in this run is cleaned from its original, the backup its
+// job left, so that it ends as the whole-tag scan alone would leave it.
 void RetryWithWholeTags(RunTally* tally);
 
 #endif

@@ -22,6 +22,7 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobBusy, "busy"},
 	{kJobSpecialFile, "not-a-file"},
 	{kJobSameFile, "same-file"},
+	{kJobTagsLeft, "tags-left"},
 };
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "filejob/backup_choice.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
+#include "filejob/tags_left.h"
 #include "platform/platform.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
@@ -30,10 +32,12 @@ struct JobNames {
 };
 
 // The files a job holds open: the page from its open to the end, the
-// temporary file (and so its lock) from its creation to the last rename.
+// temporary file (and so its lock) from its creation to the last rename,
+// and the page's original when the scan reads that instead.
 struct JobFiles {
 	OpenedPage page;
 	FileHandle temporary;
+	OpenedPage original;
 };
 
 bool DeriveNames(const char* path, JobNames* names)
@@ -65,20 +69,6 @@ void ReportKept(const char* what, const char* name, int error, const JobNames& n
 	    DescribeError(error), names.shownTemporary);
 }
 
-// The backup name for this page: its own, unless a backup made in this
-// run stands there; then the page's name with ".bak" added.
-const char* ChooseBackup(const JobNames& names, char* other)
-{
-	if (!IsBackupOfThisRun(names.backup))
-		return names.backup;
-	std::size_t length = std::strlen(names.path);
-	if (length + 4 >= kPathBufferSize)
-		return nullptr;
-	std::memcpy(other, names.path, length);
-	std::memcpy(other + length, ".bak", 5);
-	return IsBackupOfThisRun(other) ? nullptr : other;
-}
-
 // True when the names still are the files this job read and wrote: a page
 // saved anew meanwhile, or a temporary name taken over, is not moved.
 bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName)
@@ -102,23 +92,65 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 	return true;
 }
 
+void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
+{
+	if (choice.sibling != nullptr) {
+		char shown[kShownSize];
+		Report("%s holds %s as it was before an earlier cleaning, and no other backup name is"
+		       " free. The file is unchanged; the cleaned copy is %s\n",
+		    names.shownBackup, Shown(choice.sibling, shown), names.shownTemporary);
+		return;
+	}
+	Report("%s holds the backup of another page made in this run, and no other backup"
+	       " name is free. The file is unchanged; the cleaned copy is %s\n",
+	    names.shownBackup, names.shownTemporary);
+}
+
+// The backup at name is the page's original, which cleaned again gives
+// what the page holds now: it stays, and the cleaned copy replaces the
+// page in one step. It is then a backup of this run, which no later page
+// of the run replaces.
+bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options)
+{
+	char shown[kShownSize];
+	FileId named;
+	FileId target;
+	if (IdentifyName(original, &named, &target) == 0)
+		RememberBackup(named);
+	int error = RenameReplacing(names.temporary, names.path);
+	if (error != 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		return false;
+	}
+	if (options.trail != nullptr)
+		std::strcpy(options.trail->backup, original);
+	if (options.original == nullptr)
+		Report("%s is kept: it holds the page as it was before an earlier cleaning.\n",
+		    Shown(original, shown));
+	return true;
+}
+
 // Puts the cleaned copy in the file's place, keeping the previous content
 // as the backup. The page moves onto the backup name in one step, so an
 // old backup goes only once the new one is in place; the copy never
 // replaces a file at the page's name. Whatever fails, the previous content
 // stays under the file's name or a backup name, and the report says where.
-bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files)
+bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options)
 {
 	char other[kPathBufferSize];
+	char sibling[kPathBufferSize];
 	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
 		return false;
-	const char* backup = ChooseBackup(names, other);
-	if (backup == nullptr) {
-		Report("%s holds the backup of another page made in this run, and no other backup"
-		       " name is free. The file is unchanged; the cleaned copy is %s\n",
-		    names.shownBackup, names.shownTemporary);
+	BackupChoice choice{kBackupKeep, options.original, false, nullptr};
+	if (options.original == nullptr)
+		choice = ChooseBackup(names.path, names.backup, other, sibling);
+	if (choice.action == kBackupKeep)
+		return ReplaceKeepingOriginal(names, choice.name, options);
+	const char* backup = choice.name;
+	if (choice.action == kBackupNoName) {
+		ReportNoBackupName(names, choice);
 		return false;
 	}
 	int error = RenameReplacing(names.path, backup);
@@ -138,9 +170,17 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files)
 		    names.shownPath, DescribeError(error), Shown(backup, shown), names.shownTemporary);
 		return false;
 	}
-	if (backup == other)
+	if (options.trail != nullptr)
+		std::strcpy(options.trail->backup, backup);
+	if (backup == other && choice.sibling != nullptr) {
+		char shownSibling[kShownSize];
+		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
+		       " content of this page is %s\n",
+		    names.shownBackup, Shown(choice.sibling, shownSibling), Shown(backup, shown));
+	} else if (backup == other) {
 		Report("%s holds the backup of another page made in this run; the previous content"
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
+	}
 	return true;
 }
 
@@ -193,7 +233,8 @@ void DropTemporary(const JobNames& names)
 int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
     StripStop* stop)
 {
-	BlockReader* input = OpenBlockFileReader(files.page.file, files.page.size);
+	const OpenedPage& source = files.original.file != kNoFile ? files.original : files.page;
+	BlockReader* input = OpenBlockFileReader(source.file, source.size);
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
@@ -209,7 +250,8 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 	return result;
 }
 
-JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
+JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
+    const JobOptions& options)
 {
 	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
@@ -220,7 +262,23 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	files->page.file = kNoFile;
 	// From here on the copy is whole and kept whatever ends the run.
 	ForgetLiveTemporary();
-	return ReplaceWithCleanedCopy(names, *files) ? kJobCleaned : kJobNotReplaced;
+	return ReplaceWithCleanedCopy(names, *files, options) ? kJobCleaned : kJobNotReplaced;
+}
+
+// After the line scan: a page that may hold language spans of other forms
+// is counted with the whole-tag scan as it now stands, and one line says
+// how many remain.
+JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
+    JobOutcome outcome)
+{
+	if (options.wholeTags || !stop.otherSpanForm)
+		return outcome;
+	std::int64_t left = 0;
+	if (CountTagsLeft(names.path, &left) != 0 || left == 0)
+		return outcome;
+	Report("%lld more language tags remain: their tags go on over line ends or have other"
+	       " attributes first.\n", static_cast<long long>(left));
+	return kJobTagsLeft;
 }
 
 // The line after "Error -1" that says why the page could not be cleaned.
@@ -268,8 +326,18 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
+	if (options.original != nullptr) {
+		error = OpenPage(options.original, &files->original);
+		if (error != 0) {
+			char shown[kShownSize];
+			Report("Could not open %s (%s). The file is unchanged.\n", Shown(options.original, shown),
+			    DescribeError(error));
+			DropTemporary(names);
+			return kJobOpenFailed;
+		}
+	}
 	std::int64_t removed = 0;
-	StripStop stop = {0, kStopNone};
+	StripStop stop = {0, kStopNone, false};
 	int result = CopyCleaned(*files, options, &removed, &stop);
 	if (result != 0) {
 		Report("Error %d\n", result);
@@ -283,11 +351,15 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		DropTemporary(names);
 		return kJobRunFailed;
 	}
-	if (removed > 0)
-		return FinishCleaned(names, files, removed);
+	// From its original, the page takes the copy even when the whole-tag
+	// scan removes nothing there: what the line scan made of it goes.
+	if (removed > 0 || options.original != nullptr) {
+		JobOutcome outcome = FinishCleaned(names, files, removed, options);
+		return outcome == kJobCleaned ? CheckTagsLeft(names, stop, options, outcome) : outcome;
+	}
 	Report("No tag has been removed.\n");
 	DropTemporary(names);
-	return kJobNothingToClean;
+	return CheckTagsLeft(names, stop, options, kJobNothingToClean);
 }
 
 // The page is opened first and the temporary file made only then: a page
@@ -305,8 +377,10 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 		Report("Could not open file.\n");
 		return kJobOpenFailed;
 	}
-	JobFiles files{page, kNoFile};
+	JobFiles files{page, kNoFile, {kNoFile, {}, 0, 0, 0, 0}};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
+	if (files.original.file != kNoFile)
+		CloseFile(files.original.file);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
 	if (files.page.file != kNoFile)

@@ -63,6 +63,30 @@ TagKind ClassifyTag(const char* at, std::size_t left)
 	    : kOtherSpanTag;
 }
 
+// The whitespace that may follow a tag's name.
+inline bool IsTagSpace(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// True when the kept bytes [kept, at) before a cut at at end in '<' and
+// the start of "span": what the cut joins them to may complete a span tag
+// that stands nowhere whole in the input.
+bool EndsInSpanStart(const char* bytes, std::size_t kept, std::size_t at)
+{
+	std::size_t from = at - kept < 5 ? kept : at - 5;
+	for (std::size_t k = at; k > from; --k) {
+		if (bytes[k - 1] != '<')
+			continue;
+		for (std::size_t j = k; j < at; ++j) {
+			if ((static_cast<unsigned char>(bytes[j]) | 0x20) != static_cast<unsigned char>("span"[j - k]))
+				return false;
+		}
+		return true;
+	}
+	return false;
+}
+
 struct Scan {
 	BlockReader* input;
 	BlockWriter* output;
@@ -158,6 +182,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 		if (tag == kNoSpanTag) {
 			++at;
 		} else if (tag == kOtherSpanTag) {
+			if (stop != nullptr && left > 5 && IsTagSpace(bytes[at + 5]))
+				stop->otherSpanForm = true;
 			++at;
 			if (!PushLevel(levels, kKeepLevel))
 				return kStripOutOfMemory;
@@ -168,6 +194,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			std::size_t close = FindTagEnd(bytes + at, left, 0, tag == kLanguageTag ? 11 : 6);
 			if (close == left)
 				return StopAt(scan, end, stop);
+			if (stop != nullptr && EndsInSpanStart(bytes, kept, at))
+				stop->otherSpanForm = true;
 			if (out == nullptr) {
 				WriteRunTo(scan, start);
 				out = ReserveOutput(scan->output, kLongestRawPiece + 1);
@@ -269,7 +297,7 @@ std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start,
 int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCount, StripStop* stop)
 {
 	if (stop != nullptr)
-		*stop = StripStop{0, kStopNone};
+		*stop = StripStop{0, kStopNone, false};
 	std::size_t words = MarkWords(WindowCapacity(input));
 	std::size_t marksSize = 2 * words * sizeof(std::uint64_t);
 	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
