@@ -17,8 +17,8 @@ const OptionSpec kOptions[] = {
 	{'h', "help", &RunOptions::help, "show this help and end"},
 	{'V', "version", &RunOptions::version, "show the version and end"},
 	{'y', "yes", &RunOptions::yes,
-	    "answer Y to the disclaimer and end without waiting for a key\n"
-	    "                 (for scripts, find -exec, xargs, make)"},
+	    "answer Y to the disclaimer and to the offer of the whole-tag\n"
+	    "                 scan, and end without waiting for a key (for scripts)"},
 	{'a', "all", &RunOptions::all,
 	    "clean every page with the whole-tag scan (see Scans), for\n"
 	    "                 pages whose tags go on over line ends, as Word's do"},
@@ -128,8 +128,10 @@ void PrintHelp()
 	       "Scans: the line scan (the default) removes the tags that begin with exactly\n"
 	       "\"<span lang=\" and end on their line. A page whose tag goes on in the next\n"
 	       "line (editors such as Word wrap long tags) ends in \"Error -1\" and is left\n"
-	       "as it was; after such a run the program offers to clean those pages with\n"
-	       "the whole-tag scan (Y or N). --all uses the whole-tag scan for every page:\n"
+	       "as it was; a page that still holds language tags of other forms gets a\n"
+	       "line that counts them. After such a run the program offers to clean those\n"
+	       "pages with the whole-tag scan (Y or N), a page cleaned in the run from its\n"
+	       "backup. --all uses the whole-tag scan for every page:\n"
 	       "each tag is read whole, over line ends, and any <span> with a lang attribute\n"
 	       "is a language span; a '>' in a quoted value ends no tag; comments, <!...>\n"
 	       "declarations and what script and style hold are left as they are; <spanner>\n"
@@ -138,11 +140,14 @@ void PrintHelp()
 	       "\n"
 	       "Files: for a page NAME.html (or NAME.htm), NAME.tmp beside it is the cleaned\n"
 	       "copy while it is written; once tags are removed it takes the page's place and\n"
-	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, but one\n"
-	       "made for another page in the same run is kept: then NAME.html.bak is used.\n"
+	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, unless\n"
+	       "it holds the page's original (cleaned again, it gives the page as it is):\n"
+	       "then it is kept. One made for another page in the same run, or that holds\n"
+	       "the original of its .htm/.html namesake, is kept too: NAME.html.bak is used.\n"
 	       "\n"
 	       "Exit status:\n"
-	       "  0  every page was cleaned or had no language tag, or the answer was N\n"
+	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
+	       "     or the answer was N\n"
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
 	       "     ended before Y or N\n"
 	       "  2  an unknown option\n");
