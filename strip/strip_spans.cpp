@@ -21,6 +21,7 @@
 #include "strip/byte_text.h"
 #include "strip/run_buffers.h"
 #include "strip/span_levels.h"
+#include "strip/tag_scanner.h"
 
 namespace {
 
@@ -176,14 +177,20 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 	SpanLevels* levels = &scan->levels;
 	std::size_t kept = start;
 	std::size_t at = start;
+	std::size_t spanEnd = start;  // the end of the last other span tag read whole
 	while ((at = NextMark(scan->lessThans, at, end)) < end) {
 		std::size_t left = end - at;
 		TagKind tag = ClassifyTag(bytes + at, left);
 		if (tag == kNoSpanTag) {
 			++at;
 		} else if (tag == kOtherSpanTag) {
-			if (stop != nullptr && left > 5 && IsTagSpace(bytes[at + 5]))
-				stop->otherSpanForm = true;
+			std::size_t tagEnd = 0;
+			if (stop != nullptr && left > 5 && IsTagSpace(bytes[at + 5])) {
+				if (MayBeLanguageSpan(bytes + at, left, &tagEnd))
+					stop->otherSpanForm = true;
+				else if (at + tagEnd > spanEnd)
+					spanEnd = at + tagEnd;
+			}
 			++at;
 			if (!PushLevel(levels, kKeepLevel))
 				return kStripOutOfMemory;
@@ -194,7 +201,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			std::size_t close = FindTagEnd(bytes + at, left, 0, tag == kLanguageTag ? 11 : 6);
 			if (close == left)
 				return StopAt(scan, end, stop);
-			if (stop != nullptr && EndsInSpanStart(bytes, kept, at))
+			// A cut inside a span tag read whole changes that tag.
+			if (stop != nullptr && (at < spanEnd || EndsInSpanStart(bytes, kept, at)))
 				stop->otherSpanForm = true;
 			if (out == nullptr) {
 				WriteRunTo(scan, start);

@@ -26,8 +26,9 @@ enum StripStopCause : int {
 struct StripStop {
 	std::int64_t line;  // 1-based line of the input the tag begins on; 0 for none
 	int cause;          // a StripStopCause
-	// A "<span" and whitespace not of the "<span lang=" form was met, or a
-	// cut joined "<" and the start of "span" to what follows it: the copy
+	// A "<span" and whitespace not of the "<span lang=" form was met with a
+	// lang attribute or past its piece's end, a cut changed such a tag, or
+	// a cut joined "<" and the start of "span" to what follows it: the copy
 	// may hold a language span that only the whole-tag scan removes.
 	bool otherSpanForm;
 };

@@ -701,3 +701,10 @@ void EndTagScan(TagScanner* s)
 {
 	FreeLevels(&s->levels);
 }
+
+bool MayBeLanguageSpan(const char* bytes, std::size_t size, std::size_t* end)
+{
+	TagShape shape;
+	*end = ReadWholeTag(reinterpret_cast<const unsigned char*>(bytes), 0, size, &shape);
+	return *end == 0 || shape.hasLang;
+}

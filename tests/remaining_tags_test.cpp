@@ -27,16 +27,25 @@ const char* const kFragments[] = {
 	"<span lang=a>", "<SPAN LANG=b>", "<span lang=c>", "</span>", "</SPAN>", "</span>", "<span", "<sp",
 	"<spa", "<s", "<", "an", "pan", "n", " ", "\t", "\f", "\r\n", "\n", "\r", "lang=c>", "LANG='d'>",
 	"style=x", "class=\"y\"", ">", "=", "<span style=x lang=y>", "<span\nlang=z>", "<span\r\n lang=q>",
-	"<b>", "<!--", "-->", "<script>", "</script>", "'", "/", "text", "\x82\xa0",
+	"<b>", "<!--", "-->", "<script>", "</script>", "'", "/", "text", "\x82\xa0", "<span title=\"",
+	"\"", "<span style='a:b'>", "<span class=\"x\">", "'>", "\">", "<span lang=a\">", "<span lang=b'>",
 };
 
-std::string RandomPage(std::mt19937* random)
+// Fewer fragments, for the cuts inside a span tag's quoted value that
+// change where its quotes end.
+const char* const kQuoteFragments[] = {
+	"<span title=\"", "<span style='", "<span lang=a\">", "<span lang=b'>", "\"", "'", " ", "lang=c>", ">",
+	"x", "</span>",
+};
+
+template <std::size_t Count>
+std::string RandomPage(std::mt19937* random, const char* const (&fragments)[Count])
 {
 	std::uniform_int_distribution<std::size_t> length(1, 10);
-	std::uniform_int_distribution<std::size_t> pick(0, sizeof kFragments / sizeof kFragments[0] - 1);
+	std::uniform_int_distribution<std::size_t> pick(0, Count - 1);
 	std::string page;
 	for (std::size_t n = length(*random); n > 0; --n)
-		page += kFragments[pick(*random)];
+		page += fragments[pick(*random)];
 	return page;
 }
 
@@ -46,8 +55,8 @@ TEST(OtherSpanForm, FlaggedWheneverTheWholeTagModelStillRemovesATag)
 {
 	std::mt19937 random(20261224);
 	int remaining = 0;
-	for (int i = 0; i < 40000; ++i) {
-		std::string page = RandomPage(&random);
+	for (int i = 0; i < 100000; ++i) {
+		std::string page = i % 2 == 0 ? RandomPage(&random, kFragments) : RandomPage(&random, kQuoteFragments);
 		StripRun run = RunStrip(page);
 		if (run.result != 0)
 			continue;
@@ -74,7 +83,11 @@ TEST(OtherSpanForm, ShapesThatNeedNoCount)
 		{"<b><span lang=en>a</span></b><i><span lang=ja>b</span></i>\r\n", false},
 		{"<span>a</span><spanner lang=x>b</span>\r\n", false},
 		{"<p>no span at all</p>\r\n", false},
-		{"<span class=x>a</span>\r\n", true},
+		{"<span class=x>a</span><span style=\"a:b\" title='c>d'>e</span>\r\n", false},
+		{"<span class=x lang=ja>a</span>\r\n", true},
+		{"<span title='>' lang=ja>a</span>\r\n", true},
+		{"<span class=x\r\n", true},
+		{"<span title=\"<span lang=a\">x lang=y>\"a\" lang=z>b</span>\r\n", true},
 		{"<span\r\nlang=x>a</span>\r\n", true},
 		{"<span\tlang=x>a</span>\r\n", true},
 		{"<sp<span lang=a>an class=x>b</span>\r\n", true},
