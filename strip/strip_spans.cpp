@@ -64,6 +64,9 @@ TagKind ClassifyTag(const char* at, std::size_t left)
 	    : kOtherSpanTag;
 }
 
+// The most of a span tag of another form read to find its end.
+constexpr std::size_t kSpanReach = 4 * kLongestRawPiece;
+
 // The whitespace that may follow a tag's name.
 inline bool IsTagSpace(char c)
 {
@@ -75,6 +78,13 @@ inline bool IsTagSpace(char c)
 // that stands nowhere whole in the input.
 bool EndsInSpanStart(const char* bytes, std::size_t kept, std::size_t at)
 {
+	// Most cuts follow a '>' or text: one byte tells.
+	if (at == kept)
+		return false;
+	unsigned char last = static_cast<unsigned char>(bytes[at - 1]);
+	unsigned char folded = last | 0x20;
+	if (last != '<' && folded != 's' && folded != 'p' && folded != 'a' && folded != 'n')
+		return false;
 	std::size_t from = at - kept < 5 ? kept : at - 5;
 	for (std::size_t k = at; k > from; --k) {
 		if (bytes[k - 1] != '<')
@@ -101,6 +111,7 @@ struct Scan {
 	std::int64_t line;  // the input line the current piece is on
 	std::size_t run;    // kept bytes from here on are not written yet
 	bool wrote;         // output went out since the last error check
+	std::size_t spanEnd;  // the end of the last other span tag read whole
 };
 
 // Writes the kept bytes held back, up to end.
@@ -177,19 +188,21 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 	SpanLevels* levels = &scan->levels;
 	std::size_t kept = start;
 	std::size_t at = start;
-	std::size_t spanEnd = start;  // the end of the last other span tag read whole
 	while ((at = NextMark(scan->lessThans, at, end)) < end) {
 		std::size_t left = end - at;
 		TagKind tag = ClassifyTag(bytes + at, left);
 		if (tag == kNoSpanTag) {
 			++at;
 		} else if (tag == kOtherSpanTag) {
+			// Read whole over the ends of its pieces, as the whole-tag scan
+			// reads it; one that goes on for longer is taken as one with lang.
 			std::size_t tagEnd = 0;
 			if (stop != nullptr && left > 5 && IsTagSpace(bytes[at + 5])) {
-				if (MayBeLanguageSpan(bytes + at, left, &tagEnd))
+				std::size_t reach = scan->size - at < kSpanReach ? scan->size - at : kSpanReach;
+				if (MayBeLanguageSpan(bytes + at, reach, &tagEnd))
 					stop->otherSpanForm = true;
-				else if (at + tagEnd > spanEnd)
-					spanEnd = at + tagEnd;
+				else if (at + tagEnd > scan->spanEnd)
+					scan->spanEnd = at + tagEnd;
 			}
 			++at;
 			if (!PushLevel(levels, kKeepLevel))
@@ -202,7 +215,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			if (close == left)
 				return StopAt(scan, end, stop);
 			// A cut inside a span tag read whole changes that tag.
-			if (stop != nullptr && (at < spanEnd || EndsInSpanStart(bytes, kept, at)))
+			if (stop != nullptr && (at < scan->spanEnd || EndsInSpanStart(bytes, kept, at)))
 				stop->otherSpanForm = true;
 			if (out == nullptr) {
 				WriteRunTo(scan, start);
@@ -251,6 +264,7 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at, StripStop* stop)
 			if (BlockWriterError(scan->output) != 0)
 				return BlockWriterError(scan->output);
 			ReadOnAndMark(scan, *at);
+			scan->spanEnd = scan->spanEnd > *at ? scan->spanEnd - *at : 0;
 			*at = 0;
 			scan->run = 0;
 		}
@@ -311,7 +325,7 @@ int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCou
 	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
 	if (marks == nullptr)
 		return kStripOutOfMemory;
-	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1, 0, false};
+	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1, 0, false, 0};
 	int result = ScanPieces(&scan, stop);
 	FreeLevels(&scan.levels);
 	GiveBackRunBuffer(marks, marksSize);

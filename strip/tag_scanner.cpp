@@ -704,7 +704,9 @@ void EndTagScan(TagScanner* s)
 
 bool MayBeLanguageSpan(const char* bytes, std::size_t size, std::size_t* end)
 {
+	// The name is known: its attributes begin with the whitespace after it.
 	TagShape shape;
-	*end = ReadWholeTag(reinterpret_cast<const unsigned char*>(bytes), 0, size, &shape);
+	shape.hasLang = false;
+	*end = ReadAttributes(reinterpret_cast<const unsigned char*>(bytes), 5, size, &shape);
 	return *end == 0 || shape.hasLang;
 }
