@@ -71,6 +71,35 @@ TEST(OtherSpanForm, FlaggedWheneverTheWholeTagModelStillRemovesATag)
 	EXPECT_GT(remaining, 1000);
 }
 
+// The same where a tag read whole goes on over pieces and the reader's
+// window moves on inside it: read in small blocks, with lines enough after
+// the fragments, the window moves on at nearly every piece end.
+TEST(OtherSpanForm, FlaggedAlsoWhereTheWindowMovesOnInsideATag)
+{
+	const std::string longLine = "\r\n" + std::string(4000, 'x') + "\r\n";
+	const std::string tail = "\r\n" + std::string(9000, 'y') + "\r\n";
+	const char* const fragments[] = {
+		"<span title=\"", "<span style='", "<span lang=a\">", "<span lang=b'>", "\"", "'", " ", "lang=c>",
+		">", "x", "</span>", "\r\n", longLine.c_str(), longLine.c_str(),
+	};
+	std::mt19937 random(24122026);
+	int remaining = 0;
+	for (int i = 0; i < 12000; ++i) {
+		std::string fragmentsPart = RandomPage(&random, fragments);
+		std::string page = fragmentsPart + tail;
+		StripRun run = RunStrip(page, 16);
+		if (run.result != 0)
+			continue;
+		TagModelRun model = ModelStripTags(run.output);
+		if (model.result != 0 || model.removed == 0)
+			continue;
+		++remaining;
+		ASSERT_TRUE(run.stop.otherSpanForm) << "not flagged, yet " << model.removed << " tags remain in the copy"
+		                                    << " of: " << testing::PrintToString(fragmentsPart) << " and the tail";
+	}
+	EXPECT_GT(remaining, 100);
+}
+
 // The flag costs a count only where a span tag of another form stands:
 // the plain pages a line-rule editor writes are not flagged.
 TEST(OtherSpanForm, ShapesThatNeedNoCount)
