@@ -140,6 +140,24 @@ std::string CheckAsTheBytesStand(std::string_view bytes, const Faults& faults, c
 	return problem;
 }
 
+// A copy that still holds a language span the whole-tag model removes is
+// flagged: a job counts what remains only on a flagged page.
+std::string CheckOtherSpanFlag(std::string_view bytes, const Faults& faults)
+{
+	StripStop stop{0, kStopNone, false};
+	ProductRun got = RunProduct(bytes, faults, false, false,
+	    [&stop](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
+		    return StripSpans(in, out, removed, &stop);
+	    });
+	if (got.result != 0 || got.closed != 0 || stop.otherSpanForm)
+		return "";
+	TagModelRun left = ModelStripTags(got.bytes);
+	if (left.result != 0 || left.removed == 0)
+		return "";
+	return "the copy holds " + std::to_string(left.removed) +
+	    " language tags that the whole-tag model removes, and the scan did not flag it";
+}
+
 // A read error is no end of input: the run copies what came before it and
 // then reports the error, unless a tag fails first.
 std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
@@ -200,6 +218,8 @@ std::string CheckStripSpans(std::string_view fileBytes)
 	Faults faults = ChooseFaults(fileBytes, EncodeTextMode(model.written).size());
 	std::string problem = OnEveryMarkPath([&] {
 		std::string found = CheckAsTheBytesStand(fileBytes, faults, model);
+		if (found.empty())
+			found = CheckOtherSpanFlag(fileBytes, faults);
 		if (found.empty())
 			found = CheckFailedRead(fileBytes, faults);
 		if (found.empty())
