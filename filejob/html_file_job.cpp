@@ -133,8 +133,10 @@ bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const J
 // Puts the cleaned copy in the file's place, keeping the previous content
 // as the backup. The page moves onto the backup name in one step, so an
 // old backup goes only once the new one is in place; the copy never
-// replaces a file at the page's name. Whatever fails, the previous content
-// stays under the file's name or a backup name, and the report says where.
+// replaces a file at the page's name, but where a backup that holds the
+// page's original stays. Whatever fails, the previous content stays under
+// the file's name or a backup name, or a kept backup gives it, and the
+// report says where.
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options)
 {
 	char other[kPathBufferSize];
@@ -355,7 +357,13 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	// scan removes nothing there: what the line scan made of it goes.
 	if (removed > 0 || options.original != nullptr) {
 		JobOutcome outcome = FinishCleaned(names, files, removed, options);
-		return outcome == kJobCleaned ? CheckTagsLeft(names, stop, options, outcome) : outcome;
+		if (outcome != kJobCleaned)
+			return outcome;
+		// The copy is the page now. Its handle goes before the count opens
+		// the page: Windows opens a file held for writing for no one else.
+		CloseFile(files->temporary);
+		files->temporary = kNoFile;
+		return CheckTagsLeft(names, stop, options, outcome);
 	}
 	Report("No tag has been removed.\n");
 	DropTemporary(names);
