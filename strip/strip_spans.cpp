@@ -112,7 +112,34 @@ struct Scan {
 	std::size_t run;    // kept bytes from here on are not written yet
 	bool wrote;         // output went out since the last error check
 	std::size_t spanEnd;  // the end of the last other span tag read whole
+	// The last other span tag read whole and found without lang, whose
+	// bytes a tag the same needs no second reading for: 0 bytes for none.
+	std::size_t lastSpanAt;
+	std::size_t lastSpanSize;
 };
+
+// A span tag of another form at at, with whitespace after its name: read
+// whole over the ends of its pieces, as the whole-tag scan reads it, up to
+// kSpanReach bytes; one that goes on for longer is taken as one with lang.
+// Pages repeat their span tags, as editors write the same style again.
+void NoteOtherSpan(Scan* scan, std::size_t at, StripStop* stop)
+{
+	if (stop->otherSpanForm)
+		return;
+	std::size_t reach = scan->size - at < kSpanReach ? scan->size - at : kSpanReach;
+	std::size_t tagEnd = scan->lastSpanSize;
+	if (tagEnd == 0 || tagEnd > reach ||
+	    std::memcmp(scan->bytes + at, scan->bytes + scan->lastSpanAt, tagEnd) != 0) {
+		if (MayBeLanguageSpan(scan->bytes + at, reach, &tagEnd)) {
+			stop->otherSpanForm = true;
+			return;
+		}
+		scan->lastSpanAt = at;
+		scan->lastSpanSize = tagEnd;
+	}
+	if (at + tagEnd > scan->spanEnd)
+		scan->spanEnd = at + tagEnd;
+}
 
 // Writes the kept bytes held back, up to end.
 void WriteRunTo(Scan* scan, std::size_t end)
@@ -194,16 +221,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 		if (tag == kNoSpanTag) {
 			++at;
 		} else if (tag == kOtherSpanTag) {
-			// Read whole over the ends of its pieces, as the whole-tag scan
-			// reads it; one that goes on for longer is taken as one with lang.
-			std::size_t tagEnd = 0;
-			if (stop != nullptr && left > 5 && IsTagSpace(bytes[at + 5])) {
-				std::size_t reach = scan->size - at < kSpanReach ? scan->size - at : kSpanReach;
-				if (MayBeLanguageSpan(bytes + at, reach, &tagEnd))
-					stop->otherSpanForm = true;
-				else if (at + tagEnd > scan->spanEnd)
-					scan->spanEnd = at + tagEnd;
-			}
+			if (stop != nullptr && left > 5 && IsTagSpace(bytes[at + 5]))
+				NoteOtherSpan(scan, at, stop);
 			++at;
 			if (!PushLevel(levels, kKeepLevel))
 				return kStripOutOfMemory;
@@ -215,7 +234,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, StripStop* stop)
 			if (close == left)
 				return StopAt(scan, end, stop);
 			// A cut inside a span tag read whole changes that tag.
-			if (stop != nullptr && (at < scan->spanEnd || EndsInSpanStart(bytes, kept, at)))
+			if (stop != nullptr && !stop->otherSpanForm &&
+			    (at < scan->spanEnd || EndsInSpanStart(bytes, kept, at)))
 				stop->otherSpanForm = true;
 			if (out == nullptr) {
 				WriteRunTo(scan, start);
@@ -265,6 +285,7 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at, StripStop* stop)
 				return BlockWriterError(scan->output);
 			ReadOnAndMark(scan, *at);
 			scan->spanEnd = scan->spanEnd > *at ? scan->spanEnd - *at : 0;
+			scan->lastSpanSize = 0;
 			*at = 0;
 			scan->run = 0;
 		}
@@ -325,7 +346,7 @@ int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCou
 	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
 	if (marks == nullptr)
 		return kStripOutOfMemory;
-	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1, 0, false, 0};
+	Scan scan{input, output, removedCount, {nullptr, 0, 0}, marks, marks + words, nullptr, 0, false, 1, 0, false, 0, 0, 0};
 	int result = ScanPieces(&scan, stop);
 	FreeLevels(&scan.levels);
 	GiveBackRunBuffer(marks, marksSize);
