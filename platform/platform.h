@@ -178,15 +178,17 @@ bool ConsoleOutputFailed();
 // True when standard output is a terminal or console window.
 bool IsConsoleOutput();
 
-// Writes a Shift-JIS text so that it reaches the reader intact: the bytes as
-// they stand where the console or locale uses Shift-JIS, or where output is
-// no console; converted to the console's character set elsewhere.
+// Writes a Shift-JIS text so that it reaches the reader intact. On Windows:
+// the bytes as they stand on a Shift-JIS console and where output is no
+// console, converted on a console of another code page. Elsewhere: in the
+// locale's character set wherever the output goes, the bytes as they stand
+// where that is Shift-JIS or cannot hold the text.
 void WriteShiftJisText(const char* text);
 
-// The language identifier of the system's default locale as four hex digits
-// and a terminator ("0411" for Japanese), as GetLocaleInfoA gives it with
-// LOCALE_SYSTEM_DEFAULT and LOCALE_ILANGUAGE. False when it cannot be told.
-bool QuerySystemLanguage(char* buffer, std::size_t size);
+// True when the system's default locale is Japanese: on Windows its
+// language is Japan's, elsewhere the locale variables that choose the
+// messages' language name a Japanese locale. False when it cannot be told.
+bool IsJapaneseLocale();
 
 // ---- Ending -----------------------------------------------------------------
 

@@ -101,13 +101,11 @@ void WriteShiftJisText(const char* text)
 	WriteText(text, std::strlen(text), kShiftJis);
 }
 
-bool QuerySystemLanguage(char* buffer, std::size_t size)
+// LOCALE_ILANGUAGE gives the language as four hex digits; Japanese is "0411".
+bool IsJapaneseLocale()
 {
-	char answer[MAX_PATH];
-	if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, answer, 256) == 0)
+	char answer[16];
+	if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, answer, sizeof answer) == 0)
 		return false;
-	if (std::strlen(answer) >= size)
-		return false;
-	std::strcpy(buffer, answer);
-	return true;
+	return std::strncmp(answer, "0411", 4) == 0;
 }
