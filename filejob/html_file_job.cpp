@@ -179,6 +179,14 @@ bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
 	return false;
 }
 
+// The system's own words follow, so that the user can tell a missing page
+// from one that is not theirs to read.
+void ReportOpenFailure(int error)
+{
+	Report("Could not open file.\n");
+	Report("%s.\n", DescribeError(error));
+}
+
 void DropTemporary(const JobNames& names)
 {
 	ForgetLiveTemporary();
@@ -265,7 +273,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		return kJobBusy;
 	}
 	if (error != 0) {
-		Report("Could not open file.\n");
+		ReportOpenFailure(error);
 		return kJobOpenFailed;
 	}
 	std::int64_t removed = 0;
@@ -302,7 +310,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 		return kJobSpecialFile;
 	}
 	if (openError != 0) {
-		Report("Could not open file.\n");
+		ReportOpenFailure(openError);
 		return kJobOpenFailed;
 	}
 	JobFiles files{page, kNoFile};

@@ -80,8 +80,8 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		"No .htm or .html page in the folder folder.htm or below it.\n\n\n",
 		Job("oldbak.htm", "2 tags have been removed.\nCould not rename the file to oldbak.bak"
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
-		Job("tmpdir.htm", "Could not open file."),
-		Job("missing.htm", "Could not open file."),
+		Job("tmpdir.htm", "Could not open file.\nIs a directory."),
+		Job("missing.htm", "Could not open file.\nNo such file or directory."),
 		"notes.txt is not a HTML file. Skipping.\n\n\n",
 		Job("readonly.htm", "2 tags have been removed."),
 		Job("shared.htm", "2 tags have been removed."),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 
@@ -73,6 +74,22 @@ TEST(MakeSiblingName, RefusesWhatDoesNotFit)
 
 // ---- Jobs --------------------------------------------------------------
 
+// The system's codes for a name that leads nowhere and for a folder (or a
+// name taken by one) where a file was to be opened or made.
+#if defined(_WIN32)
+constexpr int kNoSuchName = 2;    // ERROR_FILE_NOT_FOUND
+constexpr int kFolderInTheWay = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr int kNoSuchName = ENOENT;
+constexpr int kFolderInTheWay = EISDIR;
+#endif
+
+// "Could not open file." and the system's words for why.
+std::string OpenFailure(int error)
+{
+	return std::string("Could not open file.\n") + DescribeError(error) + ".\n";
+}
+
 class FileJob : public testing::Test {
 protected:
 	TempFolder folder;
@@ -126,8 +143,8 @@ TEST_F(FileJob, PageThatCannotBeOpenedLeavesTheTemporaryNameAlone)
 	folder.Write("gone.tmp", "the user's own notes");
 	std::filesystem::create_directory(folder.Path() / "dir.htm");
 	folder.Write("dir.tmp", "more notes");
-	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + "Could not open file.\n\n\n");
-	EXPECT_EQ(Run("dir.htm"), FileLine("dir.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + OpenFailure(kNoSuchName) + "\n\n");
+	EXPECT_EQ(Run("dir.htm"), FileLine("dir.htm") + OpenFailure(kFolderInTheWay) + "\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"gone.tmp", "the user's own notes"}, {"dir.htm/", ""},
 	    {"dir.tmp", "more notes"}}));
 }
@@ -136,7 +153,7 @@ TEST_F(FileJob, TemporaryThatCannotBeCreated)
 {
 	folder.Write("t.htm", "<span lang=x>a</span>");
 	std::filesystem::create_directory(folder.Path() / "t.tmp");
-	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + OpenFailure(kFolderInTheWay) + "\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"t.htm", "<span lang=x>a</span>"}, {"t.tmp/", ""}}));
 }
 
@@ -298,7 +315,7 @@ TEST_F(FileJob, UnreadableFileIsUntouched)
 		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
 	folder.Write("secret.htm", "<span lang=x>a</span>");
 	chmod((folder / "secret.htm").c_str(), 0);
-	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + OpenFailure(EACCES) + "\n\n");
 	chmod((folder / "secret.htm").c_str(), 0600);
 	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
 }

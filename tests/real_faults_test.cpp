@@ -117,7 +117,8 @@ TEST_F(SmallFileSystem, NoInodeLeftForTheTemporaryFile)
 	}
 	before["page.htm"] = page;
 	PipeRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("page.htm", "Could not open file.\nNo space left on device.")}));
 	EXPECT_EQ(folder.Contents(), before);
 }
 
@@ -131,7 +132,8 @@ TEST_F(SmallFileSystem, ReadOnlyFileSystem)
 	folder.Write("page.bak", "an older backup");
 	MakeReadOnly();
 	PipeRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("page.htm", "Could not open file.\nRead-only file system.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
 }
 
@@ -258,7 +260,8 @@ TEST_F(Permissions, UnreadableFile)
 	chmod((folder / "secret.htm").c_str(), geteuid() == 0 ? 0600 : 0);
 	PipeRun run = Run({"secret.htm"});
 	chmod((folder / "secret.htm").c_str(), 0600);
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("secret.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("secret.htm", "Could not open file.\nPermission denied.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}})) << "no temporary file is made";
 }
 
@@ -269,7 +272,8 @@ TEST_F(Permissions, ReadOnlyFolder)
 	chmod(folder.Path().c_str(), 0555);
 	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("page.htm", "Could not open file.\nPermission denied.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}}));
 }
 

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
             "p.htm", Job("p.htm", "No tag has been removed."), 0,
             "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n"},
         OutcomeCase{"CouldNotOpen", [](const TempFolder&) {}, "missing.htm",
-            Job("missing.htm", "Could not open file."), 1,
+            Job("missing.htm", "Could not open file.\nNo such file or directory."), 1,
             std::string(kOneFailure) + "Not cleaned (open-failed): missing.htm\n\n\n"},
         OutcomeCase{"TagWithoutItsEnd", [](const TempFolder& f) { f.Write("p.htm", kUnended); },
             "p.htm", Job("p.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") +

@@ -102,16 +102,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, Offer,
         OfferCase{"EndOfInputIsN", {"word.htm"}, "yk", "N\n\n", 1, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
-// The offer is in the disclaimer's language; piped out, as Shift-JIS bytes.
+// The offer is in the disclaimer's language and, piped out too, in the
+// locale's character set.
 TEST(OfferLanguage, JapaneseUnderAJapaneseLocale)
 {
 	TempFolder folder;
 	folder.Write("word.htm", kWordPage);
 	PipeRun run = RunIn(folder, {"word.htm"}, "yy", {{"LANG", "ja_JP.UTF-8"}});
-	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS") + ">Y\n\n" +
+	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	              Job("word.htm", std::string("Error -1\n") + kWordReason) +
-	              Encode(kJapaneseWholeTagOfferUtf8, "SHIFT_JIS") + ">Y\n\n" + kWordRetried +
-	              Encode(kJapaneseClosingUtf8, "SHIFT_JIS"));
+	              Encode(kJapaneseWholeTagOfferUtf8, "UTF-8") + ">Y\n\n" + kWordRetried +
+	              Encode(kJapaneseClosingUtf8, "UTF-8"));
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 }
 
