@@ -5,6 +5,7 @@
 #include "console/options.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
+#include "filejob/report.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -53,6 +54,12 @@ void OfferWholeTagScan(RunTally* tally)
 
 int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
+	// No one may be there to answer a dialog: a script whose search found
+	// nothing must end, not wait.
+	if (options.yes && options.paths.empty()) {
+		Report("No page was named, and --yes opens no file dialog: nothing was done.\n");
+		return kExitAllCleaned;
+	}
 	Answer answer = AskAgreement(options.yes);
 	if (answer != kAnsweredYes)
 		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;

@@ -211,6 +211,27 @@ PipeRun RunShell(const TempFolder& folder, const std::string& command)
 	return RunWithoutInput(launch);
 }
 
+const char kNoPageNamed[] = "No page was named, and --yes opens no file dialog: nothing was done.\n";
+
+// A script whose search found nothing runs the program with --yes alone:
+// it must end at once, with no dialog that waits for a person, whether its
+// input is a pipe that has ended or a terminal that stays open.
+TEST(Yes, WithNoPageNamedOpensNoDialogAndEnds)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun piped = RunShell(folder, "find . -name '*.none' -print0 | xargs -0 \"$0\" --yes;"
+	    " echo \"status $?\"");
+	EXPECT_EQ(piped.output, std::string(kNoPageNamed) + "status 0\n");
+
+	TerminalRun typed(Launch{{"-y"}, {{"LANG", "C"}}, folder.Path().string()});
+	Ending ending = typed.WaitForEnd();
+	EXPECT_TRUE(ending.exited) << "still waiting: " << typed.Output();
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_EQ(typed.Output(), kNoPageNamed);
+	EXPECT_EQ(folder.Contents(), (Files{{"page.html", kPage}}));
+}
+
 class ManyPages : public testing::Test {
 protected:
 	void SetUp() override
