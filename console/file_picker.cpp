@@ -45,7 +45,8 @@ void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 		CleanAndRecord(composed, tally);
 		return;
 	}
-	Report("%s%s%s: the path is 260 bytes or longer. Skipping.\n", folder, separator, name);
+	Report("%s%s%s: the path is %d bytes or longer. Skipping.\n", folder, separator, name,
+	    static_cast<int>(kPathBufferSize));
 	Report("\n\n");
 	tally->pages.push_back(
 	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind()});

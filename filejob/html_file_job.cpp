@@ -354,7 +354,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 		if (page.file != kNoFile)
 			CloseFile(page.file);
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
-		       " than 260 bytes. The file is unchanged.\n");
+		       " than %d bytes. The file is unchanged.\n", static_cast<int>(kPathBufferSize));
 	}
 	Report("\n\n");
 	ReleaseReports();

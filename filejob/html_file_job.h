@@ -8,8 +8,8 @@
 
 #include "platform/platform.h"
 
-// Path buffers hold MAX_PATH bytes, the terminator included.
-constexpr std::size_t kPathBufferSize = 260;
+// Path buffers hold the system's longest path, the terminator included.
+constexpr std::size_t kPathBufferSize = kSystemPathSize;
 
 // True when the path ends in ".htm" or ".html", in any case.
 bool IsHtmlName(const char* path);

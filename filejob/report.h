@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/platform.h"
+
 #if defined(__GNUC__)
 #define QUELLMARK_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
@@ -25,7 +27,8 @@ void ReleaseReports();
 // buffer (size bytes) where it must, cutting a name too long for it.
 const char* ShownName(const char* name, char* buffer, std::size_t size);
 
-// Room for any name a run reports, shown with every byte escaped.
-constexpr std::size_t kShownNameSize = 4 * 1024 + 4;
+// Room for any name a run reports, shown with every byte escaped: at least
+// every name that fits a path buffer.
+constexpr std::size_t kShownNameSize = 4 * (kSystemPathSize > 1024 ? kSystemPathSize : 1024) + 4;
 
 #endif

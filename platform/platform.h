@@ -5,6 +5,7 @@
 #ifndef QUELLMARK_PLATFORM_PLATFORM_H
 #define QUELLMARK_PLATFORM_PLATFORM_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -120,6 +121,17 @@ int RenameReplacing(const char* from, const char* to);
 const char* DescribeError(int error);
 
 // ---- Paths -----------------------------------------------------------------
+
+// The longest path the system's calls take, in bytes with the terminator,
+// and so the size of every path buffer: MAX_PATH on Windows, PATH_MAX
+// elsewhere.
+#if defined(_WIN32)
+constexpr std::size_t kSystemPathSize = 260;
+#elif defined(PATH_MAX)
+constexpr std::size_t kSystemPathSize = PATH_MAX;
+#else
+constexpr std::size_t kSystemPathSize = 4096;
+#endif
 
 bool IsPathSeparator(char c);
 char PathSeparator();

@@ -64,10 +64,10 @@ TEST(MakeSiblingName, ExtensionInPlaceInsideTheFolder)
 TEST(MakeSiblingName, RefusesWhatDoesNotFit)
 {
 	char name[kPathBufferSize];
-	std::string stem(254, 'n');
-	std::snprintf(name, sizeof name, "%s.htm", stem.c_str());  // 258 bytes: fits
+	std::string stem(kPathBufferSize - 6, 'n');
+	std::snprintf(name, sizeof name, "%s.htm", stem.c_str());  // two bytes short: fits
 	EXPECT_TRUE(MakeSiblingName(name, sizeof name, ".tmp"));
-	std::snprintf(name, sizeof name, "%s", (stem + "nnnnn").c_str());  // 259 bytes, no dot
+	std::snprintf(name, sizeof name, "%s", (stem + "nnnnn").c_str());  // the longest, no dot
 	EXPECT_FALSE(MakeSiblingName(name, sizeof name, ".tmp"));
 	EXPECT_EQ(std::string(name), stem + "nnnnn");
 }
@@ -279,19 +279,20 @@ TEST_F(FileJob, SamePathTwice)
 	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
 }
 
+// The limit is the system's: 260 bytes on Windows, PATH_MAX elsewhere.
 TEST_F(FileJob, PathTooLongTouchesNothing)
 {
 	// Too long itself, or only once ".tmp" is appended behind a hidden dot.
 	const std::string base = folder / "";
 	const std::string paths[] = {
-		base + std::string(259 - base.size() - 5, 'p') + "\xB1.htm",
-		base + std::string(260 - base.size() - 4, 'p') + ".htm",
-		base + std::string(400 - base.size() - 4, 'p') + ".htm",
+		PathOfLength(base, kPathBufferSize - 1, 'p', "\xB1.htm"),
+		PathOfLength(base, kPathBufferSize, 'p', ".htm"),
+		PathOfLength(base, kPathBufferSize + 140, 'p', ".htm"),
 	};
 	for (const std::string& path : paths) {
 		EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n" +
-		    "The path is too long: it and its .tmp and .bak names must be shorter than 260"
-		    " bytes. The file is unchanged.\n\n\n") << path.size();
+		    "The path is too long: it and its .tmp and .bak names must be shorter than " +
+		    std::to_string(kPathBufferSize) + " bytes. The file is unchanged.\n\n\n") << path.size();
 	}
 	EXPECT_TRUE(folder.Contents().empty());
 }
@@ -299,9 +300,10 @@ TEST_F(FileJob, PathTooLongTouchesNothing)
 TEST_F(FileJob, LongestPathThatFitsIsCleaned)
 {
 	const std::string base = folder / "";
-	const std::string name = std::string(259 - base.size() - 5, 'q') + ".html";
+	const std::string path = PathOfLength(base, kPathBufferSize - 1, 'q', ".html");
+	const std::string name = path.substr(base.size());
 	folder.Write(name, "<span lang=x>a</span>");
-	EXPECT_EQ(CaptureJob(base + name), "FILE : " + base + name + "\n1 tags have been removed.\n\n\n");
+	EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n1 tags have been removed.\n\n\n");
 	EXPECT_EQ(folder.Read(name), "a");
 }
 

@@ -2,6 +2,7 @@
 // order, and what is said about the rest.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,22 +144,56 @@ TEST(FolderWalkPermissions, AnUnreadableFolderIsNamedAndTheWalkGoesOn)
 	EXPECT_EQ(folder.Read("site/b/secret.html"), kPage);
 }
 
-// A name of 260 bytes or more found in a walk gets the job's own message.
+// A file whose path from the test's folder is longer than the system
+// takes, made and read from its folder's open descriptor.
+void WriteInFolder(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+	ASSERT_GE(dir, 0) << folder;
+	int file = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+	close(dir);
+	ASSERT_GE(file, 0) << name;
+	EXPECT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+	close(file);
+}
+
+std::string ReadInFolder(const std::string& folder, const std::string& name)
+{
+	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+	int file = dir < 0 ? -1 : openat(dir, name.c_str(), O_RDONLY);
+	if (dir >= 0)
+		close(dir);
+	std::string bytes;
+	char buffer[4096];
+	for (ssize_t got; file >= 0 && (got = read(file, buffer, sizeof buffer)) > 0;)
+		bytes.append(buffer, static_cast<std::size_t>(got));
+	if (file >= 0)
+		close(file);
+	return bytes;
+}
+
+// A path found in a walk that reaches the system's limit (PATH_MAX) gets
+// the job's own message, and the page is left alone.
 TEST(FolderWalkLongNames, APathTooLongIsReportedAndLeftAlone)
 {
 	TempFolder folder;
-	std::string dir = "site/" + std::string(200, 'd') + "/";
-	std::string tooLong = dir + std::string(260 - dir.size() - 4, 'g') + ".htm";
-	folder.Write(tooLong, kPage);
+	const std::string dir = PathOfLength("site/", kPathBufferSize - 250, 'd', "/");
+	const std::string name = std::string(246, 'g') + ".htm";
+	const std::string tooLong = dir + name;
+	ASSERT_EQ(tooLong.size(), kPathBufferSize);
+	std::filesystem::create_directories(folder / dir);
+	WriteInFolder(folder / dir, name, kPage);
 	folder.Write("site/short.htm", kPage);
 	PipeRun run = RunForScript(folder, {"site"});
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("site/short.htm", "1 tags have been removed."),
-	    Job(tooLong, "The path is too long: it and its .tmp and .bak names must be shorter than"
-	        " 260 bytes. The file is unchanged."),
+	    Job(tooLong, "The path is too long: it and its .tmp and .bak names must be shorter than " +
+	        std::to_string(kPathBufferSize) + " bytes. The file is unchanged."),
 	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
 	    "Not cleaned (path-too-long): " + tooLong + "\n"}));
-	EXPECT_EQ(folder.Read(tooLong), kPage);
+	EXPECT_EQ(ReadInFolder(folder / dir, name), kPage);
+	const std::string copy = folder / dir + name.substr(0, 246) + ".tmp";
+	EXPECT_NE(access(copy.c_str(), F_OK), 0) << "no copy is made";
 }
 
 // ---- Real pages --------------------------------------------------------------

@@ -111,37 +111,33 @@ TEST_F(ConsoleForm, ALineOfSpacesCancels)
 	EXPECT_EQ(Answer("   "), std::string("   \n") + kEnglishClosing);
 }
 
-// folder, separator and name make 260 bytes or more: that name is left
-// alone with a line that says so, and counts as not cleaned; the others
-// are cleaned. 259 bytes fit.
+// folder, separator and name make the system's longest path (PATH_MAX) or
+// more: that name is left alone with a line that says so, and counts as
+// not cleaned; the others are cleaned. One byte less fits.
 TEST(ConsoleFormLongPath, ANameThatMakesTooLongAPathIsSkipped)
 {
 	TempFolder temp;
-	fs::path deep = fs::canonical(temp.Path());
-	while (deep.string().size() < 150)
-		deep /= "folder";
-	fs::create_directories(deep);
-	std::string folder = deep.string();
-	std::string tooLong = std::string(260 - folder.size() - 1 - 5, 'x') + ".html";
-	std::string fitting = std::string(259 - folder.size() - 1 - 5, 'y') + ".html";
-	ASSERT_EQ((folder + "/" + tooLong).size(), 260u);
-	std::ofstream(deep / tooLong) << kPage;
-	std::ofstream(deep / fitting) << kPage;
+	const std::string base = fs::canonical(temp.Path()).string();
+	const std::string folder = PathOfLength(base, kPathBufferSize - 250, 'd', "");
+	fs::create_directories(folder);
+	const std::string tooLong = std::string(kPathBufferSize - folder.size() - 1 - 5, 'x') + ".html";
+	const std::string fitting = std::string(kPathBufferSize - 1 - folder.size() - 1 - 5, 'y') + ".html";
+	ASSERT_EQ((folder + "/" + tooLong).size(), kPathBufferSize);
+	std::ofstream(folder + "/" + fitting) << kPage;
 	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, folder}, "y" + tooLong + " " + fitting + "\n");
 	std::string form = std::string("Quellmark: Select HTML Files\n") +
 	    "HTML (*.html, *.htm): *.html;*.htm\n" + "Folder: " + folder + "\n" + kPrompt;
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + form + "Path: " + folder +
-	              "\n" + folder + "/" + tooLong +
-	              ": the path is 260 bytes or longer. Skipping.\n\n\n" +
+	              "\n" + folder + "/" + tooLong + ": the path is " + std::to_string(kPathBufferSize) +
+	              " bytes or longer. Skipping.\n\n\n" +
 	              Job(folder + "/" + fitting, "1 tags have been removed.") +
 	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n" +
 	              "Not cleaned (path-too-long): " + folder + "/" + tooLong + "\n\n\n" +
 	              kEnglishClosing);
-	EXPECT_EQ(ReadWholeFile(deep / tooLong), kPage);
-	EXPECT_EQ(ReadWholeFile(deep / fitting), kCleaned);
-	// The two pages and the fitting one's backup: nothing else was made.
-	EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 3);
+	EXPECT_EQ(ReadWholeFile(folder + "/" + fitting), kCleaned);
+	// The fitting page and its backup: nothing else was made.
+	EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 TEST(ConsoleFormOnPipes, TheEndOfInputCancelsAndEndsTheClosingWait)

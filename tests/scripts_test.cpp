@@ -166,7 +166,9 @@ TEST_P(ExitStatus, FollowsTheWorstOutcomeAndTheSummaryNamesEveryFailure)
 
 const char kOneFailure[] = "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n";
 
-const std::string kLongPage = std::string(200, 'd') + "/" + std::string(55, 'g') + ".htm";
+// As long as the system's longest path: no file can have that name, and
+// the program says so before it looks.
+const std::string kLongPage = PathOfLength("", kPathBufferSize, 'g', ".htm");
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
     testing::Values(
@@ -187,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
             [](const TempFolder& f) { f.Write("big.htm", "<span lang=x>" + std::string(70000, 'a') + "</span>\n"); },
             "big.htm", Job("big.htm", "Error 27"), 1,
             std::string(kOneFailure) + "Not cleaned (error): big.htm\n\n\n", 65536},
-        OutcomeCase{"PathTooLong", [](const TempFolder& f) { f.Write(kLongPage, kPage); }, kLongPage,
+        OutcomeCase{"PathTooLong", [](const TempFolder&) {}, kLongPage,
             Job(kLongPage, "The path is too long: it and its .tmp and .bak names must be shorter"
-                " than 260 bytes. The file is unchanged."), 1,
+                " than " + std::to_string(kPathBufferSize) + " bytes. The file is unchanged."), 1,
             std::string(kOneFailure) + "Not cleaned (path-too-long): " + kLongPage + "\n\n\n"},
         OutcomeCase{"CopyCouldNotTakeThePagesPlace",
             [](const TempFolder& f) { f.Write("p.htm", kPage); f.Write("p.bak/keep", "x"); },
