@@ -95,11 +95,14 @@ void PickAndProcessFiles(RunTally* tally)
 	request.selectionSize = kSelectionSize;
 	PathKind kind = kCodePagePath;
 	request.kind = &kind;
+	bool failed = false;
+	request.failed = &failed;
 	UsePathKind(savedKind);
 	bool chosen = ShowOpenFileDialog(request);
 	if (haveSaved)
 		SetCurrentFolder(saved);
 	UsePathKind(kCodePagePath);
+	tally->nothingChosen = failed;
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';

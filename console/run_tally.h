@@ -22,6 +22,7 @@ struct FolderRecord {
 struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
+	bool nothingChosen = false;  // the dialog could not be shown, and a line said so
 	JobOptions options;  // how each page of the run is cleaned
 };
 

@@ -73,7 +73,7 @@ void PrintSummary(const RunTally& tally)
 
 int ExitStatusOf(const RunTally& tally)
 {
-	if (!tally.unreadableFolders.empty())
+	if (!tally.unreadableFolders.empty() || tally.nothingChosen)
 		return kExitNotCleaned;
 	for (const PageRecord& page : tally.pages) {
 		if (IsJobFailure(page.outcome))

@@ -262,6 +262,8 @@ struct FileDialogRequest {
 	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
 	std::size_t selectionSize;
 	PathKind* kind;   // when not null, set to the kind of every name in selection
+	bool* failed;     // when not null, set when nothing could be chosen for a
+	                  // reason other than the user's (a line has said why)
 };
 
 // GetOpenFileNameA: true when the user confirmed a choice.

@@ -11,11 +11,24 @@
 // The full path of an executable called name on PATH, into buffer.
 bool FindProgram(const char* name, char* buffer, std::size_t size);
 
+// RunDialogProgram's result when the program wrote more than answer holds.
+constexpr int kAnswerTooLong = -2;
+
 // Runs program with argv (no shell), its input and error stream on
 // /dev/null, and collects what it writes to its output into answer
-// (zero-terminated). Returns its exit status, or -1 when it could not be
-// run, was killed, or wrote more than answer holds.
-int RunDialogProgram(const char* program, char* const argv[], char* answer, std::size_t size);
+// (zero-terminated). Returns its exit status; -1 when it could not be run
+// or was killed, kAnswerTooLong when it wrote more than answer holds; why
+// then says what happened, for a line of the user's.
+int RunDialogProgram(const char* program, char* const argv[], char* answer, std::size_t size,
+    char* why, std::size_t whySize);
+
+// True when the environment names a graphical session (DISPLAY or
+// WAYLAND_DISPLAY).
+bool HaveGraphicalSession();
+
+// True when the display that the environment names answers; else false,
+// with why saying which display could not be reached.
+bool ReachGraphicalSession(char* why, std::size_t size);
 
 // count zero-terminated paths, one after another, into the selection in
 // the dialog's two shapes: one path as it is, 0, 0; several as their

@@ -101,6 +101,17 @@ def Job(path, report):
     return English('FILE : %s\n%s\n\n\n' % (path, report))
 
 
+def OpenFailureReason(output, path):
+    """The line after "Could not open file." in the job of path: the
+    system's own message, whose wording is the system's to choose."""
+    head = English('FILE : %s\nCould not open file.\n' % path)
+    start = output.find(head)
+    if start < 0:
+        return ''
+    end = output.find(b'\r\n', start + len(head))
+    return output[start + len(head):end].decode('ascii', 'replace')
+
+
 def WindowsPath(path):
     """How Wine shows a host path to a Windows program."""
     return 'Z:' + os.path.abspath(path).replace('/', '\\')
@@ -178,11 +189,14 @@ class Arguments(WineTest):
         output, status = self.RunProgram(
             folder, ['page.html', 'notes.txt', 'plain.htm', 'gone.htm'], b'y')
         self.assertEqual(status, 1)
+        # A line of the system's words says why.
+        reason = OpenFailureReason(output, 'gone.htm')
+        self.assertRegex(reason, r'^[A-Z][^\r\n]*\.$')
         self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
                          Job('page.html', '1 tags have been removed.') +
                          English('notes.txt is not a HTML file. Skipping.\n\n\n') +
                          Job('plain.htm', 'No tag has been removed.') +
-                         Job('gone.htm', 'Could not open file.') +
+                         Job('gone.htm', 'Could not open file.\n' + reason) +
                          English('Summary: 3 pages: 1 cleaned, 1 had no language tag,'
                                  ' 1 not cleaned.\nNot cleaned (open-failed): gone.htm\n\n\n' +
                                  ENGLISH_CLOSING))
@@ -270,6 +284,30 @@ class Scripts(WineTest):
                          Job(site + '\\index.htm', '1 tags have been removed.') +
                          English('No .htm or .html page in the folder empty or below it.\n\n\n' +
                                  ENGLISH_CLOSING))
+
+    def test_yes_with_no_page_named_opens_no_dialog(self):
+        # A script whose search found nothing must end, not wait in a dialog.
+        folder = self.MakeFolder({'page.html': PAGE})
+        output, status = self.RunProgram(folder, ['--yes'], b'')
+        self.assertEqual(status, 0)
+        self.assertEqual(output, English('No page was named, and --yes opens no file dialog:'
+                                         ' nothing was done.\n'))
+        self.assertEqual(folder.Contents(), {'page.html': PAGE})
+
+    def test_the_path_limit_is_windows_260_bytes(self):
+        folder = self.MakeFolder({})
+        base = WindowsPath(folder.path) + '\\'
+        fits = base + 'f' * (259 - len(base) - 4) + '.htm'
+        too_long = base + 'g' * (260 - len(base) - 4) + '.htm'
+        for path in (fits, too_long):
+            with open(os.path.join(folder.path, path[len(base):]), 'wb') as f:
+                f.write(PAGE)
+        output, status = self.RunProgram(folder, ['--yes', fits, too_long], b'')
+        self.assertEqual(status, 1)
+        self.assertIn(Job(fits, '1 tags have been removed.') +
+                      Job(too_long, 'The path is too long: it and its .tmp and .bak names must'
+                          ' be shorter than 260 bytes. The file is unchanged.'), output)
+        self.assertEqual(ReadBytes(os.path.join(folder.path, too_long[len(base):])), PAGE)
 
     def test_options_end_before_the_disclaimer(self):
         cases = [('/?', 0, b'Usage: quellmark'), ('-h', 0, b'Usage: quellmark'),
