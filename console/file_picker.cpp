@@ -34,15 +34,15 @@ const char* SeparatorAfter(const char* folder)
 	return endsInSeparator ? "" : separator;
 }
 
-// Cleans folder/name, or says why not when the two do not fit a path
-// buffer together.
+// Cleans folder/name (every page below it when it is a folder), or says
+// why not when the two do not fit a path buffer together.
 void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 {
 	char composed[kPathBufferSize];
 	const char* separator = SeparatorAfter(folder);
 	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
 	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
-		CleanAndRecord(composed, tally);
+		CleanPath(composed, tally);
 		return;
 	}
 	Report("%s%s%s: the path is %d bytes or longer. Skipping.\n", folder, separator, name,
@@ -59,8 +59,10 @@ void ProcessSelection(const char* selection, RunTally* tally)
 	std::size_t length = std::strlen(selection);
 	if (length >= kSelectionSize - 2)
 		return;
+	// A folder typed into the console form is walked, as one named on the
+	// command line is.
 	if (selection[length + 1] == '\0') {
-		CleanAndRecord(selection, tally);
+		CleanPath(selection, tally);
 		return;
 	}
 	std::size_t i = length + 1;

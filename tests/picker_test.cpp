@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,51 @@ TEST_F(ConsoleForm, ABackslashTakesTheSpaceIntoTheName)
 	              Job(folder_ + "/b c.html", "1 tags have been removed.") + kEnglishClosing);
 }
 
+// ---- The form works like the command line ------------------------------------
+
+TEST_F(ConsoleForm, AFolderIsWalkedAsAFolderArgumentIs)
+{
+	EXPECT_EQ(Answer("sub"), "sub\n" "Path: " + folder_ + "/sub\n" +
+	              Job(folder_ + "/sub/d.html", "1 tags have been removed.") + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("sub/d.html"), kCleaned);
+	EXPECT_EQ(temp_.Read("a.html"), kPage);
+}
+
+// Byte order, whatever the locale: capitals before small letters.
+TEST_F(ConsoleForm, APatternGivesWhatItMatchesInByteOrder)
+{
+	temp_.Write("B.html", kPage);
+	temp_.Write("a.htm", kPage);
+	EXPECT_EQ(Answer("*.html s?b/*"), "*.html s?b/*\n" "Path: " + folder_ + "\n" +
+	              Job(folder_ + "/B.html", "1 tags have been removed.") +
+	              Job(folder_ + "/a.html", "1 tags have been removed.") +
+	              Job(folder_ + "/b c.html", "1 tags have been removed.") +
+	              Job(folder_ + "/sub/d.html", "1 tags have been removed.") +
+	              "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              kEnglishClosing);
+	EXPECT_EQ(temp_.Read("a.htm"), kPage);
+}
+
+TEST_F(ConsoleForm, APatternThatMatchesNothingIsSaid)
+{
+	EXPECT_EQ(Answer("*.xyz a.html"), "*.xyz a.html\n" "Nothing matches *.xyz.\n"
+	              "Path: " + folder_ + "/a.html\n" +
+	              Job(folder_ + "/a.html", "1 tags have been removed.") + kEnglishClosing);
+}
+
+// Quoted or escaped, * and ? are bytes of the name, as at a shell.
+TEST_F(ConsoleForm, AQuotedOrEscapedWildcardIsPartOfTheName)
+{
+	temp_.Write("a*.html", kPage);
+	temp_.Write("x?.html", kPage);
+	EXPECT_EQ(Answer("'a*.html' x\\?.html"), "'a*.html' x\\?.html\n" "Path: " + folder_ + "\n" +
+	              Job(folder_ + "/a*.html", "1 tags have been removed.") +
+	              Job(folder_ + "/x?.html", "1 tags have been removed.") +
+	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              kEnglishClosing);
+	EXPECT_EQ(temp_.Read("a.html"), kPage);
+}
+
 TEST_F(ConsoleForm, AnEmptyLineCancelsAndNothingIsPrinted)
 {
 	std::map<std::string, std::string> before = temp_.Contents();
@@ -150,6 +196,23 @@ TEST(ConsoleFormOnPipes, TheEndOfInputCancelsAndEndsTheClosingWait)
 	EXPECT_EQ(run.output.substr(run.output.size() - std::strlen(kPrompt) - std::strlen(kEnglishClosing)),
 	    std::string(kPrompt) + kEnglishClosing);
 	EXPECT_EQ(temp.Read("a.html"), kPage);
+}
+
+// More names than the selection holds, as a pattern can give: said, never a
+// silent cancel, and nothing is touched.
+TEST(ConsoleFormOnPipes, NamesThatDoNotFitTheSelectionAreSaid)
+{
+	TempFolder temp;
+	for (int i = 0; i < 700; ++i)
+		temp.Write(std::to_string(1000 + i) + std::string(96, 'n') + ".html", kPage);
+	std::map<std::string, std::string> before = temp.Contents();
+	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, temp.Path().string()}, "y*.html\n");
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_TRUE(ContainsInOrder(run.output, {std::string(kPrompt) + "No file was chosen: the names"
+	    " typed do not fit in one selection of 65536 bytes; the name of their folder cleans every"
+	    " page in it.\n" + kEnglishClosing}));
+	EXPECT_EQ(temp.Contents(), before);
 }
 
 // ---- The selection buffer ----------------------------------------------------

@@ -36,8 +36,25 @@ bool ReachGraphicalSession(char* why, std::size_t size);
 // False when they do not fit.
 bool FillSelection(const char* paths, std::size_t count, const FileDialogRequest& request);
 
+// True for the bytes that a pattern reads as more than themselves.
+bool IsPatternByte(char byte);
+
+// text with a backslash before each pattern byte, so that a pattern holds
+// it as it is; its length, 0 when it does not fit size.
+std::size_t EscapeForPattern(const char* text, char* out, std::size_t size);
+
+using PatternMatchVisit = bool (*)(void* context, const char* path);
+
+// Calls visit with each path that pattern matches, in byte order, until
+// visit gives false. The number of paths visited (0 when none matched),
+// or -1 when the folders could not be read.
+long ExpandPattern(const char* pattern, PatternMatchVisit visit, void* context);
+
 // The dialog as a form on the console: shows the title and the filter,
-// reads names from one line of standard input.
+// reads names from one line of standard input; a name with * or ? is
+// expanded to the paths it matches, and one that matches nothing is said.
+// Names that do not fit the selection are said too, and set
+// request.failed.
 bool ShowConsoleDialog(const FileDialogRequest& request);
 
 #endif
