@@ -185,11 +185,14 @@ void AddMatches(const char* folder, const TypedName& name, PathList* paths)
 	}
 	std::strcpy(pattern + length, name.pattern);
 	long found = ExpandPattern(pattern, AddPath, paths);
+	char line[kNameSize + 64];
 	if (found == 0 && paths->fits)
-		std::printf("Nothing matches %s.\n", name.text);
+		std::snprintf(line, sizeof line, "Nothing matches %s.\n", name.text);
 	else if (found < 0)
-		std::printf("The folders of %s could not be read.\n", name.text);
-	std::fflush(stdout);
+		std::snprintf(line, sizeof line, "The folders of %s could not be read.\n", name.text);
+	else
+		return;
+	Show(line);
 }
 
 // Every name of the line, as paths one after another in paths.
@@ -214,9 +217,11 @@ void CollectPaths(const char* line, const char* folder, PathList* paths)
 // The names were typed but cannot be handed on: never a silent cancel.
 void SayNothingChosen(const FileDialogRequest& request)
 {
-	std::printf("No file was chosen: the names typed do not fit in one selection of %zu bytes;"
-	            " the name of their folder cleans every page in it.\n", request.selectionSize);
-	std::fflush(stdout);
+	char line[160];
+	std::snprintf(line, sizeof line, "No file was chosen: the names typed do not fit in one"
+	    " selection of %zu bytes; the name of their folder cleans every page in it.\n",
+	    request.selectionSize);
+	Show(line);
 	if (request.failed != nullptr)
 		*request.failed = true;
 }
