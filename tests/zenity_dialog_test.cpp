@@ -219,6 +219,7 @@ struct DialogFailureCase {
 	bool liveDisplay;     // else a display that is gone
 	const char* chooser;  // the script installed as zenity; nullptr: no chooser at all
 	const char* reason;   // "%s" stands for the display's name
+	bool wayland = false; // the session named by WAYLAND_DISPLAY alone
 };
 
 void PrintTo(const DialogFailureCase& value, std::ostream* out)
@@ -236,7 +237,8 @@ protected:
 			live_ = std::make_unique<VirtualDisplay>();
 			ASSERT_FALSE(live_->Name().empty()) << "Xvfb did not start (scripts/test installs it)";
 		}
-		display_ = GetParam().liveDisplay ? live_->Name() : DeadDisplay();
+		display_ = GetParam().wayland ? "wayland-gone" :
+		    GetParam().liveDisplay ? live_->Name() : DeadDisplay();
 		if (GetParam().chooser != nullptr) {
 			tools_.Write("zenity", GetParam().chooser);
 			fs::permissions(tools_.Path() / "zenity", fs::perms::owner_all);
@@ -249,8 +251,15 @@ protected:
 
 	Environment DialogEnvironment() const
 	{
-		return {{"LANG", "C"}, {"DISPLAY", display_}, {"PATH", tools_.Path().string()},
+		Environment environment = {{"LANG", "C"}, {"PATH", tools_.Path().string()},
 		    {"HOME", home_.Path().string()}};
+		if (GetParam().wayland) {
+			environment["WAYLAND_DISPLAY"] = display_;
+			environment["XDG_RUNTIME_DIR"] = tools_.Path().string();
+		} else {
+			environment["DISPLAY"] = display_;
+		}
+		return environment;
 	}
 
 	TempFolder temp_;
@@ -298,6 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Causes, DialogFailure,
     testing::Values(
         DialogFailureCase{"DisplayGone", false, "#!/bin/sh\nexit 0\n",
             "the display %s cannot be reached"},
+        DialogFailureCase{"WaylandDisplayGone", false, "#!/bin/sh\nexit 0\n",
+            "the Wayland display %s cannot be reached", true},
         DialogFailureCase{"NoChooserInstalled", true, nullptr,
             "neither zenity nor kdialog is installed"},
         DialogFailureCase{"ChooserFails", true, "#!/bin/sh\nexit 3\n", "zenity ended with status 3"},
