@@ -32,9 +32,9 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 }
 
 // A page name that opens as a regular file names a page: the open tells
-// what a look at the path would, one call sooner. Any other path, and a
-// page that does not open, is looked at first as before, so a folder
-// named like a page is walked and a failure is reported by the job.
+// what a look at the path would, one call sooner. Any other path is
+// walked when it is a folder, so a folder named like a page is walked; the
+// rest, and a page that does not open, is reported by the job.
 void CleanPath(const char* path, RunTally* tally)
 {
 	OpenedPage page;
@@ -42,12 +42,12 @@ void CleanPath(const char* path, RunTally* tally)
 		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
 		return;
 	}
-	if (KindOfPath(path) != kPathFolder) {
-		CleanAndRecord(path, tally);
-		return;
-	}
 	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
-	WalkFolder(path, visitor);
+	std::int64_t walked = WalkFolder(path, visitor);
+	if (walked == kNotWalked)
+		CleanAndRecord(path, tally);
+	if (walked == kNotOpened)
+		tally->unopenedPaths.push_back(FolderRecord{path, CurrentPathKind()});
 }
 
 bool HasUnendedTag(const RunTally& tally)

@@ -22,6 +22,7 @@ struct FolderRecord {
 struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
+	std::vector<FolderRecord> unopenedPaths;  // named, neither page nor folder that opened
 	JobOptions options;  // how each page of the run is cleaned
 };
 

@@ -68,12 +68,17 @@ void PrintSummary(const RunTally& tally)
 		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown));
 		UsePathKind(kCodePagePath);
 	}
+	for (const FolderRecord& path : tally.unopenedPaths) {
+		UsePathKind(path.kind);
+		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown));
+		UsePathKind(kCodePagePath);
+	}
 	Report("\n\n");
 }
 
 int ExitStatusOf(const RunTally& tally)
 {
-	if (!tally.unreadableFolders.empty())
+	if (!tally.unreadableFolders.empty() || !tally.unopenedPaths.empty())
 		return kExitNotCleaned;
 	for (const PageRecord& page : tally.pages) {
 		if (IsJobFailure(page.outcome))

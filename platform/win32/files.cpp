@@ -96,6 +96,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->mode = info.dwFileAttributes;
 	page->owner = page->group = 0;
 	page->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+	page->links = static_cast<std::uint32_t>(info.nNumberOfLinks);
 	return 0;
 }
 
