@@ -60,17 +60,17 @@ void PrintSummary(const RunTally& tally)
 			continue;
 		UsePathKind(page.kind);
 		Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome),
-		    ShownName(page.path.c_str(), shown, sizeof shown));
+		    ShownName(page.path.c_str(), shown, sizeof shown, kEscapeAlways));
 		UsePathKind(kCodePagePath);
 	}
 	for (const FolderRecord& folder : tally.unreadableFolders) {
 		UsePathKind(folder.kind);
-		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown));
+		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown, kEscapeAlways));
 		UsePathKind(kCodePagePath);
 	}
 	for (const FolderRecord& path : tally.unopenedPaths) {
 		UsePathKind(path.kind);
-		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown));
+		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown, kEscapeAlways));
 		UsePathKind(kCodePagePath);
 	}
 	Report("\n\n");
