@@ -93,11 +93,14 @@ int OpenFolder(FolderHandle parent, const char* name, const char* folderWithSepa
 	    open(folderWithSeparator, O_RDONLY | O_DIRECTORY | O_CLOEXEC) :
 	    openat(static_cast<int>(parent), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0) {
-		// O_NOFOLLOW refuses a link with ELOOP; O_DIRECTORY anything else
-		// with ENOTDIR, which a path ending in '/' gives as well.
-		if (errno == ELOOP && parent != kNoFolder)
+		int error = errno;
+		// O_NOFOLLOW with O_DIRECTORY refuses a link with ELOOP or ENOTDIR.
+		struct stat info;
+		if (parent != kNoFolder && (error == ELOOP || error == ENOTDIR) &&
+		    fstatat(static_cast<int>(parent), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+		    S_ISLNK(info.st_mode))
 			return kFolderIsLink;
-		return errno == ENOTDIR ? kNotAFolder : errno;
+		return error == ENOTDIR ? kNotAFolder : error;
 	}
 	*folder = fd;
 	return 0;

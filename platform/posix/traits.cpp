@@ -77,8 +77,8 @@ int KeepOwner(const OpenedPage& page, int fd, mode_t* mode, int* error)
 // The attribute in which the system keeps a file's access list.
 constexpr char kAccessList[] = "system.posix_acl_access";
 
-// True when flistxattr's failure says only that the file system keeps no
-// attributes, so the page has none.
+// True when an attribute call's failure says only that the file system
+// keeps no attributes, so the file has none.
 bool KeepsNoAttributes(int error)
 {
 	return error == ENOTSUP || error == EOPNOTSUPP;
@@ -91,14 +91,14 @@ bool KeepsNoAttributes(int error)
 // umask. Where it cannot go, the group bits (the list's mask) go instead.
 int SetModeWithoutList(int fd, mode_t mode, int* error)
 {
+	if (fgetxattr(fd, kAccessList, nullptr, 0) < 0 && (errno == ENODATA || KeepsNoAttributes(errno)))
+		return SetMode(fd, mode, error);
 	if (fremovexattr(fd, kAccessList) == 0) {
 		if (fchmod(fd, mode) == 0)
 			return 0;
 		*error = errno;
 		return kTraitPermissions;
 	}
-	if (errno == ENODATA || KeepsNoAttributes(errno))
-		return SetMode(fd, mode, error);
 	if (*error == 0)
 		*error = errno;
 	return kTraitAccessList | SetMode(fd, mode & ~static_cast<mode_t>(070), error);
