@@ -680,4 +680,29 @@ TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
 	}
 }
 
+// Ended by a signal after the page's folder was swapped for a link to
+// another user's folder: the partial copy the run made goes, and the
+// other user's file of the same name stays.
+TEST_F(Traced, SignalAfterAFolderSwapDeletesOnlyTheRunsOwnCopy)
+{
+	folder.Write("site/sub/index.html", page);
+	folder.Write("victim/index.tmp", "their own file");
+	bool swapped = false;
+	int status = RunTraced(folder / "site", folder / "site/sub/index.tmp", [&](const Moment& m) {
+		if (swapped || m.op != Op::kWriteTemporary || m.after)
+			return Action::kGoOn;
+		swapped = true;
+		fs::rename(folder.Path() / "site/sub", folder.Path() / "site/moved");
+		fs::create_directory_symlink("../victim", folder.Path() / "site/sub");
+		return Action::kTerminate;
+	});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(swapped);
+	EXPECT_EQ(status, 128 + SIGTERM);
+	EXPECT_EQ(folder.Read("victim/index.tmp"), "their own file");
+	EXPECT_FALSE(folder.Has("site/moved/index.tmp"));
+	EXPECT_EQ(folder.Read("site/moved/index.html"), page);
+}
+
 }  // namespace
