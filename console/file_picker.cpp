@@ -49,7 +49,7 @@ void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 	char shown[kShownNameSize];
 	Report("%s: the path is 260 bytes or longer. Skipping.\n", ShownName(path.c_str(), shown, sizeof shown));
 	Report("\n\n");
-	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind()});
+	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind(), ""});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.

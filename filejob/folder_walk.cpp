@@ -102,13 +102,12 @@ void ReportLink(const std::string& path, const char* what)
 	Report("\n\n");
 }
 
-void ReportUnreadFolder(const std::string& prefix, int error, const WalkVisitor& visitor)
+void ReportUnreadFolder(const std::string& prefix, int error)
 {
 	char shown[kShownNameSize];
 	Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", Shown(prefix, shown),
 	    DescribeError(error));
 	Report("\n\n");
-	visitor.unreadableFolder(visitor.context, prefix.c_str());
 }
 
 // The pages of one opened folder, each found and changed in that folder
@@ -152,7 +151,8 @@ std::int64_t WalkSubfolder(FolderHandle parent, const Entry& entry, const std::s
 		return 0;
 	}
 	if (error != 0) {
-		ReportUnreadFolder(prefix, error == kNotAFolder ? ENOTDIR : error, visitor);
+		ReportUnreadFolder(prefix, error == kNotAFolder ? ENOTDIR : error);
+		visitor.unreadableFolder(visitor.context, prefix.c_str());
 		return 0;
 	}
 	std::int64_t pages = WalkOpened(handle, prefix, entry.nameKind, visitor);
@@ -166,8 +166,10 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	Folder folder = {prefix, kind, std::string()};
 	Entries entries;
 	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &entries);
-	if (error != 0 && entries.empty())
-		ReportUnreadFolder(prefix, error, visitor);
+	if (error != 0 && entries.empty()) {
+		ReportUnreadFolder(prefix, error);
+		visitor.unreadableFolder(visitor.context, prefix.c_str());
+	}
 	std::sort(entries.begin(), entries.end(), NameBefore);
 	std::int64_t pages = CleanPagesOf(handle, &folder, entries, visitor);
 	if (error != 0 && !entries.empty()) {
@@ -228,4 +230,49 @@ std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 		Report("\n\n");
 	}
 	return pages;
+}
+
+int RevisitPage(const char* folder, const char* path, void (*visit)(void* context, const char* path),
+    void* context)
+{
+	std::string prefix = WithSeparator(folder);
+	std::string page = path;
+	// A page of another kind than its folder's is found by its path alone,
+	// as the platforms of such paths do.
+	if (page.compare(0, prefix.size(), prefix) != 0) {
+		visit(context, path);
+		return 0;
+	}
+	FolderHandle handle;
+	int error = OpenFolder(kNoFolder, nullptr, folder, &handle);
+	if (error != 0) {
+		char shown[kShownNameSize];
+		Report("Could not open %s (%s).\n", ShownName(folder, shown, sizeof shown),
+		    DescribeError(error == kNotAFolder ? ENOTDIR : error));
+		Report("\n\n");
+		return error;
+	}
+	std::size_t at = prefix.size();
+	for (std::size_t i = at; i < page.size(); i += IsLeadByte(page[i]) ? 2 : 1) {
+		if (!IsPathSeparator(page[i]))
+			continue;
+		FolderHandle next;
+		std::string sub = page.substr(0, i + 1);
+		error = OpenFolder(handle, page.substr(at, i - at).c_str(), sub.c_str(), &next);
+		CloseFolder(handle);
+		if (error == kFolderIsLink)
+			ReportLink(page.substr(0, i), "folder");
+		else if (error != 0)
+			ReportUnreadFolder(sub, error == kNotAFolder ? ENOTDIR : error);
+		if (error != 0)
+			return error;
+		handle = next;
+		prefix = sub;
+		at = i + 1;
+	}
+	UseFolderOfNames(handle, prefix.c_str());
+	visit(context, path);
+	UseFolderOfNames(kNoFolder, nullptr);
+	CloseFolder(handle);
+	return 0;
 }

@@ -42,4 +42,12 @@ constexpr std::int64_t kNotOpened = -2;
 // not open" with the system's reason.
 std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor);
 
+// Calls visit for the page at path, met earlier in the walk of folder:
+// each folder on the way below folder is opened in its parent without
+// following a link, and the page is found in the last, as the walk found
+// it. A folder on the way that is a link now, or cannot be opened, gets
+// the walk's line for it; the result is then its error, else 0.
+int RevisitPage(const char* folder, const char* path, void (*visit)(void* context, const char* path),
+    void* context);
+
 #endif
