@@ -102,11 +102,25 @@ void ReportLink(const std::string& path, const char* what)
 	Report("\n\n");
 }
 
+// OpenFolder's error as the system names it.
+const char* DescribeFolderError(int error)
+{
+	return DescribeError(error == kNotAFolder ? ENOTDIR : error);
+}
+
 void ReportUnreadFolder(const std::string& prefix, int error)
 {
 	char shown[kShownNameSize];
 	Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", Shown(prefix, shown),
-	    DescribeError(error));
+	    DescribeFolderError(error));
+	Report("\n\n");
+}
+
+void ReportUnopened(const char* folder, int error)
+{
+	char shown[kShownNameSize];
+	Report("Could not open %s (%s).\n", ShownName(folder, shown, sizeof shown),
+	    DescribeFolderError(error));
 	Report("\n\n");
 }
 
@@ -151,7 +165,7 @@ std::int64_t WalkSubfolder(FolderHandle parent, const Entry& entry, const std::s
 		return 0;
 	}
 	if (error != 0) {
-		ReportUnreadFolder(prefix, error == kNotAFolder ? ENOTDIR : error);
+		ReportUnreadFolder(prefix, error);
 		visitor.unreadableFolder(visitor.context, prefix.c_str());
 		return 0;
 	}
@@ -214,10 +228,8 @@ std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 	// A page's name that does not open is the file job's to report.
 	if (error == kNotAFolder || (error != 0 && IsHtmlName(folder)))
 		return kNotWalked;
-	char shown[kShownNameSize];
 	if (error != 0) {
-		Report("Could not open %s (%s).\n", ShownName(folder, shown, sizeof shown), DescribeError(error));
-		Report("\n\n");
+		ReportUnopened(folder, error);
 		return kNotOpened;
 	}
 	PathKind kind = CurrentPathKind();
@@ -225,6 +237,7 @@ std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 	CloseFolder(handle);
 	UsePathKind(kind);
 	if (pages == 0) {
+		char shown[kShownNameSize];
 		Report("No .htm or .html page in the folder %s or below it.\n",
 		    ShownName(folder, shown, sizeof shown));
 		Report("\n\n");
@@ -246,10 +259,7 @@ int RevisitPage(const char* folder, const char* path, void (*visit)(void* contex
 	FolderHandle handle;
 	int error = OpenFolder(kNoFolder, nullptr, folder, &handle);
 	if (error != 0) {
-		char shown[kShownNameSize];
-		Report("Could not open %s (%s).\n", ShownName(folder, shown, sizeof shown),
-		    DescribeError(error == kNotAFolder ? ENOTDIR : error));
-		Report("\n\n");
+		ReportUnopened(folder, error);
 		return error;
 	}
 	std::size_t at = prefix.size();
@@ -263,7 +273,7 @@ int RevisitPage(const char* folder, const char* path, void (*visit)(void* contex
 		if (error == kFolderIsLink)
 			ReportLink(page.substr(0, i), "folder");
 		else if (error != 0)
-			ReportUnreadFolder(sub, error == kNotAFolder ? ENOTDIR : error);
+			ReportUnreadFolder(sub, error);
 		if (error != 0)
 			return error;
 		handle = next;
