@@ -1,7 +1,6 @@
 #include "filejob/folder_walk.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,17 +101,11 @@ void ReportLink(const std::string& path, const char* what)
 	Report("\n\n");
 }
 
-// OpenFolder's error as the system names it.
-const char* DescribeFolderError(int error)
-{
-	return DescribeError(error == kNotAFolder ? ENOTDIR : error);
-}
-
 void ReportUnreadFolder(const std::string& prefix, int error)
 {
 	char shown[kShownNameSize];
 	Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", Shown(prefix, shown),
-	    DescribeFolderError(error));
+	    DescribeError(error));
 	Report("\n\n");
 }
 
@@ -120,7 +113,7 @@ void ReportUnopened(const char* folder, int error)
 {
 	char shown[kShownNameSize];
 	Report("Could not open %s (%s).\n", ShownName(folder, shown, sizeof shown),
-	    DescribeFolderError(error));
+	    DescribeError(error));
 	Report("\n\n");
 }
 

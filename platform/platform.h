@@ -166,8 +166,9 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 using FolderHandle = std::intptr_t;
 constexpr FolderHandle kNoFolder = -1;
 
-// OpenFolder's results for a path that is no folder, and for a name in a
-// parent that is a link (or junction) now.
+// OpenFolder's results for a path that is no folder (DescribeError names
+// it as the system does), and for a name in a parent that is a link (or
+// junction) now.
 constexpr int kNotAFolder = -5;
 constexpr int kFolderIsLink = -6;
 

@@ -236,7 +236,7 @@ int RenameWithoutReplacing(const char* from, const char* to)
 
 const char* DescribeError(int error)
 {
-	return std::strerror(error);
+	return std::strerror(error == kNotAFolder ? ENOTDIR : error);
 }
 
 bool IsPathSeparator(char c)

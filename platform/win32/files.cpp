@@ -256,6 +256,8 @@ const char* DescribeError(int error)
 {
 	static char text[512];
 	DWORD length = 0;
+	if (error == kNotAFolder)
+		error = ERROR_DIRECTORY;
 	if (CurrentPathKind() == kUtf8Path) {
 		wchar_t wide[256];
 		DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
