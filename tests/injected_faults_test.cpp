@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <map>
@@ -153,5 +154,36 @@ TEST(InjectedFaults, AttributesThatCannotBeListedAreNamedAndTheCopyIsTheOwnersAl
 	ASSERT_EQ(stat(path.c_str(), &copy), 0);
 	EXPECT_EQ(copy.st_mode & 0777, 0600u);
 }
+
+#if defined(QUELLMARK_HAVE_LIBACL)
+// The folder's default list, which the new copy took on, cannot be taken
+// off it (fremovexattr fails): the report names the list, and the copy's
+// group bits, which are the list's mask, go rather than open the copy to
+// the users the list names.
+TEST(InjectedFaults, AnInheritedListThatCannotBeRemovedClosesTheCopysGroupBits)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	TempFolder folder;
+	acl_t defaults = acl_from_text("user::rwx,user:65534:rwx,group::r-x,mask::rwx,other::---");
+	ASSERT_NE(defaults, nullptr);
+	int set = acl_set_file(folder.Path().c_str(), ACL_TYPE_DEFAULT, defaults);
+	acl_free(defaults);
+	if (set != 0)
+		GTEST_SKIP() << "skipped: the tests' file system keeps no access lists";
+	folder.Write("page.htm", kPage);
+	const std::string path = folder / "page.htm";
+	ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	PipeRun run = RunInjecting(folder, "fremovexattr:error=EIO", {"page.htm"});
+	EXPECT_EQ(run.output, Answered() + Job("page.htm", "1 tags have been removed.\n"
+	    "The cleaned copy could not keep the file's access control list (Input/output error)."));
+	EXPECT_EQ(folder.Read("page.htm"), kCleaned);
+	struct stat copy;
+	ASSERT_EQ(stat(path.c_str(), &copy), 0);
+	EXPECT_EQ(copy.st_mode & 0777, 0600u) << "the mask lets the listed user read the copy";
+}
+#endif
 
 }  // namespace
