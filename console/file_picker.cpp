@@ -45,17 +45,19 @@ void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 		CleanPath(composed, tally);
 		return;
 	}
-	Report("%s%s%s: the path is %d bytes or longer. Skipping.\n", folder, separator, name,
+	std::string path = std::string(folder) + separator + name;
+	char shown[kShownNameSize];
+	Report("%s: the path is %d bytes or longer. Skipping.\n", ShownName(path.c_str(), shown, sizeof shown),
 	    static_cast<int>(kPathBufferSize));
 	Report("\n\n");
-	tally->pages.push_back(
-	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind()});
+	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind(), ""});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.
 void ProcessSelection(const char* selection, RunTally* tally)
 {
-	Report("Path: %s\n", selection);
+	char shown[kShownNameSize];
+	Report("Path: %s\n", ShownName(selection, shown, sizeof shown));
 	std::size_t length = std::strlen(selection);
 	if (length >= kSelectionSize - 2)
 		return;

@@ -19,7 +19,8 @@ void RecordUnreadableFolder(void* context, const char* folder)
 void RecordOutcome(const char* path, JobOutcome outcome, RunTally* tally)
 {
 	if (outcome != kJobNotHtml)
-		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
+		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
+		    tally->walking != nullptr ? tally->walking : ""});
 }
 
 }  // namespace
@@ -32,9 +33,9 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 }
 
 // A page name that opens as a regular file names a page: the open tells
-// what a look at the path would, one call sooner. Any other path, and a
-// page that does not open, is looked at first as before, so a folder
-// named like a page is walked and a failure is reported by the job.
+// what a look at the path would, one call sooner. Any other path is
+// walked when it is a folder, so a folder named like a page is walked; the
+// rest, and a page that does not open, is reported by the job.
 void CleanPath(const char* path, RunTally* tally)
 {
 	OpenedPage page;
@@ -42,12 +43,14 @@ void CleanPath(const char* path, RunTally* tally)
 		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
 		return;
 	}
-	if (KindOfPath(path) != kPathFolder) {
-		CleanAndRecord(path, tally);
-		return;
-	}
 	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
-	WalkFolder(path, visitor);
+	tally->walking = path;
+	std::int64_t walked = WalkFolder(path, visitor);
+	tally->walking = nullptr;
+	if (walked == kNotWalked)
+		CleanAndRecord(path, tally);
+	if (walked == kNotOpened)
+		tally->unopenedPaths.push_back(FolderRecord{path, CurrentPathKind()});
 }
 
 bool HasUnendedTag(const RunTally& tally)
@@ -59,15 +62,32 @@ bool HasUnendedTag(const RunTally& tally)
 	return false;
 }
 
+struct Retry {
+	PageRecord* page;
+	JobOptions options;
+};
+
+void RetryPage(void* context, const char* path)
+{
+	Retry* retry = static_cast<Retry*>(context);
+	retry->page->outcome = ProcessHtmlFile(path, retry->options);
+}
+
+// A page met in a walk is reached again as the walk reached it, so that a
+// folder on its way swapped for a link meanwhile leads nowhere else.
 void RetryWithWholeTags(RunTally* tally)
 {
-	JobOptions options;
-	options.wholeTags = true;
+	Retry retry = {nullptr, JobOptions{}};
+	retry.options.wholeTags = true;
 	for (PageRecord& page : tally->pages) {
 		if (page.outcome != kJobTagUnended)
 			continue;
+		retry.page = &page;
 		UsePathKind(page.kind);
-		page.outcome = ProcessHtmlFile(page.path.c_str(), options);
+		if (page.walkedFrom.empty())
+			RetryPage(&retry, page.path.c_str());
+		else if (RevisitPage(page.walkedFrom.c_str(), page.path.c_str(), RetryPage, &retry) != 0)
+			page.outcome = kJobOpenFailed;
 		UsePathKind(kCodePagePath);
 	}
 }

@@ -12,6 +12,7 @@ struct PageRecord {
 	std::string path;
 	JobOutcome outcome;
 	PathKind kind;  // how path is written, for the summary
+	std::string walkedFrom;  // the folder named whose walk met it; "" when named itself
 };
 
 struct FolderRecord {
@@ -23,7 +24,9 @@ struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
 	bool nothingChosen = false;  // the dialog could not be shown, and a line said so
+	std::vector<FolderRecord> unopenedPaths;  // named, neither page nor folder that opened
 	JobOptions options;  // how each page of the run is cleaned
+	const char* walking = nullptr;  // the folder named whose walk is under way
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.

@@ -60,12 +60,17 @@ void PrintSummary(const RunTally& tally)
 			continue;
 		UsePathKind(page.kind);
 		Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome),
-		    ShownName(page.path.c_str(), shown, sizeof shown));
+		    ShownName(page.path.c_str(), shown, sizeof shown, kEscapeAlways));
 		UsePathKind(kCodePagePath);
 	}
 	for (const FolderRecord& folder : tally.unreadableFolders) {
 		UsePathKind(folder.kind);
-		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown));
+		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown, kEscapeAlways));
+		UsePathKind(kCodePagePath);
+	}
+	for (const FolderRecord& path : tally.unopenedPaths) {
+		UsePathKind(path.kind);
+		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown, kEscapeAlways));
 		UsePathKind(kCodePagePath);
 	}
 	Report("\n\n");
@@ -73,7 +78,7 @@ void PrintSummary(const RunTally& tally)
 
 int ExitStatusOf(const RunTally& tally)
 {
-	if (!tally.unreadableFolders.empty() || tally.nothingChosen)
+	if (!tally.unreadableFolders.empty() || !tally.unopenedPaths.empty() || tally.nothingChosen)
 		return kExitNotCleaned;
 	for (const PageRecord& page : tally.pages) {
 		if (IsJobFailure(page.outcome))

@@ -228,7 +228,13 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	files->page.file = kNoFile;
 	// From here on the copy is whole and kept whatever ends the run.
 	ForgetLiveTemporary();
-	return ReplaceWithCleanedCopy(names, *files) ? kJobCleaned : kJobNotReplaced;
+	if (!ReplaceWithCleanedCopy(names, *files))
+		return kJobNotReplaced;
+	// The copy is a new file: a second name of the page still leads to
+	// the previous content.
+	if (files->page.links > 1)
+		Report("The file has other names (hard links); they still show its previous content.\n");
+	return kJobCleaned;
 }
 
 // The line after "Error -1" that says why the page could not be cleaned.
@@ -270,6 +276,11 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	if (error == kFileInUse) {
 		Report("%s is being cleaned by another run (it holds %s); the file is unchanged.\n",
 		    names.shownPath, names.shownTemporary);
+		return kJobBusy;
+	}
+	if (error == kFileTakenOver) {
+		Report("Another run took %s over as this run made it; the file is unchanged.\n",
+		    names.shownTemporary);
 		return kJobBusy;
 	}
 	if (error != 0) {
@@ -334,7 +345,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	}
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
-	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0, 0};
 	int openError = 0;
 	if (opened != nullptr)
 		page = *opened;

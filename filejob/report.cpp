@@ -43,10 +43,10 @@ void ReleaseReports()
 	gHeldLength = 0;
 }
 
-const char* ShownName(const char* name, char* buffer, std::size_t size)
+const char* ShownName(const char* name, char* buffer, std::size_t size, NameEscape escape)
 {
 	static const char kDigits[] = "0123456789ABCDEF";
-	if (!IsConsoleOutput() || size < 8)
+	if ((escape == kEscapeOnConsole && !IsConsoleOutput()) || size < 8)
 		return name;
 	std::size_t at = 0;
 	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {

@@ -21,11 +21,17 @@ void Report(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
 void HoldReports();
 void ReleaseReports();
 
-// The name as a report shows it: on a console, control bytes (0x00 to 0x1F
-// and 0x7F) as \xHH, so that a name cannot move the cursor or pass for a
-// report line; elsewhere, and bytes of 0x80 and above, as they are. Uses
-// buffer (size bytes) where it must, cutting a name too long for it.
-const char* ShownName(const char* name, char* buffer, std::size_t size);
+// Where a name's control bytes are escaped: on a console only, so that a
+// job's own lines keep a name's bytes for a script; or always, for the
+// lines a script reads as one line each (the summary).
+enum NameEscape { kEscapeOnConsole, kEscapeAlways };
+
+// The name as a report shows it: where escape says, control bytes (0x00
+// to 0x1F and 0x7F) as \xHH, so that a name cannot move the cursor or pass
+// for a report line; elsewhere, and bytes of 0x80 and above, as they are.
+// Uses buffer (size bytes) where it must, cutting a name too long for it.
+const char* ShownName(const char* name, char* buffer, std::size_t size,
+    NameEscape escape = kEscapeOnConsole);
 
 // Room for any name a run reports, shown with every byte escaped: at least
 // every name that fits a path buffer.

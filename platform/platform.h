@@ -43,6 +43,9 @@ constexpr int kNoSuchFile = -1;
 constexpr int kNotRegularFile = -2;
 // CreateTemporaryFile's result when another run holds the file at the name.
 constexpr int kFileInUse = -3;
+// CreateTemporaryFile's result when another run locked the new file in the
+// moment between its creation and this run's lock, to delete it.
+constexpr int kFileTakenOver = -4;
 
 // Where a file is: two names lead to one file when both parts match.
 struct FileId {
@@ -63,6 +66,7 @@ struct OpenedPage {
 	std::uint32_t owner;  // POSIX user and group ids
 	std::uint32_t group;
 	std::int64_t size;    // bytes when it was opened
+	std::uint32_t links;  // names the file has, this one included
 };
 
 // Opens a regular file for reading, never waiting on a pipe or a device.
@@ -150,6 +154,7 @@ enum EntryKind {
 	kPathFile,        // a regular file, or a link to one
 	kPathFolder,      // a folder (named as an argument: also a link to one)
 	kPathFolderLink,  // met in a listing: a link (or junction) to a folder
+	kPathFileLink,    // met in a listing: a link to a regular file
 	kPathOther,       // a device, a pipe, a socket, a dangling link
 };
 
@@ -167,6 +172,36 @@ using FolderEntryVisit = void (*)(void* context, const char* name, PathKind name
 // handling is needed here. 0 when the whole folder was listed, else the
 // error code that stopped it (entries seen before it were visited).
 int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context);
+
+// A folder held open for a walk, so that what is found in it is opened in
+// it and not by a path that another program can change meanwhile.
+using FolderHandle = std::intptr_t;
+constexpr FolderHandle kNoFolder = -1;
+
+// OpenFolder's results for a path that is no folder (DescribeError names
+// it as the system does), and for a name in a parent that is a link (or
+// junction) now.
+constexpr int kNotAFolder = -5;
+constexpr int kFolderIsLink = -6;
+
+// Opens a folder to walk. With parent kNoFolder, folderWithSeparator is a
+// folder the user named, links followed. Otherwise it is the subfolder
+// name of parent, opened in parent and never through a link (on POSIX
+// openat with O_NOFOLLOW and O_DIRECTORY); folderWithSeparator is its
+// whole path, of the current kind, for the platforms that open by path.
+int OpenFolder(FolderHandle parent, const char* name, const char* folderWithSeparator,
+    FolderHandle* folder);
+void CloseFolder(FolderHandle folder);
+
+// ListFolder for an opened folder, whose path is folderWithSeparator.
+int ListOpenedFolder(FolderHandle folder, const char* folderWithSeparator, FolderEntryVisit visit,
+    void* context);
+
+// Until the next call, a path given to the file calls that is a name
+// joined to folderWithSeparator is found in folder itself, and the page
+// is opened there without following a link: the job of a page met in a
+// walk works in the folder the walk opened. kNoFolder: paths as they stand.
+void UseFolderOfNames(FolderHandle folder, const char* folderWithSeparator);
 
 // The length of path, of the current kind, written as a UTF-8 path: the
 // folder part of a name listed as UTF-8. Up to size - 1 bytes and a zero

@@ -112,6 +112,11 @@ char* CopyLastRun(const char* from, std::size_t n, bool bareLineFeed, char* to)
 
 int StopAt(Scan* scan, std::size_t end, StripStop* stop)
 {
+	// A piece cut short by a failed read ends where the disk failed, not
+	// where the page does: that is the read's error, not a tag left open.
+	bool cutByFailure = end == scan->size && scan->last && scan->bytes[end - 1] != '\n';
+	if (cutByFailure && BlockReaderError(scan->input) != 0)
+		return BlockReaderError(scan->input);
 	if (stop != nullptr) {
 		stop->line = scan->line;
 		if (scan->bytes[end - 1] == '\n')

@@ -30,6 +30,7 @@ TEST(ConsoleOnPipes, YesCleansTheFilesThenTheEndOfInputEndsTheClosingWait)
 {
 	TempFolder folder;
 	folder.Write("page.html", kPage);
+	folder.Write("notes.txt", kPage);
 	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}, {"page.html", "notes.txt"}), "y");
 	EXPECT_TRUE(run.ending.exited);
 	EXPECT_EQ(run.ending.status, 0);

@@ -270,6 +270,20 @@ TEST_F(FileJob, BackupMadeEarlierInTheRunIsKept)
 	    {"index.bak", "<span lang=x>1</span>"}, {"index.html.bak", "<span lang=x>2</span>"}}));
 }
 
+#if !defined(_WIN32)
+// A page with a second name (a hard link): the cleaned copy takes this
+// name only, and the report says the other still shows the old bytes.
+TEST_F(FileJob, PageWithOtherNamesSaysTheyStillShowThePreviousContent)
+{
+	folder.Write("index.htm", "<span lang=x>1</span>");
+	ASSERT_EQ(link((folder / "index.htm").c_str(), (folder / "copy.htm").c_str()), 0);
+	EXPECT_EQ(Run("index.htm"), FileLine("index.htm") + "1 tags have been removed.\n"
+	    "The file has other names (hard links); they still show its previous content.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"index.htm", "1"}, {"index.bak", "<span lang=x>1</span>"},
+	    {"copy.htm", "<span lang=x>1</span>"}}));
+}
+#endif
+
 TEST_F(FileJob, SamePathTwice)
 {
 	folder.Write("twice.htm", "<span lang=x><span lang=y>a</span></span>");

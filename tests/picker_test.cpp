@@ -84,6 +84,8 @@ TEST_F(ConsoleForm, SeveralNamesGiveTheFolderOnceThenAJobForEach)
 
 TEST_F(ConsoleForm, NamesInSubfoldersAndEscapedSpacesKeepTheirPlace)
 {
+	// A name that is no page is skipped; one that does not exist is not.
+	temp_.Write("notes.txt", "not a page");
 	EXPECT_EQ(Answer("'b c.html'   sub/d.html notes.txt"),
 	    "'b c.html'   sub/d.html notes.txt\n" "Path: " + folder_ + "\n" +
 	        Job(folder_ + "/b c.html", "1 tags have been removed.") +

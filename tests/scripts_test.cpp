@@ -101,6 +101,7 @@ TEST(OptionEnd, NamesThatBeginWithADashAreReachedAfterDoubleDashOrAsDotSlash)
 	TempFolder folder;
 	folder.Write("-n.htm", kPage);
 	folder.Write("--yes.html", kPage);
+	folder.Write("-", kPage);
 	PipeRun run = RunIn(folder, {"./-n.htm", "-", "--", "--yes.html"}, "yx");
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +

@@ -140,6 +140,48 @@ TEST(OfferOnTerminal, AnsweredByKeys)
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 }
 
+// A page met in a walk is retried as the walk reached it: each folder on
+// its way opened in its parent, no link followed. A folder swapped for a
+// link to another user's folder while the offer waits leads nowhere else.
+TEST(OfferAfterAWalk, ThePageIsReachedAgainAsTheWalkReachedIt)
+{
+	const std::string theirBackup = "their only backup";
+	for (bool swap : {false, true}) {
+		SCOPED_TRACE(swap ? "site/sub swapped for a link" : "nothing changed");
+		TempFolder folder;
+		folder.Write("site/good.htm", kPage);
+		folder.Write("site/sub/word.htm", kWordPage);
+		folder.Write("victim/word.htm", kWordPage);
+		folder.Write("victim/word.bak", theirBackup);
+		TerminalRun run(Launch{{"site"}, {{"LANG", "C"}}, folder.Path().string()});
+		ASSERT_TRUE(run.WaitFor("\n\n>"));
+		run.Type("y");
+		const std::string offer = std::string(kEnglishWholeTagOffer) + ">";
+		ASSERT_TRUE(run.WaitFor(offer));
+		if (swap) {
+			fs::rename(folder.Path() / "site/sub", folder.Path() / "site/moved");
+			fs::create_directory_symlink("../victim", folder.Path() / "site/sub");
+		}
+		run.Type("y");
+		ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+		Ending ending = PressKeyToClose(run, " ");
+		EXPECT_TRUE(ending.exited);
+		EXPECT_EQ(ending.status, swap ? 1 : 0);
+		const std::string retried = swap ?
+		    "site/sub is a link to a folder. Not followed.\n\n\n"
+		    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+		    "Not cleaned (open-failed): site/sub/word.htm\n\n\n" :
+		    Job("site/sub/word.htm", "2 tags have been removed.") +
+		        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n";
+		EXPECT_TRUE(ContainsInOrder(run.Output(), {offer + "Y\n\n" + retried + kEnglishClosing}))
+		    << run.Output();
+		EXPECT_EQ(folder.Read("victim/word.htm"), kWordPage);
+		EXPECT_EQ(folder.Read("victim/word.bak"), theirBackup);
+		EXPECT_EQ(folder.Read(swap ? "site/moved/word.htm" : "site/sub/word.htm"),
+		    swap ? kWordPage : kWordCleaned);
+	}
+}
+
 // ---- Runs that ask nothing --------------------------------------------------------
 
 struct QuietCase {

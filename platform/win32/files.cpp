@@ -96,6 +96,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->mode = info.dwFileAttributes;
 	page->owner = page->group = 0;
 	page->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+	page->links = static_cast<std::uint32_t>(info.nNumberOfLinks);
 	return 0;
 }
 
@@ -255,6 +256,8 @@ const char* DescribeError(int error)
 {
 	static char text[512];
 	DWORD length = 0;
+	if (error == kNotAFolder)
+		error = ERROR_DIRECTORY;
 	if (CurrentPathKind() == kUtf8Path) {
 		wchar_t wide[256];
 		DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

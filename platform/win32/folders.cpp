@@ -78,6 +78,41 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 	return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
 }
 
+// Folders are found by their paths here, as before: a handle stands for
+// no open folder, and a linked folder met in a walk is refused by its
+// attributes.
+int OpenFolder(FolderHandle parent, const char*, const char* folderWithSeparator,
+    FolderHandle* folder)
+{
+	*folder = kNoFolder;
+	std::wstring wide;
+	if (int error = ToWidePath(folderWithSeparator, &wide))
+		return error;
+	DWORD attributes = GetFileAttributesW(wide.c_str());
+	if (attributes == INVALID_FILE_ATTRIBUTES)
+		return static_cast<int>(GetLastError());
+	if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+		return kNotAFolder;
+	if (parent != kNoFolder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+		return kFolderIsLink;
+	*folder = 0;
+	return 0;
+}
+
+void CloseFolder(FolderHandle)
+{
+}
+
+int ListOpenedFolder(FolderHandle, const char* folderWithSeparator, FolderEntryVisit visit,
+    void* context)
+{
+	return ListFolder(folderWithSeparator, visit, context);
+}
+
+void UseFolderOfNames(FolderHandle, const char*)
+{
+}
+
 std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size)
 {
 	std::wstring wide;

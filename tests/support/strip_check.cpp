@@ -142,13 +142,30 @@ std::string CheckAsTheBytesStand(std::string_view bytes, const Faults& faults, c
 
 // A read error is no end of input: the run copies what came before it and
 // then reports the error, unless a tag fails first.
+// True when the model's -1 over text comes from its last piece, one that
+// ends without LF: a tag that the end of the bytes read cuts off.
+bool StopsInLastPieceWithoutLineFeed(std::string_view fileBytes)
+{
+	std::string text = DecodeTextMode(fileBytes);
+	std::vector<std::string> pieces = CutIntoPieces(text);
+	if (pieces.empty() || pieces.back().back() == '\n')
+		return false;
+	std::string before = text.substr(0, text.size() - pieces.back().size());
+	return ModelStrip(EncodeTextMode(before), kCheckedDepth).result == 0;
+}
+
+// A read failing at failAt: the model over the bytes before it, whose -1
+// counts only where those bytes decide it. A tag that the failure cuts
+// off is the read's error.
 std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
 {
 	ProductRun got = RunProduct(bytes, faults, true, false, RunSpans);
-	ModelRun model = ModelStrip(bytes.substr(0, faults.failAt), kCheckedDepth);
+	std::string_view read = bytes.substr(0, faults.failAt);
+	ModelRun model = ModelStrip(read, kCheckedDepth);
 	if (model.depth > kCheckedDepth)
 		return "";
-	int result = model.result != 0 ? model.result : MemorySource{}.failError;
+	int result = model.result != 0 && !StopsInLastPieceWithoutLineFeed(read) ? model.result :
+	                                                                           MemorySource{}.failError;
 	return Compare("read failing at byte " + std::to_string(faults.failAt), got, result,
 	    model.removed, EncodeTextMode(model.written));
 }

@@ -483,7 +483,7 @@ class ConsoleKeys(WineTest):
         # 932 takes the bytes as they stand; 65001 (UTF-8) gets characters.
         for code_page in ('932', '65001'):
             with self.subTest(code_page):
-                folder = self.MakeFolder({})
+                folder = self.MakeFolder({'notes.txt': PAGE})
                 screen = os.path.join(folder.path, 'screen.txt')
                 _, status = self.Drive(folder, [
                     'codepage:' + code_page, 'type:y', 'until:Skipping.', 'sleep:500',
