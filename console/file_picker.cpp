@@ -69,6 +69,17 @@ void ProcessSelection(const char* selection, RunTally* tally)
 	}
 }
 
+// The dialog opens in the saved folder, which is made current again after
+// it, whatever the dialog did; both are paths of the saved kind.
+bool ShowDialogFrom(const FileDialogRequest& request, const char* saved, PathKind savedKind)
+{
+	PathKindScope pathKind(savedKind);
+	bool chosen = ShowOpenFileDialog(request);
+	if (saved != nullptr)
+		SetCurrentFolder(saved);
+	return chosen;
+}
+
 }  // namespace
 
 void PickAndProcessFiles(RunTally* tally)
@@ -94,17 +105,12 @@ void PickAndProcessFiles(RunTally* tally)
 	request.selectionSize = kSelectionSize;
 	PathKind kind = kCodePagePath;
 	request.kind = &kind;
-	UsePathKind(savedKind);
-	bool chosen = ShowOpenFileDialog(request);
-	if (haveSaved)
-		SetCurrentFolder(saved);
-	UsePathKind(kCodePagePath);
+	bool chosen = ShowDialogFrom(request, haveSaved ? saved : nullptr, savedKind);
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';
-		UsePathKind(kind);
+		PathKindScope pathKind(kind);
 		ProcessSelection(selection, tally);
-		UsePathKind(kCodePagePath);
 	}
 	std::free(selection);
 }

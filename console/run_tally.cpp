@@ -35,8 +35,13 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 // what a look at the path would, one call sooner. Any other path, and a
 // page that does not open, is looked at first as before, so a folder
 // named like a page is walked and a failure is reported by the job.
-void CleanPath(const char* path, RunTally* tally)
+void CleanPath(const char* named, RunTally* tally)
 {
+	std::string resolved;
+	PathKind kind = kCodePagePath;
+	ResolveNamedPath(named, &resolved, &kind);
+	PathKindScope pathKind(kind);
+	const char* path = resolved.c_str();
 	OpenedPage page;
 	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
 		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
@@ -66,8 +71,7 @@ void RetryWithWholeTags(RunTally* tally)
 	for (PageRecord& page : tally->pages) {
 		if (page.outcome != kJobTagUnended)
 			continue;
-		UsePathKind(page.kind);
+		PathKindScope pathKind(page.kind);
 		page.outcome = ProcessHtmlFile(page.path.c_str(), options);
-		UsePathKind(kCodePagePath);
 	}
 }

@@ -58,15 +58,13 @@ void PrintSummary(const RunTally& tally)
 	for (const PageRecord& page : tally.pages) {
 		if (!IsJobFailure(page.outcome))
 			continue;
-		UsePathKind(page.kind);
+		PathKindScope pathKind(page.kind);
 		Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome),
 		    ShownName(page.path.c_str(), shown, sizeof shown));
-		UsePathKind(kCodePagePath);
 	}
 	for (const FolderRecord& folder : tally.unreadableFolders) {
-		UsePathKind(folder.kind);
+		PathKindScope pathKind(folder.kind);
 		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown));
-		UsePathKind(kCodePagePath);
 	}
 	Report("\n\n");
 }

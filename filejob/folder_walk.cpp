@@ -62,10 +62,10 @@ struct Folder {
 	std::string utf8Prefix;
 };
 
-// The path of an entry, its kind put in use: a name of another kind than
-// its folder's takes the folder along into UTF-8, so that one path is one
-// kind. False, said so, when the folder's path does not convert.
-bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
+// The path of an entry, of the entry's name kind: a name of another kind
+// than its folder's takes the folder along into UTF-8, so that one path is
+// one kind. False, said so, when the folder's path does not convert.
+bool PathOf(Folder* folder, const Entry& entry, std::string* path)
 {
 	if (entry.nameKind == folder->kind) {
 		*path = folder->prefix + entry.name;
@@ -84,8 +84,28 @@ bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
 		folder->utf8Prefix = utf8;
 	}
 	*path = folder->utf8Prefix + entry.name;
-	UsePathKind(entry.nameKind);
 	return true;
+}
+
+void ReportPassedOver(const char* path, const char* what)
+{
+	Report("%s %s\n", path, what);
+	Report("\n\n");
+}
+
+// A folder that could not be listed: said so, and the visitor told. One
+// that has become a link since its parent was listed is not followed.
+void ReportUnlisted(const std::string& prefix, int error, const WalkVisitor& visitor)
+{
+	if (error == kFolderIsLink) {
+		ReportPassedOver(prefix.substr(0, prefix.size() - 1).c_str(),
+		    "is a link to a folder. Not followed.");
+		return;
+	}
+	Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", prefix.c_str(),
+	    DescribeError(error));
+	Report("\n\n");
+	visitor.unreadableFolder(visitor.context, prefix.c_str());
 }
 
 std::int64_t WalkBelow(const std::string& prefix, PathKind kind, const WalkVisitor& visitor)
@@ -93,38 +113,38 @@ std::int64_t WalkBelow(const std::string& prefix, PathKind kind, const WalkVisit
 	Folder folder = {prefix, kind, std::string()};
 	Entries entries;
 	int error = ListFolder(prefix.c_str(), CollectEntry, &entries);
-	if (error != 0) {
-		Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", prefix.c_str(),
-		    DescribeError(error));
-		Report("\n\n");
-		visitor.unreadableFolder(visitor.context, prefix.c_str());
-	}
+	if (error != 0)
+		ReportUnlisted(prefix, error, visitor);
 	std::sort(entries.begin(), entries.end(), NameBefore);
 	std::int64_t pages = 0;
 	std::string path;
 	for (const Entry& entry : entries) {
-		if (entry.kind != kPathFile || !IsHtmlName(entry.name.c_str()))
+		bool page = entry.kind == kPathFile || entry.kind == kPathFileLink;
+		if (!page || !IsHtmlName(entry.name.c_str()) || !PathOf(&folder, entry, &path))
 			continue;
-		if (UsePathOf(&folder, entry, &path)) {
-			visitor.page(visitor.context, path.c_str());
-			++pages;
+		PathKindScope pathKind(entry.nameKind);
+		if (entry.kind == kPathFileLink) {
+			ReportPassedOver(path.c_str(), "is a link to a file. Not followed.");
+			continue;
 		}
-		UsePathKind(kind);
+		visitor.page(visitor.context, path.c_str());
+		++pages;
 	}
 	for (const Entry& entry : entries) {
 		if (IsSkippedFolderName(entry.name.c_str()))
 			continue;
-		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink)
+		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink &&
+		    entry.kind != kPathHiddenFolder)
 			continue;
-		if (!UsePathOf(&folder, entry, &path))
+		if (!PathOf(&folder, entry, &path))
 			continue;
-		if (entry.kind == kPathFolder) {
+		PathKindScope pathKind(entry.nameKind);
+		if (entry.kind == kPathFolder)
 			pages += WalkBelow(path + PathSeparator(), entry.nameKind, visitor);
-		} else {
-			Report("%s is a link to a folder. Not followed.\n", path.c_str());
-			Report("\n\n");
-		}
-		UsePathKind(kind);
+		else if (entry.kind == kPathFolderLink)
+			ReportPassedOver(path.c_str(), "is a link to a folder. Not followed.");
+		else
+			ReportPassedOver(path.c_str(), "is a hidden folder. Passed over.");
 	}
 	return pages;
 }
@@ -138,9 +158,10 @@ bool IsSkippedFolderName(const char* name)
 
 std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 {
-	PathKind kind = CurrentPathKind();
-	std::int64_t pages = WalkBelow(WithSeparator(folder), kind, visitor);
-	UsePathKind(kind);
+	std::string root = WithSeparator(folder);
+	BeginFolderWalk(root.c_str());
+	std::int64_t pages = WalkBelow(root, CurrentPathKind(), visitor);
+	EndFolderWalk();
 	if (pages == 0) {
 		Report("No .htm or .html page in the folder %s or below it.\n", folder);
 		Report("\n\n");

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Path kinds ------------------------------------------------------------
 
@@ -22,6 +23,19 @@ enum PathKind { kCodePagePath, kUtf8Path };
 void UsePathKind(PathKind kind);
 PathKind CurrentPathKind();
 
+// A kind in use for one scope: the kind before it is given back at its end,
+// on every way out.
+class PathKindScope {
+public:
+	explicit PathKindScope(PathKind kind) : saved_(CurrentPathKind()) { UsePathKind(kind); }
+	~PathKindScope() { UsePathKind(saved_); }
+	PathKindScope(const PathKindScope&) = delete;
+	PathKindScope& operator=(const PathKindScope&) = delete;
+
+private:
+	PathKind saved_;
+};
+
 // The number of command-line arguments, the program's name included, and
 // the index-th of them (1 for the first) with its kind. On Windows they
 // come from the wide command line, so that no name is replaced by a
@@ -29,6 +43,14 @@ PathKind CurrentPathKind();
 // until the next call.
 int CountProgramArguments(int argc);
 const char* ProgramArgument(char** argv, int index, PathKind* kind);
+
+// The path the user named, of the current kind, as the file it names is
+// called, before any name is derived from it: on Windows a short (8.3)
+// name is expanded to the long one and a drive-relative path ("Q:",
+// "Q:sub") is made full against that drive's current folder; any other
+// path, and every path elsewhere, stays as it stands. *kind is set to the
+// kind of *resolved.
+void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind);
 
 // ---- Files -----------------------------------------------------------------
 
@@ -139,7 +161,24 @@ enum EntryKind {
 	kPathFolder,      // a folder (named as an argument: also a link to one)
 	kPathFolderLink,  // met in a listing: a link (or junction) to a folder
 	kPathOther,       // a device, a pipe, a socket, a dangling link
+	kPathFileLink,    // met in a listing: a link to a file
+	kPathHiddenFolder,  // met in a listing: a folder the system marks hidden
 };
+
+// ListFolder's result for a folder that is a link by the time it is listed
+// (it was swapped for one since its parent was listed).
+constexpr int kFolderIsLink = -4;
+
+// Between these calls a walk is under way below root (a path of the current
+// kind that ends in a separator): every path that begins with it is a name
+// a listing gave, opened exactly as listed (on Windows by its full form, so
+// that "site." is not read as "site"). On Windows a page of the walk is
+// opened without following a link, and each folder ListFolder lists is
+// held until the walk ends, so that it cannot be renamed or swapped for a
+// link meanwhile. The walk's own paths and reports keep the form the user
+// gave.
+void BeginFolderWalk(const char* root);
+void EndFolderWalk();
 
 // What a path names, links followed: the user named it.
 EntryKind KindOfPath(const char* path);
@@ -150,7 +189,7 @@ using FolderEntryVisit = void (*)(void* context, const char* name, PathKind name
     EntryKind kind);
 
 // Calls visit for each entry of a folder other than "." and "..", in the
-// system's order, links not followed (FindFirstFileW, FindNextFileW). The
+// system's order, links not followed. The
 // folder's path, of the current kind, ends in a separator, so that no name
 // handling is needed here. 0 when the whole folder was listed, else the
 // error code that stopped it (entries seen before it were visited).

@@ -14,15 +14,28 @@
 
 namespace {
 
-// A reparse point on a folder is a symbolic link or a junction: entering
-// it could lead out of the tree or round in a loop.
-EntryKind KindOfAttributes(DWORD attributes)
+// A reparse point that stands for another name is a symbolic link or a
+// junction: entering or reading through it could lead out of the tree or
+// round in a loop. Other reparse points (files kept in the cloud,
+// deduplicated files) are the entry itself.
+bool IsLink(DWORD attributes, DWORD reparseTag)
 {
-	if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-		return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? kPathFolderLink : kPathFolder;
+	return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(reparseTag);
+}
+
+EntryKind KindOfFound(const WIN32_FIND_DATAW& found)
+{
+	DWORD attributes = found.dwFileAttributes;
+	bool link = IsLink(attributes, found.dwReserved0);
+	if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+		if (link)
+			return kPathFolderLink;
+		return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ? kPathHiddenFolder :
+		                                                                        kPathFolder;
+	}
 	if (attributes & FILE_ATTRIBUTE_DEVICE)
 		return kPathOther;
-	return kPathFile;
+	return link ? kPathFileLink : kPathFile;
 }
 
 bool IsDotOrDotDot(const wchar_t* name)
@@ -39,7 +52,34 @@ void VisitFound(const WIN32_FIND_DATAW& found, FolderEntryVisit visit, void* con
 	if (CurrentPathKind() == kCodePagePath)
 		kind = KindOfWideName(found.cFileName, length);
 	std::string name = WideNameAs(found.cFileName, length, kind);
-	visit(context, name.c_str(), kind, KindOfAttributes(found.dwFileAttributes));
+	visit(context, name.c_str(), kind, KindOfFound(found));
+}
+
+// In a walk the folder is opened itself, not what a link at its name leads
+// to, and held without sharing its deletion: while it is held it cannot be
+// renamed, deleted or replaced by a link. 0, kFolderIsLink, or the error.
+int HoldFolderOfWalk(const std::wstring& folder)
+{
+	HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+	    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+	    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (handle == INVALID_HANDLE_VALUE) {
+		DWORD error = GetLastError();
+		// Another program holds it with the right to delete it: it is
+		// listed as before, unheld.
+		return error == ERROR_SHARING_VIOLATION ? 0 : static_cast<int>(error);
+	}
+	FILE_ATTRIBUTE_TAG_INFO info = {};
+	int error = 0;
+	if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info))
+		error = static_cast<int>(GetLastError());
+	else if (IsLink(info.FileAttributes, info.ReparseTag))
+		error = kFolderIsLink;
+	else if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+		error = ERROR_DIRECTORY;
+	if (error != 0 || !HoldWalkedFolder(handle))
+		CloseHandle(handle);
+	return error;
 }
 
 }  // namespace
@@ -52,14 +92,19 @@ EntryKind KindOfPath(const char* path)
 	DWORD attributes = GetFileAttributesW(wide.c_str());
 	if (attributes == INVALID_FILE_ATTRIBUTES)
 		return kPathMissing;
-	// Named by the user, a linked folder is walked like any other.
-	return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kPathFolder : KindOfAttributes(attributes);
+	// Named by the user, a link is followed: to a folder it is walked like
+	// any other.
+	if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+		return kPathFolder;
+	return (attributes & FILE_ATTRIBUTE_DEVICE) ? kPathOther : kPathFile;
 }
 
 int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context)
 {
 	std::wstring pattern;
 	if (int error = ToWidePath(folderWithSeparator, &pattern))
+		return error;
+	if (int error = HoldFolderOfWalk(pattern))
 		return error;
 	pattern += L'*';
 	WIN32_FIND_DATAW found;
@@ -81,7 +126,7 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size)
 {
 	std::wstring wide;
-	if (ToWidePath(path, &wide) != 0)
+	if (ToWideText(path, &wide) != 0)
 		return 0;
 	std::string bytes = WideNameAs(wide.c_str(), static_cast<int>(wide.size()), kUtf8Path);
 	if (size == 0)

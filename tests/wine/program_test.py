@@ -271,6 +271,108 @@ class Scripts(WineTest):
                          English('No .htm or .html page in the folder empty or below it.\n\n\n' +
                                  ENGLISH_CLOSING))
 
+    def ShortName(self, folder, name):
+        run = subprocess.run([OPTIONS.wine, OPTIONS.short_name, name], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=folder.path, timeout=RUN_TIMEOUT,
+                             env=WineEnvironment('C'))
+        self.assertEqual(run.returncode, 0, 'no short name for ' + name)
+        return run.stdout.decode().strip()
+
+    def test_a_short_name_is_cleaned_under_its_long_name(self):
+        # The .tmp and .bak names come from the long name, so the page keeps
+        # its name and every link to it still works.
+        files = {'Long file name page.html': PAGE, 'Long folder/Another long page.htm': PAGE}
+        folder = self.MakeFolder(files)
+        short = [self.ShortName(folder, name.replace('/', '\\')) for name in files]
+        self.assertNotIn('Long', ' '.join(short))
+        output, status = self.RunProgram(folder, ['--yes'] + short, b'')
+        self.assertEqual(status, 0, output)
+        self.assertIn(Job('Long file name page.html', '1 tags have been removed.') +
+                      Job('Long folder\\Another long page.htm', '1 tags have been removed.'),
+                      output)
+        self.assertEqual(folder.Contents(), {
+            'Long file name page.html': CLEANED, 'Long file name page.bak': PAGE,
+            'Long folder/Another long page.htm': CLEANED, 'Long folder/Another long page.bak': PAGE})
+
+    def MapDrive(self, path):
+        """A free drive letter of the prefix mapped to path, for this test."""
+        devices = os.path.join(os.environ.get('WINEPREFIX', os.path.expanduser('~/.wine')),
+                               'dosdevices')
+        for letter in 'ponmlkj':
+            drive = os.path.join(devices, letter + ':')
+            try:
+                os.symlink(path, drive)
+            except FileExistsError:
+                continue
+            self.addCleanup(os.remove, drive)
+            return letter.upper() + ':'
+        self.skipTest('no free drive letter in this Wine prefix')
+
+    def test_a_drive_relative_argument_is_read_against_the_drives_current_folder(self):
+        files = {'root.htm': PAGE, 'site/index.htm': PAGE, 'site/sub/deep.htm': PAGE}
+        cases = [('Q:', ['site\\index.htm', 'site\\sub\\deep.htm'],
+                  ['site/index.htm', 'site/sub/deep.htm']),
+                 ('Q:sub', ['site\\sub\\deep.htm'], ['site/sub/deep.htm'])]
+        for argument, reported, cleaned in cases:
+            with self.subTest(argument):
+                folder = self.MakeFolder(files)
+                drive = self.MapDrive(folder.path)
+                argument = argument.replace('Q:', drive)
+                # cmd keeps the drive's current folder, as a user's console does.
+                run = subprocess.run(
+                    [OPTIONS.wine, 'cmd', '/c', 'cd /d %s\\site && %s --yes %s' %
+                     (drive, OPTIONS.program_windows, argument)],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                    cwd=folder.path, timeout=RUN_TIMEOUT, env=WineEnvironment('C'))
+                self.assertEqual(run.returncode, 0, run.stdout)
+                self.assertEqual(run.stdout.count(b'FILE : '), len(reported), run.stdout)
+                for path in reported:
+                    self.assertIn(Job('%s\\%s' % (drive, path), '1 tags have been removed.'),
+                                  run.stdout)
+                after = dict(files)
+                for name in cleaned:
+                    after[name] = CLEANED
+                    after[name[:name.rindex('.')] + '.bak'] = PAGE
+                self.assertEqual(folder.Contents(), after)
+
+    def test_a_walk_opens_each_name_as_listed(self):
+        # Windows reads a typed "site." as "site"; a listed one is its own.
+        files = {'top/site/a.htm': PAGE, 'top/site./b.htm': PAGE, 'top/page.htm.': PAGE}
+        folder = self.MakeFolder(files)
+        output, status = self.RunProgram(folder, ['--yes', 'top'], b'')
+        self.assertEqual(status, 0, output)
+        self.assertIn(Job('top\\site\\a.htm', '1 tags have been removed.') +
+                      Job('top\\site.\\b.htm', '1 tags have been removed.'), output)
+        after = dict(files)
+        after.update({'top/site/a.htm': CLEANED, 'top/site/a.bak': PAGE,
+                      'top/site./b.htm': CLEANED, 'top/site./b.bak': PAGE})
+        self.assertEqual(folder.Contents(), after)
+
+    def test_folders_marked_hidden_or_system_are_passed_over_with_a_line(self):
+        files = {'site/index.htm': PAGE, 'site/hid/h.htm': PAGE, 'site/sys/s.htm': PAGE,
+                 'site/.dot/d.htm': PAGE, 'site/shown/p.htm': PAGE,
+                 'site/hidden.htm': PAGE}
+        folder = self.MakeFolder(files)
+        # Wine keeps a file's DOS attributes in this extended attribute.
+        for name, attributes in (('site/hid', b'0x2'), ('site/sys', b'0x4'),
+                                 ('site/hidden.htm', b'0x2')):
+            os.setxattr(os.path.join(folder.path, name), 'user.DOSATTRIB', attributes)
+        output, status = self.RunProgram(folder, ['--yes', 'site'], b'')
+        self.assertEqual(status, 0, output)
+        # A hidden page is cleaned; it keeps its attribute.
+        self.assertIn(Job('site\\hidden.htm', '1 tags have been removed.') +
+                      Job('site\\index.htm', '1 tags have been removed.') +
+                      English('site\\hid is a hidden folder. Passed over.\n\n\n') +
+                      Job('site\\shown\\p.htm', '1 tags have been removed.') +
+                      English('site\\sys is a hidden folder. Passed over.\n\n\n') +
+                      English('Summary: 3 pages: 3 cleaned,'), output)
+        self.assertEqual(output.count(b'FILE : '), 3)
+        contents = folder.Contents()
+        for name in ('site/hid/h.htm', 'site/sys/s.htm', 'site/.dot/d.htm'):
+            self.assertEqual(contents[name], PAGE, name)
+        self.assertEqual(os.getxattr(os.path.join(folder.path, 'site/hidden.htm'),
+                                     'user.DOSATTRIB')[:3], b'0x2')
+
     def test_options_end_before_the_disclaimer(self):
         cases = [('/?', 0, b'Usage: quellmark'), ('-h', 0, b'Usage: quellmark'),
                  ('--version', 0, b'quellmark '),
@@ -734,6 +836,7 @@ def Main():
     parser.add_argument('--driver', required=True)
     parser.add_argument('--holder', required=True)
     parser.add_argument('--starter', required=True)
+    parser.add_argument('--short-name', required=True)
     parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Names', 'Dialog',
                                           'HeldFiles'])
     OPTIONS = parser.parse_args()
