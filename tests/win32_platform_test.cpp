@@ -17,6 +17,7 @@
 
 #include "filejob/folder_walk.h"
 #include "platform/platform.h"
+#include "platform/win32/console_key.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -331,6 +332,53 @@ TEST_F(Win32Names, AWalkNamesEveryPageByAPathOfOneKind)
 	                             {top + "\\sub\\c.html", kCodePagePath},
 	                             {utf8Site + kKoreanUtf8 + "\\inner.html", kUtf8Path},
 	                         }));
+}
+
+// The codes _getch gives, one a call, as a console hands over keys.
+struct Codes {
+	std::vector<int> codes;
+	std::size_t next = 0;
+};
+
+int TakeCode(void* context)
+{
+	Codes* codes = static_cast<Codes*>(context);
+	return codes->next < codes->codes.size() ? codes->codes[codes->next++] : -1;
+}
+
+// The keys the codes make, each read as PollConsole reads one.
+std::vector<int> KeysOf(std::vector<int> typed, UINT codePage)
+{
+	Codes codes{std::move(typed)};
+	std::vector<int> keys;
+	while (codes.next < codes.codes.size()) {
+		int first = codes.codes[codes.next++];
+		keys.push_back(KeyOfConsoleCodes(first, codePage, TakeCode, &codes));
+	}
+	return keys;
+}
+
+TEST(Win32Keys, TheSecondCodeOfAKeyIsNeverAKeyOfItsOwn)
+{
+	const struct {
+		const char* what;
+		UINT codePage;
+		std::vector<int> typed;
+		std::vector<int> keys;
+	} cases[] = {
+		// ペ, 楽 and 【 end in 0x79, which alone is 'y'.
+		{"katakana at 932", 932, {0x83, 0x79, 'n'}, {0x83, 'n'}},
+		{"kanji at 932", 932, {0x8A, 0x79}, {0x8A}},
+		{"bracket at 932", 932, {0x81, 0x79, 'Y'}, {0x81, 'Y'}},
+		{"a lead byte 0xE0 at 932", 932, {0xE0, 0x59}, {kExtendedPrefix}},
+		{"half-width katakana is one byte", 932, {0xB1, 'y'}, {0xB1, 'y'}},
+		{"Shift+F6 is no Y", 1252, {0x00, 0x59}, {kExtendedPrefix}},
+		{"an arrow", 437, {0xE0, 0x48, 'N'}, {kExtendedPrefix, 'N'}},
+		{"single-byte code page: each byte a key", 1252, {0x83, 0x79}, {0x83, 0x79}},
+		{"a lead byte with nothing after it", 932, {0x83}, {0x83}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(KeysOf(c.typed, c.codePage), c.keys) << c.what;
 }
 
 }  // namespace

@@ -535,6 +535,29 @@ class ConsoleKeys(WineTest):
         self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>N\n\n'))
         self.assertEqual(folder.Contents(), {'page.html': PAGE})
 
+    def test_a_two_byte_character_typed_answers_no_prompt(self):
+        # At code page 932 each of these ends in 0x79, a 'y' when read alone.
+        # Wine's _getch gives such a character as one code (Windows' gives
+        # its two bytes, which Win32Keys.* takes as one key).
+        characters = ['char:%04X' % ord(c) for c in 'ペ楽【']
+        self.assertTrue(all(c.encode('cp932')[1:] == b'y' for c in 'ペ楽【'))
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n"
+        folder = self.MakeFolder({'word.htm': word})
+        output, status = self.Drive(folder, characters + [
+            'sleep:300', 'running', 'type:y', 'until:' + JAPANESE_WHOLE_TAG_OFFER.splitlines()[-2]]
+            + characters + ['sleep:300', 'running', 'type:n', 'until:' + JAPANESE_CLOSING.strip(),
+                            characters[0]], ['word.htm'], language='ja_JP.UTF-8')
+        # The page stays as it was: the offer was answered N, not by a 'y'.
+        self.assertEqual(status, 1, output)
+        self.assertTrue(output.startswith(ShiftJis(JAPANESE_DISCLAIMER) + English('>Y\n\n')),
+                        output)
+        self.assertIn(ShiftJis(JAPANESE_WHOLE_TAG_OFFER) + English('>N\n\n'), output)
+        self.assertTrue(output.endswith(ShiftJis(JAPANESE_CLOSING)), output)
+        # Error -1 keeps the copy up to the tag, as always.
+        contents = folder.Contents()
+        self.assertEqual(sorted(contents), ['word.htm', 'word.tmp'])
+        self.assertEqual(contents['word.htm'], word)
+
     def test_keys_typed_before_the_closing_prompt_do_not_end_it(self):
         folder = self.MakeFolder({'page.html': PAGE})
         output, status = self.Drive(folder, [
