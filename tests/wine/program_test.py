@@ -375,7 +375,9 @@ class Scripts(WineTest):
 
     def test_options_end_before_the_disclaimer(self):
         cases = [('/?', 0, b'Usage: quellmark'), ('-h', 0, b'Usage: quellmark'),
-                 ('--version', 0, b'quellmark '),
+                 ('/H', 0, b'Usage: quellmark'), ('/help', 0, b'Usage: quellmark'),
+                 ('--version', 0, b'quellmark '), ('/V', 0, b'quellmark '),
+                 ('/v', 0, b'quellmark '), ('/Version', 0, b'quellmark '),
                  ('-x', 2, English('quellmark: unknown option -x (see quellmark --help)\n')),
                  ('--bogus', 2,
                   English('quellmark: unknown option --bogus (see quellmark --help)\n'))]
@@ -387,6 +389,38 @@ class Scripts(WineTest):
                 self.assertTrue(output.startswith(start), output)
                 self.assertNotIn(b'This program removes', output)
                 self.assertEqual(folder.Contents(), {'page.html': PAGE})
+
+    def test_the_windows_spelling_of_the_options(self):
+        # Word wraps its tags: only the whole-tag scan cleans word.htm.
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n"
+        word_cleaned = b'<p>Hi</p>\r\n'
+        yes = English(ENGLISH_DISCLAIMER + '>Y\n\n')
+        cases = [('/y', ['/y'], ['page.htm'], {'page.htm': CLEANED}),
+                 ('/Y', ['/Y'], ['page.htm'], {'page.htm': CLEANED}),
+                 ('/yes', ['/yes'], ['page.htm'], {'page.htm': CLEANED}),
+                 ('/y /a', ['/y', '/a'], ['word.htm'], {'word.htm': word_cleaned}),
+                 ('/ALL /y', ['/ALL', '/y'], ['word.htm'], {'word.htm': word_cleaned}),
+                 ('a path from the drive root', ['/y'], ['@/page.htm'], {'page.htm': CLEANED})]
+        for name, options, pages, after in cases:
+            with self.subTest(name):
+                folder = self.MakeFolder({'page.htm': PAGE, 'word.htm': word})
+                pages = [p.replace('@', os.path.abspath(folder.path)) for p in pages]
+                # No key is piped in: /y answers and no closing key is awaited.
+                output, status = self.RunProgram(folder, options + pages, b'')
+                self.assertEqual(status, 0, output)
+                self.assertTrue(output.startswith(yes), output)
+                self.assertIn(Job(pages[0], '1 tags have been removed.'), output)
+                self.assertNotIn(English(ENGLISH_CLOSING), output)
+                contents = folder.Contents()
+                for page, data in after.items():
+                    self.assertEqual(contents[page], data, page)
+
+    def test_after_a_double_dash_a_slash_name_is_a_page(self):
+        folder = self.MakeFolder({'y': PAGE, 'page.htm': PAGE})
+        output, status = self.RunProgram(folder, ['--yes', '--', '/y', 'page.htm'], b'')
+        self.assertEqual(status, 0, output)
+        self.assertIn(English('/y is not a HTML file. Skipping.\n\n\n') +
+                      Job('page.htm', '1 tags have been removed.'), output)
 
     def test_exit_status_follows_the_outcomes(self):
         unended = b'<span lang="en"\r\nstyle=x>b</span>\r\n'
