@@ -676,6 +676,19 @@ def HasHostLocale(name):
     return any(line.lower().replace('-', '') == wanted for line in listed.split())
 
 
+def SavedLog(text, language):
+    """A report as a saved log holds it: each character in the system's code
+    page, every one that it cannot hold as <U+XXXX>."""
+    code_page = 'cp932' if language.startswith('ja_JP') else 'cp1252'
+    out = b''
+    for c in text:
+        try:
+            out += c.encode(code_page)
+        except UnicodeEncodeError:
+            out += ('<U+%04X>' % ord(c)).encode()
+    return out
+
+
 def Escaped(text):
     """A Windows text for start_program: each UTF-16 unit beyond ASCII as {U+XXXX}."""
     units = text.encode('utf-16-le')
@@ -703,8 +716,8 @@ class Names(WineTest):
         return run.stdout, run.returncode, paths
 
     def test_a_name_the_code_page_cannot_hold_cleans_that_file_and_no_look_alike(self):
-        # name, its look-alike, the system; the report is UTF-8, as the name
-        # has no bytes in the system's code page.
+        # name, its look-alike, the system; the report, saved, is in the
+        # system's code page, the characters it cannot hold as <U+XXXX>.
         cases = [('café.html', 'cafe.html', 'ja_JP.UTF-8'),
                  ('Ελληνικά.htm', 'Ελληνικα.htm', 'ja_JP.UTF-8'),
                  ('한국어 문서.html', None, 'ja_JP.UTF-8'),
@@ -719,8 +732,10 @@ class Names(WineTest):
                 folder = self.MakeFolder(files)
                 output, status, (path,) = self.Start(folder, [name], language)
                 self.assertEqual(status, 0)
-                report = ('FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n' % path).encode()
+                report = SavedLog('FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n' % path,
+                                  language)
                 self.assertIn(report, output)
+                self.assertIn(b'<U+', report)
                 stem = name[:name.rindex('.')]
                 expected = {name: CLEANED, stem + '.bak': PAGE}
                 if sibling:
@@ -742,21 +757,24 @@ class Names(WineTest):
         # On a Japanese system: café and a Greek name sit beside the
         # look-alikes a substituted name would reach, and a subfolder has a
         # Korean name. Names the code page holds come first, in byte order,
-        # then the others, in byte order of their UTF-8.
+        # then the others, in byte order of their UTF-8. The saved reports
+        # are all in the code page, never UTF-8 among Shift-JIS.
         files = {'site/cafe.html': PAGE, 'site/café.html': PAGE, 'site/Ελληνικά.htm': PAGE,
                  'site/Ελληνικα.htm': b'<p>plain\n', 'site/한국어/안녕.html': PAGE,
                  'site/sub/日本語.htm': PAGE}
         folder = self.MakeFolder(files)
         output, status, (site,) = self.Start(folder, ['site'], 'ja_JP.UTF-8')
         self.assertEqual(status, 0)
-        reports = [(site + '\\cafe.html', 'cp932', '1 tags have been removed.'),
-                   (site + '\\Ελληνικα.htm', 'cp932', 'No tag has been removed.'),
-                   (site + '\\café.html', 'utf-8', '1 tags have been removed.'),
-                   (site + '\\Ελληνικά.htm', 'utf-8', '1 tags have been removed.'),
-                   (site + '\\sub\\日本語.htm', 'cp932', '1 tags have been removed.'),
-                   (site + '\\한국어\\안녕.html', 'utf-8', '1 tags have been removed.')]
-        expected = b''.join(('FILE : %s\r\n%s\r\n\r\n\r\n' % (path, report)).encode(encoding)
-                            for path, encoding, report in reports)
+        reports = [(site + '\\cafe.html', '1 tags have been removed.'),
+                   (site + '\\Ελληνικα.htm', 'No tag has been removed.'),
+                   (site + '\\café.html', '1 tags have been removed.'),
+                   (site + '\\Ελληνικά.htm', '1 tags have been removed.'),
+                   (site + '\\sub\\日本語.htm', '1 tags have been removed.'),
+                   (site + '\\한국어\\안녕.html', '1 tags have been removed.')]
+        expected = b''.join(SavedLog('FILE : %s\r\n%s\r\n\r\n\r\n' % (path, report), 'ja_JP')
+                            for path, report in reports)
+        self.assertIn(SavedLog('café', 'ja_JP'), b'caf<U+00E9>')
+        output.decode('cp932')
         self.assertIn(expected, output)
         self.assertEqual(output.count(b'FILE : '), len(reports))
         after = dict(files)
