@@ -38,14 +38,16 @@ const char* SeparatorAfter(const char* folder)
 // buffer together.
 void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 {
-	char composed[kPathBufferSize];
+	char composed[kPathBytesSize];
 	const char* separator = SeparatorAfter(folder);
 	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
-	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
+	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed &&
+	    PathLength(composed) < kPathBufferSize) {
 		CleanAndRecord(composed, tally);
 		return;
 	}
-	Report("%s%s%s: the path is 260 bytes or longer. Skipping.\n", folder, separator, name);
+	Report("%s%s%s: the path is 260 %s or longer. Skipping.\n", folder, separator, name,
+	    PathLengthUnit());
 	Report("\n\n");
 	tally->pages.push_back(
 	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind()});
@@ -91,7 +93,7 @@ void PickAndProcessFiles(RunTally* tally)
 	}
 	selection[0] = '\0';
 	// As UTF-8 a folder's name can take three bytes a character.
-	char saved[3 * kPathBufferSize];
+	char saved[kPathBytesSize];
 	PathKind savedKind = kCodePagePath;
 	bool haveSaved = GetCurrentFolder(saved, sizeof saved, &savedKind);
 
@@ -105,7 +107,15 @@ void PickAndProcessFiles(RunTally* tally)
 	request.selectionSize = kSelectionSize;
 	PathKind kind = kCodePagePath;
 	request.kind = &kind;
+	bool tooLarge = false;
+	request.tooLarge = &tooLarge;
 	bool chosen = ShowDialogFrom(request, haveSaved ? saved : nullptr, savedKind);
+	if (tooLarge) {
+		Report("The files chosen do not fit in the dialog's list of 65,536 characters: no"
+		    " page was cleaned. Choose fewer at a time, or name their folder.\n");
+		Report("\n\n");
+		tally->selectionTooLarge = true;
+	}
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';

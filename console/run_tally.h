@@ -22,6 +22,7 @@ struct FolderRecord {
 struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
+	bool selectionTooLarge = false;  // the dialog's choice did not fit: nothing cleaned
 	JobOptions options;  // how each page of the run is cleaned
 };
 

@@ -71,7 +71,7 @@ void PrintSummary(const RunTally& tally)
 
 int ExitStatusOf(const RunTally& tally)
 {
-	if (!tally.unreadableFolders.empty())
+	if (!tally.unreadableFolders.empty() || tally.selectionTooLarge)
 		return kExitNotCleaned;
 	for (const PageRecord& page : tally.pages) {
 		if (IsJobFailure(page.outcome))

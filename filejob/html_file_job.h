@@ -8,8 +8,11 @@
 
 #include "platform/platform.h"
 
-// Path buffers hold MAX_PATH bytes, the terminator included.
+// A path and the names made from it are shorter than MAX_PATH, the
+// terminator included, as the system counts them (see PathLength).
 constexpr std::size_t kPathBufferSize = 260;
+// The bytes such a path can take: up to three a unit in UTF-8.
+constexpr std::size_t kPathBytesSize = 3 * kPathBufferSize;
 
 // True when the path ends in ".htm" or ".html", in any case.
 bool IsHtmlName(const char* path);

@@ -52,6 +52,12 @@ const char* ProgramArgument(char** argv, int index, PathKind* kind);
 // kind of *resolved.
 void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind);
 
+// The length of a path of the current kind as the system's limit of 260
+// counts it: on Windows in the UTF-16 units of the wide calls, as MAX_PATH
+// does; elsewhere in bytes. PathLengthUnit names the unit for reports.
+std::size_t PathLength(const char* path);
+const char* PathLengthUnit();
+
 // ---- Files -----------------------------------------------------------------
 
 using FileHandle = std::intptr_t;
@@ -287,9 +293,12 @@ struct FileDialogRequest {
 	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
 	std::size_t selectionSize;
 	PathKind* kind;   // when not null, set to the kind of every name in selection
+	bool* tooLarge;   // when not null, set when a choice did not fit in selection
 };
 
-// GetOpenFileNameA: true when the user confirmed a choice.
+// Shows the system's open-file dialog: true when the user confirmed a
+// choice. False for a cancel, and for a choice too large for the selection
+// (*tooLarge set then), which is no choice at all.
 bool ShowOpenFileDialog(const FileDialogRequest& request);
 
 #endif

@@ -262,6 +262,13 @@ TEST_F(FileJob, SamePathTwice)
 	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
 }
 
+// Windows counts a path in the characters of its wide calls.
+#if defined(_WIN32)
+const std::string kLimitUnit = "characters";
+#else
+const std::string kLimitUnit = "bytes";
+#endif
+
 TEST_F(FileJob, PathTooLongTouchesNothing)
 {
 	// Too long itself, or only once ".tmp" is appended behind a hidden dot.
@@ -273,8 +280,8 @@ TEST_F(FileJob, PathTooLongTouchesNothing)
 	};
 	for (const std::string& path : paths) {
 		EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n" +
-		    "The path is too long: it and its .tmp and .bak names must be shorter than 260"
-		    " bytes. The file is unchanged.\n\n\n") << path.size();
+		    "The path is too long: it and its .tmp and .bak names must be shorter than 260 " +
+		    kLimitUnit + ". The file is unchanged.\n\n\n") << path.size();
 	}
 	EXPECT_TRUE(folder.Contents().empty());
 }

@@ -5,6 +5,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -70,4 +71,16 @@ void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind)
 	ExpandShortNames(&wide);
 	if (wide != named)
 		*resolved = FromWideName(wide.c_str(), static_cast<int>(wide.size()), kind);
+}
+
+// A path that does not convert is never opened; its bytes are its length.
+std::size_t PathLength(const char* path)
+{
+	std::wstring wide;
+	return ToWideText(path, &wide) == 0 ? wide.size() : std::strlen(path);
+}
+
+const char* PathLengthUnit()
+{
+	return "characters";
 }

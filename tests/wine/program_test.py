@@ -742,6 +742,32 @@ class Names(WineTest):
                     expected[sibling] = PAGE
                 self.assertEqual(folder.Contents(), expected)
 
+    def test_the_length_limit_counts_characters_not_bytes(self):
+        # Each Korean character is one unit of the wide calls and three bytes
+        # of UTF-8: a path of 259 units is far beyond 260 bytes.
+        folder = self.MakeFolder({})
+        korean = '한국어문서' * 12
+        base = WindowsPath(folder.path) + '\\' + korean + '\\'
+        fits = 'p' * (259 - len(base) - 4) + '.htm'
+        too_long = 'q' * (260 - len(base) - 4) + '.htm'
+        for name in (fits, too_long):
+            path = os.path.join(folder.path, korean, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'wb') as f:
+                f.write(PAGE)
+        self.assertEqual([len(base + name) for name in (fits, too_long)], [259, 260])
+        output, status, paths = self.Start(folder, [korean + '/' + fits, korean + '/' + too_long],
+                                           'ja_JP.UTF-8')
+        self.assertEqual(status, 1, output)
+        self.assertIn(SavedLog(
+            'FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n'
+            'FILE : %s\r\nThe path is too long: it and its .tmp and .bak names must be'
+            ' shorter than 260 characters. The file is unchanged.\r\n' %
+            (base + fits, base + too_long), 'ja_JP'), output)
+        self.assertEqual(folder.Contents(), {
+            korean + '/' + fits: CLEANED, korean + '/' + fits[:-4] + '.bak': PAGE,
+            korean + '/' + too_long: PAGE})
+
     def test_a_name_the_code_page_holds_keeps_its_bytes(self):
         # The report carries the code page's bytes, as before.
         folder = self.MakeFolder({'日本語.html': PAGE, 'notes.htm': b'plain\n'})
