@@ -19,7 +19,8 @@ enum PathKind { kCodePagePath, kUtf8Path };
 
 // The kind of the paths handed to the file calls, the error texts and the
 // console writer until the next call. One job runs at a time, and its
-// caller sets the kind of its path before it and gives it back after.
+// caller puts the kind of its path in use for the job's scope
+// (PathKindScope), which gives the kind before it back at its end.
 void UsePathKind(PathKind kind);
 PathKind CurrentPathKind();
 
@@ -53,8 +54,8 @@ const char* ProgramArgument(char** argv, int index, PathKind* kind);
 void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind);
 
 // The length of a path of the current kind as the system's limit of 260
-// counts it: on Windows in the UTF-16 units of the wide calls, as MAX_PATH
-// does; elsewhere in bytes. PathLengthUnit names the unit for reports.
+// counts it: on Windows in the UTF-16 units of the wide calls, as the
+// system's own limit does; elsewhere in bytes. PathLengthUnit names the unit for reports.
 std::size_t PathLength(const char* path);
 const char* PathLengthUnit();
 
@@ -229,8 +230,7 @@ bool IsConsoleOutput();
 void WriteShiftJisText(const char* text);
 
 // The language identifier of the system's default locale as four hex digits
-// and a terminator ("0411" for Japanese), as GetLocaleInfoA gives it with
-// LOCALE_SYSTEM_DEFAULT and LOCALE_ILANGUAGE. False when it cannot be told.
+// and a terminator ("0411" for Japanese). False when it cannot be told.
 bool QuerySystemLanguage(char* buffer, std::size_t size);
 
 // ---- Ending -----------------------------------------------------------------
@@ -274,11 +274,11 @@ void EndKeyWait();
 // pipe, a file or no input at all.
 bool KeysComeFromConsole();
 
-// _kbhit, then _getch when a key waits: the key's code (1 to 255), kNoKey
+// A key that waits, taken without waiting: its code (1 to 255), kNoKey
 // when none waits, kInputEnded when a piped or redirected input is over.
 int PollKeyboard();
 
-// Sleep(milliseconds), returning early when input arrives, so that a wait
+// Pauses for milliseconds, returning early when input arrives, so that a wait
 // for a key need not spin.
 void PauseForInput(int milliseconds);
 
