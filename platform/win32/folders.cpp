@@ -55,14 +55,15 @@ void VisitFound(const WIN32_FIND_DATAW& found, FolderEntryVisit visit, void* con
 	visit(context, name.c_str(), kind, KindOfFound(found));
 }
 
-// In a walk the folder is opened itself, not what a link at its name leads
-// to, and held without sharing its deletion: while it is held it cannot be
-// renamed, deleted or replaced by a link. 0, kFolderIsLink, or the error.
-int HoldFolderOfWalk(const std::wstring& folder)
+// In a walk a folder below the root is opened itself, not what a link at
+// its name leads to (the root the user named is followed), and held
+// without sharing its deletion: while it is held it cannot be renamed,
+// deleted or replaced by a link. 0, kFolderIsLink, or the error.
+int HoldFolderOfWalk(const std::wstring& folder, bool followLink)
 {
+	DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
 	HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-	    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-	    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
 	if (handle == INVALID_HANDLE_VALUE) {
 		DWORD error = GetLastError();
 		// Another program holds it with the right to delete it: it is
@@ -104,7 +105,7 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 	std::wstring pattern;
 	if (int error = ToWidePath(folderWithSeparator, &pattern))
 		return error;
-	if (int error = HoldFolderOfWalk(pattern))
+	if (int error = HoldFolderOfWalk(pattern, IsWalkRoot(folderWithSeparator)))
 		return error;
 	pattern += L'*';
 	WIN32_FIND_DATAW found;

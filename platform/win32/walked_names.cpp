@@ -100,6 +100,12 @@ bool WalkedNameAsWide(const char* path, std::wstring* wide)
 	return true;
 }
 
+bool IsWalkRoot(const char* path)
+{
+	PathKind kind = CurrentPathKind();
+	return walk.active && walk.haveRoot[kind] && walk.rootBytes[kind] == path;
+}
+
 bool HoldWalkedFolder(HANDLE folder)
 {
 	if (!walk.active)
