@@ -381,4 +381,54 @@ TEST(Win32Keys, TheSecondCodeOfAKeyIsNeverAKeyOfItsOwn)
 		EXPECT_EQ(KeysOf(c.typed, c.codePage), c.keys) << c.what;
 }
 
+std::string Resolved(const std::string& path)
+{
+	std::string resolved;
+	PathKind kind = kUtf8Path;
+	ResolveNamedPath(path.c_str(), &resolved, &kind);
+	EXPECT_EQ(kind, kCodePagePath) << path;
+	return resolved;
+}
+
+// Only a short name and a drive without its root change; every other path
+// is handed on byte for byte, its case and its relative form kept.
+TEST(Win32Paths, ANamedPathChangesOnlyWhereWindowsReadsItOtherwise)
+{
+	TempFolder folder;
+	folder.Write("Long page name.html", "");
+	folder.Write("my~page.HTM", "");
+	char saved[MAX_PATH];
+	PathKind savedKind;
+	ASSERT_TRUE(GetCurrentFolder(saved, sizeof saved, &savedKind));
+	ASSERT_TRUE(SetCurrentFolder(folder.Path().string().c_str()));
+	char shortName[MAX_PATH];
+	DWORD length = GetShortPathNameA("Long page name.html", shortName, sizeof shortName);
+	char drive[3] = {folder.Path().string()[0], ':', '\0'};
+	std::string here = folder.Path().string();
+	const struct {
+		std::string named;
+		std::string resolved;
+	} cases[] = {
+		{"Long page name.html", "Long page name.html"},
+		{"my~page.HTM", "my~page.HTM"},
+		{"missing~1.htm", "missing~1.htm"},
+		{".\\sub\\..\\x.htm", ".\\sub\\..\\x.htm"},
+		{here + "\\Long page name.html", here + "\\Long page name.html"},
+		{std::string(drive), here},
+		{std::string(drive) + "Long page name.html", here + "\\Long page name.html"},
+	};
+	for (const auto& c : cases) {
+		// Wine ends the current folder of a drive with a separator, Windows not.
+		std::string resolved = Resolved(c.named);
+		if (c.named == drive && resolved == here + "\\")
+			resolved = here;
+		EXPECT_EQ(resolved, c.resolved) << c.named;
+	}
+	ASSERT_TRUE(length > 0 && length < sizeof shortName) << GetLastError();
+	if (std::string(shortName) != "Long page name.html") {
+		EXPECT_EQ(Resolved(shortName), "Long page name.html") << shortName;
+	}
+	EXPECT_TRUE(SetCurrentFolder(saved));
+}
+
 }  // namespace
