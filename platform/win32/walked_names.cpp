@@ -16,16 +16,20 @@
 
 namespace {
 
-struct Walk {
-	bool active = false;
-	// The root as the walk's paths begin, in each kind they can be of.
-	std::string rootBytes[2];
-	bool haveRoot[2] = {false, false};
-	std::wstring fullRoot;  // "\\?\C:\site\" or "\\?\UNC\server\share\site\"
-	std::vector<HANDLE> heldFolders;
+// A folder the run walked: its path as the walk's paths begin, in each kind
+// they can be of, and its full form.
+struct WalkRoot {
+	std::string bytes[2];
+	bool have[2] = {false, false};
+	std::wstring full;  // "\\?\C:\site\" or "\\?\UNC\server\share\site\"
 };
 
-Walk walk;
+// The roots stay for the whole run: a page a walk found is cleaned again
+// after the walk (the whole-tag scan) under the same names.
+std::vector<WalkRoot> roots;
+// The walk under way: its root, and the folders it holds.
+const WalkRoot* current = nullptr;
+std::vector<HANDLE> heldFolders;
 
 bool StartsWith(const std::wstring& text, const wchar_t* start)
 {
@@ -55,61 +59,73 @@ bool FullForm(const std::wstring& root, std::wstring* full)
 	return true;
 }
 
+// The root of the current kind that path begins with, or null.
+const WalkRoot* RootOf(const char* path)
+{
+	PathKind kind = CurrentPathKind();
+	for (const WalkRoot& root : roots) {
+		const std::string& bytes = root.bytes[kind];
+		if (root.have[kind] && std::strncmp(path, bytes.c_str(), bytes.size()) == 0)
+			return &root;
+	}
+	return nullptr;
+}
+
 }  // namespace
 
-void BeginFolderWalk(const char* root)
+void BeginFolderWalk(const char* path)
 {
 	EndFolderWalk();
+	WalkRoot root;
 	std::wstring wide;
-	if (ToWideText(root, &wide) != 0 || !FullForm(wide, &walk.fullRoot))
+	if (ToWideText(path, &wide) != 0 || !FullForm(wide, &root.full))
 		return;
 	PathKind kind = CurrentPathKind();
-	walk.rootBytes[kind] = root;
-	walk.haveRoot[kind] = true;
+	root.bytes[kind] = path;
+	root.have[kind] = true;
 	if (kind == kCodePagePath) {
-		walk.rootBytes[kUtf8Path] = WideNameAs(wide.c_str(), static_cast<int>(wide.size()), kUtf8Path);
-		walk.haveRoot[kUtf8Path] = true;
+		root.bytes[kUtf8Path] = WideNameAs(wide.c_str(), static_cast<int>(wide.size()), kUtf8Path);
+		root.have[kUtf8Path] = true;
 	}
-	walk.active = true;
+	roots.push_back(root);
+	current = &roots.back();
 }
 
 void EndFolderWalk()
 {
-	for (HANDLE folder : walk.heldFolders)
+	for (HANDLE folder : heldFolders)
 		CloseHandle(folder);
-	walk = Walk();
+	heldFolders.clear();
+	current = nullptr;
 }
 
 bool WalkedNameAsWide(const char* path, std::wstring* wide)
 {
-	PathKind kind = CurrentPathKind();
-	if (!walk.active || !walk.haveRoot[kind])
-		return false;
-	const std::string& root = walk.rootBytes[kind];
-	if (std::strncmp(path, root.c_str(), root.size()) != 0)
+	const WalkRoot* root = RootOf(path);
+	if (root == nullptr)
 		return false;
 	std::wstring rest;
-	if (ToWideText(path + root.size(), &rest) != 0)
+	if (ToWideText(path + root->bytes[CurrentPathKind()].size(), &rest) != 0)
 		return false;
 	// The full form knows only the backslash.
 	for (wchar_t& c : rest) {
 		if (c == L'/')
 			c = L'\\';
 	}
-	*wide = walk.fullRoot + rest;
+	*wide = root->full + rest;
 	return true;
 }
 
 bool IsWalkRoot(const char* path)
 {
 	PathKind kind = CurrentPathKind();
-	return walk.active && walk.haveRoot[kind] && walk.rootBytes[kind] == path;
+	return current != nullptr && current->have[kind] && current->bytes[kind] == path;
 }
 
 bool HoldWalkedFolder(HANDLE folder)
 {
-	if (!walk.active)
+	if (current == nullptr)
 		return false;
-	walk.heldFolders.push_back(folder);
+	heldFolders.push_back(folder);
 	return true;
 }

@@ -348,6 +348,22 @@ class Scripts(WineTest):
                       'top/site./b.htm': CLEANED, 'top/site./b.bak': PAGE})
         self.assertEqual(folder.Contents(), after)
 
+    def test_a_page_of_a_walk_is_cleaned_again_under_the_name_it_was_listed_by(self):
+        # The whole-tag scan, offered after the walk, reaches site.'s page,
+        # not the page of the same name in site.
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n"
+        plain = b'<p>plain</p>\r\n'
+        folder = self.MakeFolder({'top/site./word.htm': word, 'top/site/word.htm': plain})
+        output, status = self.RunProgram(folder, ['top'], b'yyk')
+        self.assertEqual(status, 0, output)
+        self.assertIn(English('Y\n\n') + Job('top\\site.\\word.htm', '1 tags have been removed.'),
+                      output)
+        contents = folder.Contents()
+        self.assertEqual(contents['top/site./word.htm'], b'<p>Hi</p>\r\n')
+        self.assertEqual(contents['top/site./word.bak'], word)
+        self.assertEqual(contents['top/site/word.htm'], plain)
+        self.assertNotIn('top/site/word.bak', contents)
+
     def test_folders_marked_hidden_or_system_are_passed_over_with_a_line(self):
         files = {'site/index.htm': PAGE, 'site/hid/h.htm': PAGE, 'site/sys/s.htm': PAGE,
                  'site/.dot/d.htm': PAGE, 'site/shown/p.htm': PAGE,
