@@ -180,9 +180,9 @@ constexpr int kFolderIsLink = -4;
 // kind that ends in a separator). From then on, for the rest of the run,
 // every path that begins with root is a name a listing gave, opened exactly
 // as listed (on Windows by its full form, so that "site." is not read as
-// "site") and, on Windows, a page without following a link. Each folder
-// ListFolder lists during the walk is held until it ends (on Windows), so
-// that it cannot be renamed or swapped for a link meanwhile. The paths and
+// "site"). On Windows, while the walk is under way, a page is opened
+// without following a link, and each folder ListFolder lists is held until
+// the walk ends, so that it cannot be renamed or swapped for a link. The paths and
 // reports keep the form the user gave.
 void BeginFolderWalk(const char* root);
 void EndFolderWalk();

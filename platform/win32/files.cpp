@@ -66,10 +66,11 @@ HANDLE OpenForReading(const std::wstring& path, DWORD flags)
 	    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
 }
 
-// A name a walk listed is opened without following a link: a link that
-// took the page's place since the listing is refused, as a file that
-// cannot be read. Any other reparse point (a file kept in the cloud) is the
-// file itself, whose content comes only through the system's own reading.
+// A name a walk listed is opened, while the walk is under way, without
+// following a link: a link that took the page's place since the listing is
+// refused, as a file that cannot be read. Any other reparse point (a file
+// kept in the cloud) is the file itself, whose content comes only through
+// the system's own reading.
 HANDLE OpenPageName(const std::wstring& path, bool walked)
 {
 	if (!walked)
@@ -108,7 +109,7 @@ int OpenPage(const char* path, OpenedPage* page)
 			return error;
 	}
 	// A folder does not open without backup semantics, so it is refused here.
-	HANDLE handle = OpenPageName(wide, walked);
+	HANDLE handle = OpenPageName(wide, walked && IsWalkUnderWay());
 	if (handle == INVALID_HANDLE_VALUE)
 		return LastError();
 	BY_HANDLE_FILE_INFORMATION info;

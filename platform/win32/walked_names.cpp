@@ -116,6 +116,11 @@ bool WalkedNameAsWide(const char* path, std::wstring* wide)
 	return true;
 }
 
+bool IsWalkUnderWay()
+{
+	return current != nullptr;
+}
+
 bool IsWalkRoot(const char* path)
 {
 	PathKind kind = CurrentPathKind();

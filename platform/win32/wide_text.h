@@ -26,6 +26,9 @@ int ToWideText(const char* text, std::wstring* wide);
 // which the system takes exactly as it is written. False for any other path.
 bool WalkedNameAsWide(const char* path, std::wstring* wide);
 
+// True while a walk is under way (between BeginFolderWalk and EndFolderWalk).
+bool IsWalkUnderWay();
+
 // True for the root of the walk under way, as the user named it.
 bool IsWalkRoot(const char* path);
 
