@@ -38,17 +38,18 @@ const char* SeparatorAfter(const char* folder)
 // why not when the two do not fit a path buffer together.
 void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 {
-	char composed[kPathBufferSize];
+	char composed[kPathBytesSize];
 	const char* separator = SeparatorAfter(folder);
 	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
-	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
+	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed &&
+	    PathLength(composed) < kPathBufferSize) {
 		CleanPath(composed, tally);
 		return;
 	}
 	std::string path = std::string(folder) + separator + name;
 	char shown[kShownNameSize];
-	Report("%s: the path is %d bytes or longer. Skipping.\n", ShownName(path.c_str(), shown, sizeof shown),
-	    static_cast<int>(kPathBufferSize));
+	Report("%s: the path is %d %s or longer. Skipping.\n", ShownName(path.c_str(), shown, sizeof shown),
+	    static_cast<int>(kPathBufferSize), PathLengthUnit());
 	Report("\n\n");
 	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind(), ""});
 }
@@ -74,6 +75,17 @@ void ProcessSelection(const char* selection, RunTally* tally)
 	}
 }
 
+// The dialog opens in the saved folder, which is made current again after
+// it, whatever the dialog did; both are paths of the saved kind.
+bool ShowDialogFrom(const FileDialogRequest& request, const char* saved, PathKind savedKind)
+{
+	PathKindScope pathKind(savedKind);
+	bool chosen = ShowOpenFileDialog(request);
+	if (saved != nullptr)
+		SetCurrentFolder(saved);
+	return chosen;
+}
+
 }  // namespace
 
 void PickAndProcessFiles(RunTally* tally)
@@ -85,7 +97,7 @@ void PickAndProcessFiles(RunTally* tally)
 	}
 	selection[0] = '\0';
 	// As UTF-8 a folder's name can take three bytes a character.
-	char saved[3 * kPathBufferSize];
+	char saved[kPathBytesSize];
 	PathKind savedKind = kCodePagePath;
 	bool haveSaved = GetCurrentFolder(saved, sizeof saved, &savedKind);
 
@@ -101,18 +113,21 @@ void PickAndProcessFiles(RunTally* tally)
 	request.kind = &kind;
 	bool failed = false;
 	request.failed = &failed;
-	UsePathKind(savedKind);
-	bool chosen = ShowOpenFileDialog(request);
-	if (haveSaved)
-		SetCurrentFolder(saved);
-	UsePathKind(kCodePagePath);
+	bool tooLarge = false;
+	request.tooLarge = &tooLarge;
+	bool chosen = ShowDialogFrom(request, haveSaved ? saved : nullptr, savedKind);
 	tally->nothingChosen = failed;
+	if (tooLarge) {
+		Report("The files chosen do not fit in the dialog's list of 65,536 characters: no"
+		    " page was cleaned. Choose fewer at a time, or name their folder.\n");
+		Report("\n\n");
+		tally->selectionTooLarge = true;
+	}
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';
-		UsePathKind(kind);
+		PathKindScope pathKind(kind);
 		ProcessSelection(selection, tally);
-		UsePathKind(kCodePagePath);
 	}
 	std::free(selection);
 }

@@ -69,9 +69,8 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	if (options.paths.empty())
 		PickAndProcessFiles(&tally);
 	for (const char* path : options.paths) {
-		UsePathKind(KindOfArgument(arguments, path));
+		PathKindScope pathKind(KindOfArgument(arguments, path));
 		CleanPath(path, &tally);
-		UsePathKind(kCodePagePath);
 	}
 	if (!options.yes && !options.all)
 		OfferWholeTagScan(&tally);

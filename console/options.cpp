@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filejob/report.h"
+#include "strip/byte_text.h"
 
 namespace {
 
@@ -62,11 +63,36 @@ bool TakeLetters(const char* argument, RunOptions* options)
 	return true;
 }
 
+#if defined(_WIN32)
+// The same text but for the case of its letters.
+bool IsSameFolded(const char* text, const char* name)
+{
+	return std::strlen(text) == std::strlen(name) && MatchTagPrefix(text, name);
+}
+
+// Windows spells an option with a slash, in any case: /y, /A, /yes, /All,
+// and /? for the help. Only these are options: any other text that begins
+// with a slash is a path of the current drive ("/site/index.htm").
+const OptionSpec* FindWindowsOption(const char* argument)
+{
+	if (argument[0] != '/' || argument[1] == '\0')
+		return nullptr;
+	if (std::strcmp(argument, "/?") == 0)
+		return FindLetter('h');
+	for (const OptionSpec& option : kOptions) {
+		const char letter[2] = {option.letter, '\0'};
+		if (IsSameFolded(argument + 1, letter) || IsSameFolded(argument + 1, option.name))
+			return &option;
+	}
+	return nullptr;
+}
+#endif
+
 bool TakeOption(const char* argument, RunOptions* options)
 {
 #if defined(_WIN32)
-	if (std::strcmp(argument, "/?") == 0) {
-		options->help = true;
+	if (const OptionSpec* option = FindWindowsOption(argument)) {
+		options->*option->flag = true;
 		return true;
 	}
 #endif
@@ -82,7 +108,7 @@ bool TakeOption(const char* argument, RunOptions* options)
 bool IsOption(const char* argument)
 {
 #if defined(_WIN32)
-	if (std::strcmp(argument, "/?") == 0)
+	if (FindWindowsOption(argument) != nullptr)
 		return true;
 #endif
 	return argument[0] == '-' && argument[1] != '\0';
@@ -121,7 +147,10 @@ void PrintHelp()
 	for (const OptionSpec& option : kOptions)
 		Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
 #if defined(_WIN32)
-	Report("  /?             show this help and end\n");
+	Report("  /?             show this help and end\n"
+	       "  /y, /a, /V     the same as -y, -a, -V, in any case (also /yes, /all,\n"
+	       "                 /help, /version); any other name that begins with / is a\n"
+	       "                 path\n");
 #endif
 	Report("  --             end the options; a file named -name is also reached as ./-name\n"
 	       "\n"

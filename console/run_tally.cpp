@@ -36,8 +36,13 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 // what a look at the path would, one call sooner. Any other path is
 // walked when it is a folder, so a folder named like a page is walked; the
 // rest, and a page that does not open, is reported by the job.
-void CleanPath(const char* path, RunTally* tally)
+void CleanPath(const char* named, RunTally* tally)
 {
+	std::string resolved;
+	PathKind kind = kCodePagePath;
+	ResolveNamedPath(named, &resolved, &kind);
+	PathKindScope pathKind(kind);
+	const char* path = resolved.c_str();
 	OpenedPage page;
 	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
 		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
@@ -83,11 +88,10 @@ void RetryWithWholeTags(RunTally* tally)
 		if (page.outcome != kJobTagUnended)
 			continue;
 		retry.page = &page;
-		UsePathKind(page.kind);
+		PathKindScope pathKind(page.kind);
 		if (page.walkedFrom.empty())
 			RetryPage(&retry, page.path.c_str());
 		else if (RevisitPage(page.walkedFrom.c_str(), page.path.c_str(), RetryPage, &retry) != 0)
 			page.outcome = kJobOpenFailed;
-		UsePathKind(kCodePagePath);
 	}
 }

@@ -25,6 +25,7 @@ struct RunTally {
 	std::vector<FolderRecord> unreadableFolders;
 	bool nothingChosen = false;  // the dialog could not be shown, and a line said so
 	std::vector<FolderRecord> unopenedPaths;  // named, neither page nor folder that opened
+	bool selectionTooLarge = false;  // the dialog's choice did not fit: nothing cleaned
 	JobOptions options;  // how each page of the run is cleaned
 	const char* walking = nullptr;  // the folder named whose walk is under way
 };

@@ -62,10 +62,10 @@ struct Folder {
 	std::string utf8Prefix;
 };
 
-// The path of an entry, its kind put in use: a name of another kind than
-// its folder's takes the folder along into UTF-8, so that one path is one
-// kind. False, said so, when the folder's path does not convert.
-bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
+// The path of an entry, of the entry's name kind: a name of another kind
+// than its folder's takes the folder along into UTF-8, so that one path is
+// one kind. False, said so, when the folder's path does not convert.
+bool PathOf(Folder* folder, const Entry& entry, std::string* path)
 {
 	if (entry.nameKind == folder->kind) {
 		*path = folder->prefix + entry.name;
@@ -85,7 +85,6 @@ bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
 		folder->utf8Prefix = utf8;
 	}
 	*path = folder->utf8Prefix + entry.name;
-	UsePathKind(entry.nameKind);
 	return true;
 }
 
@@ -109,6 +108,25 @@ void ReportUnreadFolder(const std::string& prefix, int error)
 	Report("\n\n");
 }
 
+void ReportHidden(const std::string& path)
+{
+	char shown[kShownNameSize];
+	Report("%s is a hidden folder. Passed over.\n", Shown(path, shown));
+	Report("\n\n");
+}
+
+// A folder that could not be listed: said so, and the visitor told. One
+// that has become a link since its parent was listed is not followed.
+void ReportUnlisted(const std::string& prefix, int error, const WalkVisitor& visitor)
+{
+	if (error == kFolderIsLink) {
+		ReportLink(prefix.substr(0, prefix.size() - 1), "folder");
+		return;
+	}
+	ReportUnreadFolder(prefix, error);
+	visitor.unreadableFolder(visitor.context, prefix.c_str());
+}
+
 void ReportUnopened(const char* folder, int error)
 {
 	char shown[kShownNameSize];
@@ -127,17 +145,17 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	for (const Entry& entry : entries) {
 		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !IsHtmlName(entry.name.c_str()))
 			continue;
-		if (UsePathOf(folder, entry, &path)) {
-			if (entry.kind == kPathFileLink) {
-				ReportLink(path, "file");
-			} else {
-				UseFolderOfNames(handle, folder->prefix.c_str());
-				visitor.page(visitor.context, path.c_str());
-				UseFolderOfNames(kNoFolder, nullptr);
-				++pages;
-			}
+		if (!PathOf(folder, entry, &path))
+			continue;
+		PathKindScope pathKind(entry.nameKind);
+		if (entry.kind == kPathFileLink) {
+			ReportLink(path, "file");
+			continue;
 		}
-		UsePathKind(folder->kind);
+		UseFolderOfNames(handle, folder->prefix.c_str());
+		visitor.page(visitor.context, path.c_str());
+		UseFolderOfNames(kNoFolder, nullptr);
+		++pages;
 	}
 	return pages;
 }
@@ -173,10 +191,8 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	Folder folder = {prefix, kind, std::string()};
 	Entries entries;
 	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &entries);
-	if (error != 0 && entries.empty()) {
-		ReportUnreadFolder(prefix, error);
-		visitor.unreadableFolder(visitor.context, prefix.c_str());
-	}
+	if (error != 0 && entries.empty())
+		ReportUnlisted(prefix, error, visitor);
 	std::sort(entries.begin(), entries.end(), NameBefore);
 	std::int64_t pages = CleanPagesOf(handle, &folder, entries, visitor);
 	if (error != 0 && !entries.empty()) {
@@ -193,15 +209,18 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	for (const Entry& entry : entries) {
 		if (IsSkippedFolderName(entry.name.c_str()))
 			continue;
-		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink)
+		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink &&
+		    entry.kind != kPathHiddenFolder)
 			continue;
-		if (!UsePathOf(&folder, entry, &path))
+		if (!PathOf(&folder, entry, &path))
 			continue;
+		PathKindScope pathKind(entry.nameKind);
 		if (entry.kind == kPathFolder)
 			pages += WalkSubfolder(handle, entry, path, visitor);
-		else
+		else if (entry.kind == kPathFolderLink)
 			ReportLink(path, "folder");
-		UsePathKind(kind);
+		else
+			ReportHidden(path);
 	}
 	return pages;
 }
@@ -225,10 +244,10 @@ std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 		ReportUnopened(folder, error);
 		return kNotOpened;
 	}
-	PathKind kind = CurrentPathKind();
-	std::int64_t pages = WalkOpened(handle, prefix, kind, visitor);
+	BeginFolderWalk(prefix.c_str());
+	std::int64_t pages = WalkOpened(handle, prefix, CurrentPathKind(), visitor);
+	EndFolderWalk();
 	CloseFolder(handle);
-	UsePathKind(kind);
 	if (pages == 0) {
 		char shown[kShownNameSize];
 		Report("No .htm or .html page in the folder %s or below it.\n",

@@ -3,10 +3,13 @@
 // of its subfolders in turn). Links to folders and to pages are named and
 // not followed, and what is found is opened in the folder the walk holds
 // open, never through a link put there meanwhile (a link named by the
-// user, the folder given included, is followed); hidden
-// folders (".git") and the editor's metadata folders ("_vti_cnf"), which
-// hold one small non-HTML file per page under the page's own name, are
-// passed over. Nothing is printed for the other files passed.
+// user, the folder given included, is followed); folders whose names
+// begin with a dot (".git") and the editor's metadata folders
+// ("_vti_cnf"), which hold one small non-HTML file per page under the
+// page's own name, are passed over without a word; a folder the system
+// marks hidden (on Windows the hidden or system attribute) is passed over
+// with one line. Nothing is printed for the other files passed. Each name
+// is opened exactly as listed.
 //
 // A path is of one kind throughout (see UsePathKind): below a folder of the
 // code page's kind, a name the code page cannot hold makes its page's or

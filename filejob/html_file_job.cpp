@@ -16,12 +16,12 @@
 namespace {
 
 // Names as the reports show them: room for every byte escaped.
-constexpr std::size_t kShownSize = kPathBufferSize * 4 + 4;
+constexpr std::size_t kShownSize = kPathBytesSize * 4 + 4;
 
 struct JobNames {
-	char path[kPathBufferSize];
-	char temporary[kPathBufferSize];
-	char backup[kPathBufferSize];
+	char path[kPathBytesSize];
+	char temporary[kPathBytesSize];
+	char backup[kPathBytesSize];
 	// The three as reports show them: the names or escaped copies in shown.
 	const char* shownPath;
 	const char* shownTemporary;
@@ -36,15 +36,21 @@ struct JobFiles {
 	FileHandle temporary;
 };
 
+bool FitsPathLimit(const char* path)
+{
+	return PathLength(path) < kPathBufferSize;
+}
+
 bool DeriveNames(const char* path, JobNames* names)
 {
-	if (std::strlen(path) >= kPathBufferSize)
+	if (std::strlen(path) >= kPathBytesSize || !FitsPathLimit(path))
 		return false;
 	std::strcpy(names->path, path);
 	std::strcpy(names->temporary, path);
 	std::strcpy(names->backup, path);
-	if (!MakeSiblingName(names->temporary, kPathBufferSize, ".tmp") ||
-	    !MakeSiblingName(names->backup, kPathBufferSize, ".bak"))
+	if (!MakeSiblingName(names->temporary, kPathBytesSize, ".tmp") ||
+	    !MakeSiblingName(names->backup, kPathBytesSize, ".bak") ||
+	    !FitsPathLimit(names->temporary) || !FitsPathLimit(names->backup))
 		return false;
 	names->shownPath = ShownName(names->path, names->shown[0], kShownSize);
 	names->shownTemporary = ShownName(names->temporary, names->shown[1], kShownSize);
@@ -72,7 +78,7 @@ const char* ChooseBackup(const JobNames& names, char* other)
 	if (!IsBackupOfThisRun(names.backup))
 		return names.backup;
 	std::size_t length = std::strlen(names.path);
-	if (length + 4 >= kPathBufferSize)
+	if (length + 5 > kPathBytesSize || PathLength(names.path) + 4 >= kPathBufferSize)
 		return nullptr;
 	std::memcpy(other, names.path, length);
 	std::memcpy(other + length, ".bak", 5);
@@ -109,7 +115,7 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 // stays under the file's name or a backup name, and the report says where.
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files)
 {
-	char other[kPathBufferSize];
+	char other[kPathBytesSize];
 	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
@@ -365,7 +371,8 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 		if (page.file != kNoFile)
 			CloseFile(page.file);
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
-		       " than %d bytes. The file is unchanged.\n", static_cast<int>(kPathBufferSize));
+		       " than %d %s. The file is unchanged.\n", static_cast<int>(kPathBufferSize),
+		    PathLengthUnit());
 	}
 	Report("\n\n");
 	ReleaseReports();

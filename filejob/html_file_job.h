@@ -8,8 +8,11 @@
 
 #include "platform/platform.h"
 
-// Path buffers hold the system's longest path, the terminator included.
+// A path and the names made from it are shorter than the system's limit,
+// the terminator included, as the system counts them (see PathLength).
 constexpr std::size_t kPathBufferSize = kSystemPathSize;
+// The bytes such a path can take (see kSystemPathBytes).
+constexpr std::size_t kPathBytesSize = kSystemPathBytes;
 
 // True when the path ends in ".htm" or ".html", in any case.
 bool IsHtmlName(const char* path);

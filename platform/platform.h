@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Path kinds ------------------------------------------------------------
 
@@ -19,9 +20,23 @@ enum PathKind { kCodePagePath, kUtf8Path };
 
 // The kind of the paths handed to the file calls, the error texts and the
 // console writer until the next call. One job runs at a time, and its
-// caller sets the kind of its path before it and gives it back after.
+// caller puts the kind of its path in use for the job's scope
+// (PathKindScope), which gives the kind before it back at its end.
 void UsePathKind(PathKind kind);
 PathKind CurrentPathKind();
+
+// A kind in use for one scope: the kind before it is given back at its end,
+// on every way out.
+class PathKindScope {
+public:
+	explicit PathKindScope(PathKind kind) : saved_(CurrentPathKind()) { UsePathKind(kind); }
+	~PathKindScope() { UsePathKind(saved_); }
+	PathKindScope(const PathKindScope&) = delete;
+	PathKindScope& operator=(const PathKindScope&) = delete;
+
+private:
+	PathKind saved_;
+};
 
 // The number of command-line arguments, the program's name included, and
 // the index-th of them (1 for the first) with its kind. On Windows they
@@ -30,6 +45,20 @@ PathKind CurrentPathKind();
 // until the next call.
 int CountProgramArguments(int argc);
 const char* ProgramArgument(char** argv, int index, PathKind* kind);
+
+// The path the user named, of the current kind, as the file it names is
+// called, before any name is derived from it: on Windows a short (8.3)
+// name is expanded to the long one and a drive-relative path ("Q:",
+// "Q:sub") is made full against that drive's current folder; any other
+// path, and every path elsewhere, stays as it stands. *kind is set to the
+// kind of *resolved.
+void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind);
+
+// The length of a path of the current kind as the system's limit of 260
+// counts it: on Windows in the UTF-16 units of the wide calls, as the
+// system's own limit does; elsewhere in bytes. PathLengthUnit names the unit for reports.
+std::size_t PathLength(const char* path);
+const char* PathLengthUnit();
 
 // ---- Files -----------------------------------------------------------------
 
@@ -137,6 +166,14 @@ constexpr std::size_t kSystemPathSize = PATH_MAX;
 constexpr std::size_t kSystemPathSize = 4096;
 #endif
 
+// The bytes a path within that limit can take: on Windows the limit counts
+// UTF-16 units (see PathLength), each up to three bytes in UTF-8.
+#if defined(_WIN32)
+constexpr std::size_t kSystemPathBytes = 3 * kSystemPathSize;
+#else
+constexpr std::size_t kSystemPathBytes = kSystemPathSize;
+#endif
+
 bool IsPathSeparator(char c);
 char PathSeparator();
 
@@ -156,7 +193,19 @@ enum EntryKind {
 	kPathFolderLink,  // met in a listing: a link (or junction) to a folder
 	kPathFileLink,    // met in a listing: a link to a regular file
 	kPathOther,       // a device, a pipe, a socket, a dangling link
+	kPathHiddenFolder,  // met in a listing: a folder the system marks hidden
 };
+
+// Between these calls a walk is under way below root (a path of the current
+// kind that ends in a separator). From then on, for the rest of the run,
+// every path that begins with root is a name a listing gave, opened exactly
+// as listed (on Windows by its full form, so that "site." is not read as
+// "site"). On Windows, while the walk is under way, a page is opened
+// without following a link, and each folder ListFolder lists is held until
+// the walk ends, so that it cannot be renamed or swapped for a link. The paths and
+// reports keep the form the user gave.
+void BeginFolderWalk(const char* root);
+void EndFolderWalk();
 
 // What a path names, links followed: the user named it.
 EntryKind KindOfPath(const char* path);
@@ -167,7 +216,7 @@ using FolderEntryVisit = void (*)(void* context, const char* name, PathKind name
     EntryKind kind);
 
 // Calls visit for each entry of a folder other than "." and "..", in the
-// system's order, links not followed (FindFirstFileW, FindNextFileW). The
+// system's order, links not followed. The
 // folder's path, of the current kind, ends in a separator, so that no name
 // handling is needed here. 0 when the whole folder was listed, else the
 // error code that stopped it (entries seen before it were visited).
@@ -278,11 +327,11 @@ void EndKeyWait();
 // pipe, a file or no input at all.
 bool KeysComeFromConsole();
 
-// _kbhit, then _getch when a key waits: the key's code (1 to 255), kNoKey
+// A key that waits, taken without waiting: its code (1 to 255), kNoKey
 // when none waits, kInputEnded when a piped or redirected input is over.
 int PollKeyboard();
 
-// Sleep(milliseconds), returning early when input arrives, so that a wait
+// Pauses for milliseconds, returning early when input arrives, so that a wait
 // for a key need not spin.
 void PauseForInput(int milliseconds);
 
@@ -299,9 +348,12 @@ struct FileDialogRequest {
 	PathKind* kind;   // when not null, set to the kind of every name in selection
 	bool* failed;     // when not null, set when nothing could be chosen for a
 	                  // reason other than the user's (a line has said why)
+	bool* tooLarge;   // when not null, set when a choice did not fit in selection
 };
 
-// GetOpenFileNameA: true when the user confirmed a choice.
+// Shows the system's open-file dialog: true when the user confirmed a
+// choice. False for a cancel, and for a choice too large for the selection
+// (*tooLarge set then), which is no choice at all.
 bool ShowOpenFileDialog(const FileDialogRequest& request);
 
 #endif

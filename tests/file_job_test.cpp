@@ -293,7 +293,14 @@ TEST_F(FileJob, SamePathTwice)
 	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
 }
 
-// The limit is the system's: 260 bytes on Windows, PATH_MAX elsewhere.
+// The limit is the system's: 260 on Windows, counted in the characters of
+// its wide calls, PATH_MAX bytes elsewhere.
+#if defined(_WIN32)
+const std::string kLimitUnit = "characters";
+#else
+const std::string kLimitUnit = "bytes";
+#endif
+
 TEST_F(FileJob, PathTooLongTouchesNothing)
 {
 	// Too long itself, or only once ".tmp" is appended behind a hidden dot.
@@ -306,7 +313,8 @@ TEST_F(FileJob, PathTooLongTouchesNothing)
 	for (const std::string& path : paths) {
 		EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n" +
 		    "The path is too long: it and its .tmp and .bak names must be shorter than " +
-		    std::to_string(kPathBufferSize) + " bytes. The file is unchanged.\n\n\n") << path.size();
+		    std::to_string(kPathBufferSize) + " " + kLimitUnit + ". The file is unchanged.\n\n\n")
+		    << path.size();
 	}
 	EXPECT_TRUE(folder.Contents().empty());
 }
