@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 
 struct BlockWriter;
 

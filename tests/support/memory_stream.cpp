@@ -37,7 +37,6 @@ int WriteMemory(void* context, const unsigned char* bytes, std::size_t size)
 	return n < size ? sink->failError : 0;
 }
 
-
 int SeekMemory(void* context, std::int64_t offset)
 {
 	auto* source = static_cast<MemorySource*>(context);
@@ -58,17 +57,6 @@ int CloseSink(void* context)
 }
 
 }  // namespace
-
-TextStream* OpenMemoryReader(MemorySource* source)
-{
-	return OpenTextReader(ByteChannel{ReadMemory, nullptr, CloseSource, source,
-	    source->seekable ? SeekMemory : nullptr});
-}
-
-TextStream* OpenMemoryWriter(MemorySink* sink)
-{
-	return OpenTextWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink});
-}
 
 BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize)
 {

@@ -1,4 +1,5 @@
-// Text streams over memory, for tests, benchmarks and the fuzz target.
+// The scans' readers and writers over memory, for tests, benchmarks and the
+// fuzz target.
 #ifndef QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
 #define QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
@@ -27,9 +28,6 @@ struct MemorySink {
 	int failError = 28;
 	int closeError = 0;
 };
-
-TextStream* OpenMemoryReader(MemorySource* source);
-TextStream* OpenMemoryWriter(MemorySink* sink);
 
 // The raw readers and writers the stripper works on, over memory.
 BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize = kDefaultBlockSize);
