@@ -167,26 +167,6 @@ void WriteOutput(BlockWriter* w, const char* bytes, std::size_t size)
 	}
 }
 
-// Runs up to each bare LF go out in one copy: CR LF pages have none.
-void WriteOutputLines(BlockWriter* w, const char* bytes, std::size_t size, char before)
-{
-	std::size_t from = 0;
-	std::size_t at = 0;
-	while (at < size) {
-		const void* found = std::memchr(bytes + at, '\n', size - at);
-		if (found == nullptr)
-			break;
-		at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-		if ((at > 0 ? bytes[at - 1] : before) != '\r') {
-			WriteOutput(w, bytes + from, at - from);
-			WriteOutput(w, "\r", 1);
-			from = at;
-		}
-		++at;
-	}
-	WriteOutput(w, bytes + from, size - from);
-}
-
 int BlockWriterError(const BlockWriter* w)
 {
 	return w->error;

@@ -30,11 +30,6 @@ void CommitOutput(BlockWriter* writer, const char* end);
 // Copies size bytes, of any length, to the end of the output.
 void WriteOutput(BlockWriter* writer, const char* bytes, std::size_t size);
 
-// WriteOutput for raw input bytes kept as they are, except that an LF
-// without a CR before it goes out as CR LF, as text mode would write it.
-// before is the input byte that came before them ('\0' for none).
-void WriteOutputLines(BlockWriter* writer, const char* bytes, std::size_t size, char before);
-
 // The first write error known so far (a positive code), or 0. Once there
 // is one, nothing more is written. With the writer thread, a block's error
 // is known when the block after it is sent off, or at the close.

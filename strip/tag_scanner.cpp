@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "strip/byte_marks.h"
+#include "strip/byte_text.h"
 #include "strip/strip_spans.h"
 
 namespace {
@@ -59,13 +60,6 @@ inline bool IsSpace(unsigned char c)
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// c | 0x20 maps only 'A'-'Z' and 'a'-'z' into 'a'-'z'.
-inline bool IsLetter(unsigned char c)
-{
-	unsigned char folded = c | 0x20;
-	return folded >= 'a' && folded <= 'z';
-}
-
 // Byte classes for the runs inside a tag that end only at some of these.
 constexpr unsigned char kSpaceByte = 1;
 constexpr unsigned char kSlashByte = 2;
@@ -95,11 +89,6 @@ inline std::size_t SkipTo(const unsigned char* p, std::size_t i, std::size_t siz
 	while (i < size && !(kByteClasses.of[p[i]] & mask))
 		++i;
 	return i;
-}
-
-inline unsigned char Lower(unsigned char c)
-{
-	return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
 }
 
 // One call of ScanTagBlock: kept bytes from runStart on have not been
@@ -187,7 +176,7 @@ int AddNameByte(Block* b, unsigned char c)
 	TagScanner* s = b->scanner;
 	for (const ElementName& name : kElementNames) {
 		if ((s->element & name.bit) &&
-		    (s->nameLength >= name.length || Lower(c) != static_cast<unsigned char>(name.lower[s->nameLength])))
+		    (s->nameLength >= name.length || LowerAscii(c) != static_cast<unsigned char>(name.lower[s->nameLength])))
 			s->element &= static_cast<unsigned char>(~name.bit);
 	}
 	if (s->nameLength < 8)
@@ -309,7 +298,7 @@ std::size_t StepInTag(Block* b, std::size_t i, int* error)
 			// Only an open span tag cares what the attribute is named.
 			if (s->fate != kOpenFate)
 				return SkipTo(b->bytes, i, b->size, kSpaceByte | kSlashByte | kGreaterByte | kEqualsByte);
-			bool more = s->langMatched < 4 && Lower(c) == static_cast<unsigned char>("lang"[s->langMatched]);
+			bool more = s->langMatched < 4 && LowerAscii(c) == static_cast<unsigned char>("lang"[s->langMatched]);
 			s->langMatched = more ? static_cast<unsigned char>(s->langMatched + 1) : kNoLang;
 			return i + 1;
 		}
@@ -417,7 +406,7 @@ unsigned char ElementNamed(const unsigned char* name, std::size_t length)
 		if (length != known.length)
 			continue;
 		for (std::size_t k = 0; k < length; ++k) {
-			if (Lower(name[k]) != static_cast<unsigned char>(known.lower[k]))
+			if (LowerAscii(name[k]) != static_cast<unsigned char>(known.lower[k]))
 				return 0;
 		}
 		return known.bit;
@@ -459,8 +448,8 @@ std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t si
 			return 0;
 		if (p[i] != '=')
 			continue;
-		if (nameEnd - nameStart == 4 && Lower(p[nameStart]) == 'l' && Lower(p[nameStart + 1]) == 'a' &&
-		    Lower(p[nameStart + 2]) == 'n' && Lower(p[nameStart + 3]) == 'g')
+		if (nameEnd - nameStart == 4 && LowerAscii(p[nameStart]) == 'l' && LowerAscii(p[nameStart + 1]) == 'a' &&
+		    LowerAscii(p[nameStart + 2]) == 'n' && LowerAscii(p[nameStart + 3]) == 'g')
 			shape->hasLang = true;
 		i = SkipSpaces(p, i + 1, size);
 		if (i >= size)
@@ -485,7 +474,7 @@ std::size_t ReadWholeTag(const unsigned char* p, std::size_t start, std::size_t 
 	shape->endTag = name < size && p[name] == '/';
 	if (shape->endTag)
 		++name;
-	if (name >= size || !IsLetter(p[name]))
+	if (name >= size || !IsAsciiLetter(p[name]))
 		return 0;
 	std::size_t nameEnd = SkipTo(p, name, size, kSpaceByte | kSlashByte | kGreaterByte);
 	if (nameEnd >= size)
@@ -555,7 +544,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 		s->state = kLess;
 		return i + 1;
 	case kLess:
-		if (IsLetter(c)) {
+		if (IsAsciiLetter(c)) {
 			BeginName(s, false);
 			s->state = kTagName;
 			return i;
@@ -568,7 +557,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 		s->state = c == '!' ? kBang : c == '?' ? kDeclaration : kText;
 		return s->state == kText ? i : i + 1;
 	case kLessSlash:
-		if (IsLetter(c)) {
+		if (IsAsciiLetter(c)) {
 			BeginName(s, true);
 			s->state = kTagName;
 			if (!InDropLevel(&s->levels))
@@ -621,7 +610,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error)
 	const char* end = s->element == kScript ? "</script" : "</style";
 	std::size_t length = s->element == kScript ? 8 : 7;
 	if (s->rawMatched < length) {
-		bool more = Lower(c) == static_cast<unsigned char>(end[s->rawMatched]);
+		bool more = LowerAscii(c) == static_cast<unsigned char>(end[s->rawMatched]);
 		s->rawMatched = static_cast<unsigned char>(s->rawMatched + 1);
 		if (!more)
 			s->state = kRawText;

@@ -269,7 +269,7 @@ TEST_P(BlockSizes, EveryPageAsTheModelCleansIt)
 			BlockReader* in = OpenMemoryBlockReader(&source, GetParam().blockSize);
 			BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024, overlapped);
 			std::int64_t removed = 0;
-			int result = StripSpans(in, out, &removed);
+			int result = StripSpans(in, out, kBareLfAsCrLf, &removed);
 			CloseBlockReader(in);
 			EXPECT_EQ(CloseBlockWriter(out), 0);
 			EXPECT_EQ(result, model.result) << page.name;

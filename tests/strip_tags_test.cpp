@@ -237,7 +237,7 @@ TEST(StripTagsReplay, InputThatShrankIsAnError)
 	MemorySink sink;
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, &removed), EIO);
+	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), EIO);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 }
@@ -255,7 +255,7 @@ TEST(StripTagsReplay, FileIsReadAgainThroughItsOwnSeek)
 	MemorySink sink;
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, &removed), 0);
+	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), 0);
 	EXPECT_EQ(CloseBlockReader(in), 0);
 	EXPECT_EQ(CloseBlockWriter(out), 0);
 	CloseFile(opened.file);
@@ -278,7 +278,7 @@ TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
 	BlockReader* in = OpenMemoryBlockReader(&source, 4096);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, &removed), 28);
+	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), 28);
 	CloseBlockReader(in);
 	EXPECT_EQ(CloseBlockWriter(out), 28);
 	EXPECT_EQ(sink.bytes, WithCrLf(ModelStripTags(page).written).substr(0, 1000));

@@ -77,7 +77,7 @@ StripRun RunStrip(std::string_view input, std::size_t blockSize)
 	BlockReader* in = OpenMemoryBlockReader(&source, blockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripSpans(in, out, &run.removed, &run.stop);
+	run.result = StripSpans(in, out, kBareLfAsCrLf, &run.removed, &run.stop);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;
@@ -89,7 +89,7 @@ StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
 	BlockReader* in = OpenMemoryBlockReader(source, source->chunk != 0 ? source->chunk : kDefaultBlockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(sink);
 	std::int64_t removed = 0;
-	StripFailureRun run{StripTags(in, out, &removed), 0};
+	StripFailureRun run{StripTags(in, out, kBareLfAsCrLf, &removed), 0};
 	CloseBlockReader(in);
 	run.closed = CloseBlockWriter(out);
 	return run;
@@ -104,7 +104,7 @@ StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t hol
 	BlockReader* in = OpenMemoryBlockReader(&source, chunk != 0 ? chunk : kDefaultBlockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripTagsHolding(in, out, &run.removed, holdLimit);
+	run.result = StripTagsHolding(in, out, kBareLfAsCrLf, &run.removed, holdLimit);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;

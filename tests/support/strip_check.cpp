@@ -74,7 +74,7 @@ ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRea
 
 int RunSpans(BlockReader* in, BlockWriter* out, std::int64_t* removed)
 {
-	return StripSpans(in, out, removed);
+	return StripSpans(in, out, kBareLfAsCrLf, removed);
 }
 
 std::string Shown(std::string_view bytes)
@@ -291,7 +291,7 @@ std::string CheckStripTags(std::string_view fileBytes)
 	std::string expected = EncodeTextMode(model.written);
 	Faults faults = ChooseFaults(fileBytes, expected.size());
 	StripFunction strip = [hold = faults.hold](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
-		return StripTagsHolding(in, out, removed, hold);
+		return StripTagsHolding(in, out, kBareLfAsCrLf, removed, hold);
 	};
 	std::string problem = CheckCutsAreSpanTags(model);
 	if (problem.empty()) {
