@@ -61,8 +61,9 @@ bool HasUnendedTag(const RunTally& tally)
 
 void RetryWithWholeTags(RunTally* tally)
 {
-	JobOptions options;
+	JobOptions options = tally->options;
 	options.wholeTags = true;
+	options.suggestAll = false;
 	for (PageRecord& page : tally->pages) {
 		if (page.outcome != kJobTagUnended)
 			continue;

@@ -197,8 +197,8 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
-		result = options.wholeTags ? StripTags(input, output, kBareLfAsCrLf, removed) :
-		                             StripSpans(input, output, kBareLfAsCrLf, removed, stop);
+		result = options.wholeTags ? StripTags(input, output, options.lineEnds, removed) :
+		                             StripSpans(input, output, options.lineEnds, removed, stop);
 	if (input != nullptr)
 		CloseBlockReader(input);
 	if (output != nullptr) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "strip/line_ends.h"
 
 // Path buffers hold MAX_PATH bytes, the terminator included.
 constexpr std::size_t kPathBufferSize = 260;
@@ -43,6 +44,7 @@ bool IsJobFailure(JobOutcome outcome);
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
 	bool suggestAll = false;  // no question follows: a reason line names --all
+	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});

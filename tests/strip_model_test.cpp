@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "strip/block_reader.h"
+#include "strip/strip_tags.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/strip_cases.h"
 #include "tests/support/strip_check.h"
 #include "tests/support/strip_model.h"
+#include "tests/support/tag_model.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +127,42 @@ TEST(StripAgainstModel, EveryRealPage)
 		const std::string bytes = ReadWholeFile(page);
 		EXPECT_LE(ModelStrip(bytes).depth, kCheckedDepth) << page << " nests too deep to check";
 		EXPECT_EQ(CheckStripSpans(bytes), "") << page;
+	}
+	EXPECT_GT(pages, 100u);
+}
+
+// Both scans under both rules for line ends, with reads of every size
+// from one byte up, on every real page: each piece end, tag and line end
+// falls on a block boundary somewhere.
+TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
+{
+	const fs::path corpus = QUELLMARK_CORPUS_DIR;
+	if (!fs::exists(corpus / "MANIFEST.tsv"))
+		GTEST_SKIP() << "no corpus at " << corpus;
+	std::size_t pages = 0;
+	for (const fs::path& page : FilesBelow(corpus)) {
+		if (page.extension() != ".htm" && page.extension() != ".html")
+			continue;
+		++pages;
+		const std::string bytes = ReadWholeFile(page);
+		for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+			ModelRun lines = ModelStrip(bytes, lineEnds);
+			TagModelRun tags = ModelStripTags(bytes, lineEnds);
+			const std::string tagsWritten = AsWritten(tags, tags.written);
+			for (std::size_t block : {std::size_t{1}, std::size_t{63}, std::size_t{4095}, std::size_t{4096},
+			         std::size_t{4097}, std::size_t{65536}, kDefaultBlockSize}) {
+				SCOPED_TRACE(page.string() + ", blocks of " + std::to_string(block) +
+				    (lineEnds == kKeepLineEnds ? ", line ends kept" : ", bare LF as CR LF"));
+				StripRun run = RunStrip(bytes, block, lineEnds);
+				EXPECT_EQ(run.result, lines.result);
+				EXPECT_EQ(run.removed, lines.removed);
+				EXPECT_TRUE(run.output == lines.bytes) << "the line scan differs from its model";
+				StripRun whole = RunStripTags(bytes, block, kTagHoldSize, lineEnds);
+				EXPECT_EQ(whole.result, tags.result);
+				EXPECT_EQ(whole.removed, tags.removed);
+				EXPECT_TRUE(whole.output == tagsWritten) << "the whole-tag scan differs from its model";
+			}
+		}
 	}
 	EXPECT_GT(pages, 100u);
 }

@@ -147,26 +147,30 @@ std::string MixedTagPage()
 TEST(StripTagsBlocks, MixedPageAsTheModelCleansItWhateverTheBlocks)
 {
 	const std::string page = MixedTagPage();
-	TagModelRun model = ModelStripTags(page);
-	ASSERT_EQ(model.result, 0);
-	ASSERT_GE(model.removed, 80) << "the fixture lost its spans";
-	const std::string expected = EncodeTextMode(model.written);
-	// The same page cut short inside a long quoted value fails, having
-	// written what came before it.
-	const std::string cut = page + "<p title='" + Filler(9000);
-	const std::string cutExpected = EncodeTextMode(ModelStripTags(cut).written);
-	for (std::size_t block : {1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 4095, 4096, 4097, 65536, 1 << 20}) {
-		for (std::size_t hold : {std::size_t{0}, std::size_t{100}, kTagHoldSize}) {
-			SCOPED_TRACE("blocks of " + std::to_string(block) + ", hold " + std::to_string(hold));
-			StripRun run = RunStripTags(page, block, hold);
-			EXPECT_EQ(run.result, 0);
-			EXPECT_EQ(run.removed, model.removed);
-			EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes written, " << expected.size()
-			                                    << " expected";
-			StripRun failed = RunStripTags(cut, block, hold);
-			EXPECT_EQ(failed.result, kStripTagUnended);
-			EXPECT_TRUE(failed.output.compare(0, cutExpected.size(), cutExpected) == 0)
-			    << "the output before the unended tag differs";
+	for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+		TagModelRun model = ModelStripTags(page, lineEnds);
+		ASSERT_EQ(model.result, 0);
+		ASSERT_GE(model.removed, 80) << "the fixture lost its spans";
+		const std::string expected = AsWritten(model, model.written);
+		// The same page cut short inside a long quoted value fails, having
+		// written what came before it.
+		const std::string cut = page + "<p title='" + Filler(9000);
+		TagModelRun cutModel = ModelStripTags(cut, lineEnds);
+		const std::string cutExpected = AsWritten(cutModel, cutModel.written);
+		for (std::size_t block : {1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 4095, 4096, 4097, 65536, 1 << 20}) {
+			for (std::size_t hold : {std::size_t{0}, std::size_t{100}, kTagHoldSize}) {
+				SCOPED_TRACE("blocks of " + std::to_string(block) + ", hold " + std::to_string(hold) +
+				    (lineEnds == kKeepLineEnds ? ", line ends kept" : ", bare LF as CR LF"));
+				StripRun run = RunStripTags(page, block, hold, lineEnds);
+				EXPECT_EQ(run.result, 0);
+				EXPECT_EQ(run.removed, model.removed);
+				EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes written, " << expected.size()
+				                                    << " expected";
+				StripRun failed = RunStripTags(cut, block, hold, lineEnds);
+				EXPECT_EQ(failed.result, kStripTagUnended);
+				EXPECT_TRUE(failed.output.compare(0, cutExpected.size(), cutExpected) == 0)
+				    << "the output before the unended tag differs";
+			}
 		}
 	}
 }

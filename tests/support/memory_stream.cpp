@@ -69,7 +69,7 @@ BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize, bool
 	return OpenBlockWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink}, blockSize, overlapped);
 }
 
-StripRun RunStrip(std::string_view input, std::size_t blockSize)
+StripRun RunStrip(std::string_view input, std::size_t blockSize, LineEnds lineEnds)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -77,7 +77,7 @@ StripRun RunStrip(std::string_view input, std::size_t blockSize)
 	BlockReader* in = OpenMemoryBlockReader(&source, blockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripSpans(in, out, kBareLfAsCrLf, &run.removed, &run.stop);
+	run.result = StripSpans(in, out, lineEnds, &run.removed, &run.stop);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;
@@ -95,7 +95,7 @@ StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
 	return run;
 }
 
-StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit)
+StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit, LineEnds lineEnds)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -104,7 +104,7 @@ StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t hol
 	BlockReader* in = OpenMemoryBlockReader(&source, chunk != 0 ? chunk : kDefaultBlockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripTagsHolding(in, out, kBareLfAsCrLf, &run.removed, holdLimit);
+	run.result = StripTagsHolding(in, out, lineEnds, &run.removed, holdLimit);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;
