@@ -15,10 +15,17 @@ inline char LowerAscii(char c)
 	return static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
 }
 
+// LowerAscii(c) == lower for a small letter lower, in one step: c | 0x20
+// folds 'A' to 'Z' onto 'a' to 'z', and of all other bytes only those it
+// leaves no letter.
+inline bool IsLetterInAnyCase(unsigned char c, char lower)
+{
+	return (c | 0x20) == static_cast<unsigned char>(lower);
+}
+
 inline bool IsAsciiLetter(unsigned char c)
 {
-	unsigned char lower = LowerAscii(c);
-	return lower >= 'a' && lower <= 'z';
+	return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 
 #endif

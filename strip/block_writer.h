@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "platform/byte_channel.h"
+#include "strip/line_ends.h"
 
 struct BlockWriter;
 
@@ -29,6 +30,11 @@ void CommitOutput(BlockWriter* writer, const char* end);
 
 // Copies size bytes, of any length, to the end of the output.
 void WriteOutput(BlockWriter* writer, const char* bytes, std::size_t size);
+
+// WriteOutput for kept input bytes, each line end as lineEnds has it.
+// before is the input byte that came before them ('\0' for none).
+void WriteOutputLines(BlockWriter* writer, const char* bytes, std::size_t size, char before,
+    LineEnds lineEnds);
 
 // The first write error known so far (a positive code), or 0. Once there
 // is one, nothing more is written. With the writer thread, a block's error

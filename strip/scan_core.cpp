@@ -7,14 +7,6 @@
 #include "strip/byte_marks.h"
 #include "strip/run_buffers.h"
 
-namespace {
-
-// The most kept bytes copied at once: doubled, they fit what the writer
-// reserves.
-constexpr std::size_t kKeptChunk = 4096;
-
-}  // namespace
-
 bool StartScan(ScanCore* core, BlockReader* input, BlockWriter* output, LineEnds lineEnds,
     std::int64_t* removed, std::size_t markRows)
 {
@@ -66,45 +58,4 @@ bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds,
 		carry = carriageReturns[w] >> 63;
 	}
 	return false;
-}
-
-// Runs up to each LF that changes go out in one copy: CR LF pages have
-// none.
-char* CopyKept(const ScanCore* core, char* to, const char* bytes, std::size_t size, char before)
-{
-	if (core->lineEnds == kKeepLineEnds) {
-		std::memcpy(to, bytes, size);
-		return to + size;
-	}
-	std::size_t from = 0;
-	for (std::size_t at = 0; at < size; ++at) {
-		const void* found = std::memchr(bytes + at, '\n', size - at);
-		if (found == nullptr)
-			break;
-		at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-		if (WritesCrLf(core->lineEnds, bytes, at, before)) {
-			std::memcpy(to, bytes + from, at - from);
-			to += at - from;
-			*to++ = '\r';
-			from = at;
-		}
-	}
-	std::memcpy(to, bytes + from, size - from);
-	return to + (size - from);
-}
-
-void WriteKept(const ScanCore* core, const char* bytes, std::size_t size, char before)
-{
-	if (core->lineEnds == kKeepLineEnds) {
-		WriteOutput(core->output, bytes, size);
-		return;
-	}
-	while (size > 0) {
-		std::size_t n = size < kKeptChunk ? size : kKeptChunk;
-		char* out = ReserveOutput(core->output, 2 * n);
-		CommitOutput(core->output, CopyKept(core, out, bytes, n, before));
-		before = bytes[n - 1];
-		bytes += n;
-		size -= n;
-	}
 }

@@ -1,7 +1,8 @@
 // What the two scans share: the reader and writer a run goes between, the
-// marks over the reader's window, the rule for the line ends they keep,
-// the removed count, and the order in which a run's failures count. Each
-// scan adds only its own stepping.
+// marks over the reader's window, the rule for the line ends they keep
+// (written by the writer's WriteOutputLines), the removed count, and the
+// order in which a run's failures count. Each scan adds only its own
+// stepping.
 #ifndef QUELLMARK_STRIP_SCAN_CORE_H
 #define QUELLMARK_STRIP_SCAN_CORE_H
 
@@ -41,24 +42,9 @@ void EndScan(ScanCore* core);
 // bytes it read (0 for none); else a read error; else 0.
 int RunResult(const ScanCore* core, int failure);
 
-// Whether the LF at bytes[at] goes out as CR LF. before is the input byte
-// before bytes[0].
-inline bool WritesCrLf(LineEnds lineEnds, const char* bytes, std::size_t at, char before)
-{
-	return lineEnds == kBareLfAsCrLf && (at > 0 ? bytes[at - 1] : before) != '\r';
-}
-
 // Whether a window whose LF and CR are marked holds an LF that goes out
 // as CR LF, found from whole words of marks. before as above.
 bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds,
     const std::uint64_t* carriageReturns, std::size_t size, char before);
-
-// Copies size kept input bytes to to, each line end as the rule has it, and
-// returns the end of the copy: at most 2 * size bytes.
-char* CopyKept(const ScanCore* core, char* to, const char* bytes, std::size_t size, char before);
-
-// Writes size kept input bytes, of any length, to the output, each line
-// end as the rule has it.
-void WriteKept(const ScanCore* core, const char* bytes, std::size_t size, char before);
 
 #endif

@@ -53,6 +53,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end);
 TagKind ClassifyTag(const char* at, std::size_t left);
 int StopAt(Scan* scan, std::size_t end);
 bool EndsInCrLfToBe(const Scan* scan, std::size_t start, std::size_t end);
+char* CopyLastRun(const char* from, std::size_t n, bool crLf, char* to);
 void WriteRunWithLineEnd(Scan* scan, std::size_t end);
 
 }  // namespace
@@ -62,7 +63,7 @@ int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::
 {
 	StripStop unasked;
 	Scan scan{.stop = stop != nullptr ? stop : &unasked};
-	*scan.stop = StripStop{0, kStopNone};
+	*scan.stop = StripStop{.line = 0, .cause = kStopNone};
 	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, 2))
 		return kStripOutOfMemory;
 	scan.lessThans = MarkRow(&scan.core, kLessThanRow);
@@ -204,12 +205,11 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end)
 			}
 		}
 	}
+	bool crLf = EndsInCrLfToBe(scan, start, end);
 	if (out != nullptr) {
-		// The piece's only LF is its last byte; before a cut's end it is '>'.
-		char before = kept > start ? bytes[kept - 1] : '\0';
-		CommitOutput(scan->core.output, CopyKept(&scan->core, out, bytes + kept, end - kept, before));
+		CommitOutput(scan->core.output, CopyLastRun(bytes + kept, end - kept, crLf, out));
 		scan->run = end;
-	} else if (EndsInCrLfToBe(scan, start, end)) {
+	} else if (crLf) {
 		WriteRunWithLineEnd(scan, end);
 	}
 	return 0;
@@ -220,7 +220,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end)
 // ends first matches.
 inline bool HasLetter(const char* at, std::size_t left, std::size_t k, char lower)
 {
-	return k >= left || LowerAscii(at[k]) == lower;
+	return k >= left || IsLetterInAnyCase(static_cast<unsigned char>(at[k]), lower);
 }
 
 inline bool HasByte(const char* at, std::size_t left, std::size_t k, char c)
@@ -271,14 +271,34 @@ bool EndsInCrLfToBe(const Scan* scan, std::size_t start, std::size_t end)
 	    WritesCrLf(scan->core.lineEnds, scan->bytes + start, end - 1 - start, '\0');
 }
 
+// Copies a piece's last kept run, its LF as CR LF where crLf says so: a
+// piece's only LF is its last byte, and a cut never ends next to it.
+char* CopyLastRun(const char* from, std::size_t n, bool crLf, char* to)
+{
+	std::size_t plain = crLf ? n - 1 : n;
+	std::memcpy(to, from, plain);
+	to += plain;
+	if (crLf) {
+		*to++ = '\r';
+		*to++ = '\n';
+	}
+	return to;
+}
+
 // Writes the run held back up to end, which ends in an LF that goes out as
-// CR LF; the run holds no other.
+// CR LF; the run holds no other. A run of one piece takes one copy, as a
+// page of bare LFs makes one at every line end.
 void WriteRunWithLineEnd(Scan* scan, std::size_t end)
 {
 	const char* from = scan->bytes + scan->run;
 	std::size_t n = end - scan->run;
-	WriteOutput(scan->core.output, from, n - 1);
-	WriteKept(&scan->core, from + n - 1, 1, n > 1 ? from[n - 2] : '\0');
+	if (n <= kLongestRawPiece) {
+		char* out = ReserveOutput(scan->core.output, n + 1);
+		CommitOutput(scan->core.output, CopyLastRun(from, n, true, out));
+	} else {
+		WriteOutput(scan->core.output, from, n - 1);
+		WriteOutput(scan->core.output, "\r\n", 2);
+	}
 	scan->run = end;
 	scan->wrote = true;
 }

@@ -71,7 +71,7 @@ namespace {
 
 int ScanInput(TagScanner* scanner, TagRun* run)
 {
-	const TagScanSink sink{KeepToOutput, ReplayFromInput, run};
+	const TagScanSink sink{.keep = KeepToOutput, .replay = ReplayFromInput, .context = run};
 	for (;;) {
 		RawWindow window = ReadNextBlock(run->core.input);
 		if (window.size > 0) {
@@ -120,13 +120,13 @@ void KeepToOutput(void* context, const char* bytes, std::size_t size)
 		return;
 	}
 	char before = !inWindow ? '\0' : bytes == run->window ? run->beforeWindow : bytes[-1];
-	WriteKept(&run->core, bytes, size, before);
+	WriteOutputLines(run->core.output, bytes, size, before, run->core.lineEnds);
 }
 
 int ReplayFromInput(void* context, std::int64_t from, std::int64_t to)
 {
 	auto* run = static_cast<TagRun*>(context);
-	Replay replay{&run->core, '\0', from > 0};
+	Replay replay{.core = &run->core, .before = '\0', .first = from > 0};
 	return ReadBytesAgain(run->core.input, from > 0 ? from - 1 : from, to, TakeReplayed, &replay);
 }
 
@@ -140,7 +140,7 @@ int TakeReplayed(void* context, const char* bytes, std::size_t size)
 		--size;
 	}
 	if (size > 0) {
-		WriteKept(replay->core, bytes, size, replay->before);
+		WriteOutputLines(replay->core->output, bytes, size, replay->before, replay->core->lineEnds);
 		replay->before = bytes[size - 1];
 	}
 	return 0;

@@ -335,7 +335,7 @@ unsigned char ElementNamed(const unsigned char* name, std::size_t length)
 		if (length != known.length)
 			continue;
 		for (std::size_t k = 0; k < length; ++k) {
-			if (LowerAscii(name[k]) != static_cast<unsigned char>(known.lower[k]))
+			if (!IsLetterInAnyCase(name[k], known.lower[k]))
 				return 0;
 		}
 		return known.bit;
@@ -597,7 +597,7 @@ int AddNameByte(Block* b, unsigned char c)
 	TagScanner* s = b->scanner;
 	for (const ElementName& name : kElementNames) {
 		if ((s->element & name.bit) &&
-		    (s->nameLength >= name.length || LowerAscii(c) != static_cast<unsigned char>(name.lower[s->nameLength])))
+		    (s->nameLength >= name.length || !IsLetterInAnyCase(c, name.lower[s->nameLength])))
 			s->element &= static_cast<unsigned char>(~name.bit);
 	}
 	if (s->nameLength < 8)
@@ -738,13 +738,13 @@ int EndTag(Block* b, std::size_t at)
 
 // The bytes of "lang" an attribute name matched after one more byte, or
 // kNoLang once it is no longer a start of it.
-unsigned char MatchLang(unsigned char matched, unsigned char c)
+inline unsigned char MatchLang(unsigned char matched, unsigned char c)
 {
-	bool more = matched < 4 && LowerAscii(c) == static_cast<unsigned char>("lang"[matched]);
+	bool more = matched < 4 && IsLetterInAnyCase(c, "lang"[matched]);
 	return more ? static_cast<unsigned char>(matched + 1) : kNoLang;
 }
 
-bool IsLangName(const unsigned char* name, std::size_t length)
+inline bool IsLangName(const unsigned char* name, std::size_t length)
 {
 	unsigned char matched = 0;
 	for (std::size_t k = 0; k < length && matched != kNoLang; ++k)
@@ -754,7 +754,7 @@ bool IsLangName(const unsigned char* name, std::size_t length)
 
 // A span tag is a language span when whitespace follows its name and one
 // of its attributes is lang with a value.
-bool IsLanguageSpan(bool spaceAfterName, bool hasLang)
+inline bool IsLanguageSpan(bool spaceAfterName, bool hasLang)
 {
 	return spaceAfterName && hasLang;
 }
@@ -792,7 +792,7 @@ int EndStartTag(TagScanner* s, std::int64_t* removedCount, unsigned char element
 
 // A span's end tag closes the innermost level: true when it was dropped,
 // so that the end tag goes too.
-bool CloseSpanLevel(TagScanner* s)
+inline bool CloseSpanLevel(TagScanner* s)
 {
 	return CloseLevel(&s->levels);
 }

@@ -112,8 +112,9 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 			EXPECT_EQ(ReadWholeFile(stem.string() + ".bak"), original);
 			EXPECT_TRUE(IsTagRemoval(WithoutCrLf(original), WithoutCrLf(cleaned), page.languageTags));
 			// Where the system keeps line ends, nothing but the tags went.
-			if (SystemLineEnds() == kKeepLineEnds)
+			if (SystemLineEnds() == kKeepLineEnds) {
 				EXPECT_TRUE(IsTagRemoval(original, cleaned, page.languageTags));
+			}
 			EXPECT_EQ(cleaned.find("<span lang="), std::string::npos);
 		}
 	}
