@@ -43,7 +43,8 @@ void EndScan(ScanCore* core);
 int RunResult(const ScanCore* core, int failure);
 
 // Whether a window whose LF and CR are marked holds an LF that goes out
-// as CR LF, found from whole words of marks. before as above.
+// as CR LF (see WritesCrLf), found from whole words of marks. before is
+// the input byte before the window.
 bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds,
     const std::uint64_t* carriageReturns, std::size_t size, char before);
 

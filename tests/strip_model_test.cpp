@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,21 +115,41 @@ TEST(StripAgainstModel, KeptRunsOverManyPieces)
 	}
 }
 
-TEST(StripAgainstModel, EveryRealPage)
+// The pages of the corpus; none where there is no corpus.
+std::vector<fs::path> CorpusPages()
 {
 	const fs::path corpus = QUELLMARK_CORPUS_DIR;
+	std::vector<fs::path> pages;
 	if (!fs::exists(corpus / "MANIFEST.tsv"))
-		GTEST_SKIP() << "no corpus at " << corpus;
-	std::size_t pages = 0;
+		return pages;
 	for (const fs::path& page : FilesBelow(corpus)) {
-		if (page.extension() != ".htm" && page.extension() != ".html")
-			continue;
-		++pages;
-		const std::string bytes = ReadWholeFile(page);
+		if (page.extension() == ".htm" || page.extension() == ".html")
+			pages.push_back(page);
+	}
+	return pages;
+}
+
+// Calls check with each page of the corpus and its bytes. False, calling
+// nothing, where there is no corpus.
+bool CheckEveryCorpusPage(const std::function<void(const fs::path&, const std::string&)>& check)
+{
+	const std::vector<fs::path> pages = CorpusPages();
+	if (pages.empty())
+		return false;
+	EXPECT_GT(pages.size(), 100u);
+	for (const fs::path& page : pages)
+		check(page, ReadWholeFile(page));
+	return true;
+}
+
+TEST(StripAgainstModel, EveryRealPage)
+{
+	bool found = CheckEveryCorpusPage([](const fs::path& page, const std::string& bytes) {
 		EXPECT_LE(ModelStrip(bytes).depth, kCheckedDepth) << page << " nests too deep to check";
 		EXPECT_EQ(CheckStripSpans(bytes), "") << page;
-	}
-	EXPECT_GT(pages, 100u);
+	});
+	if (!found)
+		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
 }
 
 // Both scans under both rules for line ends, with reads of every size
@@ -136,15 +157,7 @@ TEST(StripAgainstModel, EveryRealPage)
 // falls on a block boundary somewhere.
 TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
 {
-	const fs::path corpus = QUELLMARK_CORPUS_DIR;
-	if (!fs::exists(corpus / "MANIFEST.tsv"))
-		GTEST_SKIP() << "no corpus at " << corpus;
-	std::size_t pages = 0;
-	for (const fs::path& page : FilesBelow(corpus)) {
-		if (page.extension() != ".htm" && page.extension() != ".html")
-			continue;
-		++pages;
-		const std::string bytes = ReadWholeFile(page);
+	bool found = CheckEveryCorpusPage([](const fs::path& page, const std::string& bytes) {
 		for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
 			ModelRun lines = ModelStrip(bytes, lineEnds);
 			TagModelRun tags = ModelStripTags(bytes, lineEnds);
@@ -163,8 +176,9 @@ TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
 				EXPECT_TRUE(whole.output == tagsWritten) << "the whole-tag scan differs from its model";
 			}
 		}
-	}
-	EXPECT_GT(pages, 100u);
+	});
+	if (!found)
+		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
 }
 
 TEST(StripAgainstModel, EveryInputTheFuzzerFoundAtFault)
