@@ -1,7 +1,5 @@
 #include "strip/scan_core.h"
 
-#include <cstring>
-
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
