@@ -66,6 +66,7 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	RunTally tally;
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
+	tally.options.lineEnds = options.lineEnds;
 	if (options.paths.empty())
 		PickAndProcessFiles(&tally);
 	for (const char* path : options.paths) {

@@ -25,6 +25,28 @@ const OptionSpec kOptions[] = {
 	    "                 pages whose tags go on over line ends, as Word's do"},
 };
 
+// Options with no letter that choose how line ends are written.
+struct LineEndOption {
+	const char* name;
+	LineEnds lineEnds;
+};
+
+const LineEndOption kLineEndOptions[] = {
+	{"crlf", kBareLfAsCrLf},
+	{"keep-line-ends", kKeepLineEnds},
+};
+
+bool TakeLineEndOption(const char* name, RunOptions* options)
+{
+	for (const LineEndOption& option : kLineEndOptions) {
+		if (std::strcmp(option.name, name) == 0) {
+			options->lineEnds = option.lineEnds;
+			return true;
+		}
+	}
+	return false;
+}
+
 const OptionSpec* FindLetter(char letter)
 {
 	for (const OptionSpec& option : kOptions) {
@@ -98,6 +120,8 @@ bool TakeOption(const char* argument, RunOptions* options)
 #endif
 	if (argument[1] != '-')
 		return TakeLetters(argument, options);
+	if (TakeLineEndOption(argument + 2, options))
+		return true;
 	const OptionSpec* option = FindName(argument + 2);
 	if (option == nullptr)
 		return RejectOption(argument);
@@ -152,6 +176,12 @@ void PrintHelp()
 	       "                 /help, /version); any other name that begins with / is a\n"
 	       "                 path\n");
 #endif
+	Report("      --crlf     write each line feed that has no carriage return before it\n"
+	       "                 as CR LF, as Windows' text mode does%s\n"
+	       "      --keep-line-ends\n"
+	       "                 write every line end as it is in the page%s\n",
+	    SystemLineEnds() == kBareLfAsCrLf ? " (the default here)" : "",
+	    SystemLineEnds() == kKeepLineEnds ? " (the default here)" : "");
 	Report("  --             end the options; a file named -name is also reached as ./-name\n"
 	       "\n"
 	       "Scans: the line scan (the default) removes the tags that begin with exactly\n"

@@ -82,8 +82,9 @@ void RetryPage(void* context, const char* path)
 // folder on its way swapped for a link meanwhile leads nowhere else.
 void RetryWithWholeTags(RunTally* tally)
 {
-	Retry retry = {nullptr, JobOptions{}};
+	Retry retry = {nullptr, tally->options};
 	retry.options.wholeTags = true;
+	retry.options.suggestAll = false;
 	for (PageRecord& page : tally->pages) {
 		if (page.outcome != kJobTagUnended)
 			continue;

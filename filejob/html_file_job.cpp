@@ -211,8 +211,8 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
-		result = options.wholeTags ? StripTags(input, output, removed) :
-		                             StripSpans(input, output, removed, stop);
+		result = options.wholeTags ? StripTags(input, output, options.lineEnds, removed) :
+		                             StripSpans(input, output, options.lineEnds, removed, stop);
 	if (input != nullptr)
 		CloseBlockReader(input);
 	if (output != nullptr) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "strip/line_ends.h"
 
 // A path and the names made from it are shorter than the system's limit,
 // the terminator included, as the system counts them (see PathLength).
@@ -46,6 +47,7 @@ bool IsJobFailure(JobOutcome outcome);
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
 	bool suggestAll = false;  // no question follows: a reason line names --all
+	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});

@@ -153,6 +153,11 @@ int RenameReplacing(const char* from, const char* to);
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);
 
+// True where the system's text mode writes each LF as CR LF, as Windows'
+// does: there a cleaned page gets CR LF for a bare LF, unless the user
+// keeps its line ends.
+bool TextModeWritesCrLf();
+
 // ---- Paths -----------------------------------------------------------------
 
 // The longest path the system's calls take, in bytes with the terminator,

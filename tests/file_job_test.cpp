@@ -121,12 +121,34 @@ TEST_F(FileJob, NoTagLeavesFileUntouchedAndNoTemporary)
 	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", page}, {"p.bak", "older backup"}}));
 }
 
-TEST_F(FileJob, BareLfFileComesOutWithCrLf)
+// The rule for line ends goes from the job's options into either scan;
+// by default it is the system's own (CR LF on Windows, kept elsewhere).
+TEST_F(FileJob, LineEndsAsTheRuleSaysInEitherScan)
 {
-	folder.Write("lf.htm", "<span lang=x>a</span>\nb\n");
-	Run("lf.htm");
-	EXPECT_EQ(folder.Read("lf.htm"), "a\r\nb\r\n");
-	EXPECT_EQ(folder.Read("lf.bak"), "<span lang=x>a</span>\nb\n");
+	const std::string page = "<span lang=x>a</span>\nb\r\nc\rd\n";
+	struct Case {
+		LineEnds lineEnds;
+		const char* cleaned;
+	} const cases[] = {
+		{kBareLfAsCrLf, "a\r\nb\r\nc\rd\r\n"},
+		{kKeepLineEnds, "a\nb\r\nc\rd\n"},
+	};
+	int pages = 0;
+	for (const Case& c : cases) {
+		for (bool wholeTags : {false, true}) {
+			SCOPED_TRACE(std::string(c.cleaned) + (wholeTags ? ", whole tags" : ""));
+			// A name of its own each time: the run keeps the backups it made.
+			const std::string name = "p" + std::to_string(++pages);
+			folder.Write(name + ".htm", page);
+			JobOptions options;
+			options.wholeTags = wholeTags;
+			options.lineEnds = c.lineEnds;
+			CaptureJob(folder / (name + ".htm"), options);
+			EXPECT_EQ(folder.Read(name + ".htm"), c.cleaned);
+			EXPECT_EQ(folder.Read(name + ".bak"), page);
+		}
+	}
+	EXPECT_EQ(JobOptions{}.lineEnds, TextModeWritesCrLf() ? kBareLfAsCrLf : kKeepLineEnds);
 }
 
 TEST_F(FileJob, NotHtmlIsSkippedWithoutFileLine)
@@ -180,7 +202,8 @@ TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
 	folder.Write("e.htm", page);
 	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\nLine 2: the tag to remove goes on in the"
 	    " next line.\n\n\n");
-	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
+	EXPECT_EQ(folder.Contents(),
+	    (Files{{"e.htm", page}, {"e.tmp", SystemLineEnds() == kBareLfAsCrLf ? "a\r\n" : "a\n"}}));
 }
 
 // Why a run stopped, said on the line after "Error -1" (which stays as it

@@ -102,6 +102,20 @@ INSTANTIATE_TEST_SUITE_P(Answers, Offer,
         OfferCase{"EndOfInputIsN", {"word.htm"}, "yk", "N\n\n", 1, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
+// The pages cleaned again keep the run's rule for line ends.
+TEST(OfferRetry, KeepsTheLineEndRuleOfTheRun)
+{
+	const std::string page = "<span lang=x\n>a</span>\nb\n";
+	for (const auto& [option, cleaned] : {std::pair<std::string, std::string>{"--crlf", "a\r\nb\r\n"},
+	         {"--keep-line-ends", "a\nb\n"}}) {
+		TempFolder folder;
+		folder.Write("p.htm", page);
+		PipeRun run = RunIn(folder, {option, "p.htm"}, "yy");
+		EXPECT_TRUE(ContainsInOrder(run.output, {Job("p.htm", "1 tags have been removed.")})) << option;
+		EXPECT_EQ(folder.Read("p.htm"), cleaned) << option;
+	}
+}
+
 // The offer is in the disclaimer's language and, piped out too, in the
 // locale's character set.
 TEST(OfferLanguage, JapaneseUnderAJapaneseLocale)
@@ -232,7 +246,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
             1, kWordPage, false},
         QuietCase{"YesNamesNoWayOutWhereThereIsNone", {"-y"}, kCutPage, "",
             std::string("Error -1\n") + kCutReason, 1, kCutPage, false},
-        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned}),
+        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned},
+        // Line ends: kept here unless --crlf, the last of the two options
+        // wins, and the whole-tag scan follows the same rule.
+        QuietCase{"CrLfWritesABareLineFeedAsCrLf", {"--crlf"}, kPage, "yy", "1 tags have been removed.",
+            0, "<p>Hello world</p>\r\n"},
+        QuietCase{"LastLineEndOptionWins", {"--crlf", "--keep-line-ends", "-y"}, "a\r\n<span lang=x>b</span>\n",
+            "", "1 tags have been removed.", 0, "a\r\nb\n", false},
+        QuietCase{"AllKeepsLineEnds", {"-ay"}, "<span\nlang=x>a</span>\r\nb\rc\n", "",
+            "1 tags have been removed.", 0, "a\r\nb\rc\n", false},
+        QuietCase{"AllWithCrLf", {"-ay", "--crlf"}, "<span\nlang=x>a</span>\r\nb\rc\n", "",
+            "1 tags have been removed.", 0, "a\r\nb\rc\r\n", false}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 // ---- The real pages ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "platform/posix/dialog.h"
 
@@ -102,8 +103,8 @@ void MakeCaseBlind(const char* patterns, char* out, std::size_t size)
 	std::size_t length = 0;
 	for (const char* at = patterns; *at != '\0' && length + 5 < size; ++at) {
 		char c = *at;
-		char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-		if (lower >= 'a' && lower <= 'z') {
+		char lower = LowerAscii(c);
+		if (IsAsciiLetter(static_cast<unsigned char>(c))) {
 			out[length++] = '[';
 			out[length++] = lower;
 			out[length++] = static_cast<char>(lower - 'a' + 'A');

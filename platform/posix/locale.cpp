@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool IsShiftJisName(const char* codeset)
 		char c = *at;
 		if (c == '-' || c == '_')
 			continue;
-		folded[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+		folded[length++] = LowerAscii(c);
 	}
 	folded[length] = '\0';
 	for (const char* name : kNames) {

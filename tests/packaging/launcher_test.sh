@@ -110,7 +110,7 @@ printf "$page" >"$scratch/a.html"
 printf "$page" >"$scratch/b b.htm"
 Drop "$entry" "quellmark|$scratch/a.html|$scratch/b b.htm|" "$scratch/a.html" "$scratch/b b.htm"
 Await "the cleaned pages" test -e "$scratch/a.bak" -a -e "$scratch/b b.bak"
-cmp "$scratch/a.html" <(printf '<p>Hello</p>\r\n') || fail "a.html was not cleaned"
+cmp "$scratch/a.html" <(printf '<p>Hello</p>\n') || fail "a.html was not cleaned"
 Gone "$program" && fail "the program ended before its closing prompt was answered"
 Close
 Await "the terminal to close" Gone "$terminal"
