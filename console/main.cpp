@@ -3,8 +3,10 @@
 // the summary and the closing prompt.
 #include "console/console.h"
 #include "console/options.h"
+#include "console/preview.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
+#include "filejob/report.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -51,21 +53,40 @@ void OfferWholeTagScan(RunTally* tally)
 		RetryWithWholeTags(tally);
 }
 
+void HandlePaths(const RunOptions& options, const ProgramArguments& arguments, RunTally* tally)
+{
+	if (options.paths.empty())
+		PickAndProcessFiles(tally);
+	for (const char* path : options.paths) {
+		UsePathKind(KindOfArgument(arguments, path));
+		CleanPath(path, tally);
+		UsePathKind(kCodePagePath);
+	}
+}
+
+// Nothing is changed, so nothing is asked and no key is waited for.
+int PreviewPages(const RunOptions& options, const ProgramArguments& arguments)
+{
+	PreviewRun preview;
+	preview.wholeTags = options.all;
+	preview.diff = options.diff;
+	RunTally tally;
+	tally.preview = &preview;
+	HandlePaths(options, arguments, &tally);
+	PrintPreviewTotal(tally);
+	return PreviewExitStatus(tally);
+}
+
 int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
-	Answer answer = AskAgreement(options.yes);
+	// A quiet script's run has nobody to show the disclaimer to.
+	Answer answer = options.yes && options.quiet ? kAnsweredYes : AskAgreement(options.yes);
 	if (answer != kAnsweredYes)
 		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
 	RunTally tally;
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
-	if (options.paths.empty())
-		PickAndProcessFiles(&tally);
-	for (const char* path : options.paths) {
-		UsePathKind(KindOfArgument(arguments, path));
-		CleanPath(path, &tally);
-		UsePathKind(kCodePagePath);
-	}
+	HandlePaths(options, arguments, &tally);
 	if (!options.yes && !options.all)
 		OfferWholeTagScan(&tally);
 	PrintSummary(tally);
@@ -95,11 +116,17 @@ int main(int argc, char** argv)
 		PrintVersion();
 		return kExitAllCleaned;
 	}
-	// Held from the disclaimer to the closing key: a key typed while the
-	// pages are cleaned shows nowhere in the report.
-	BeginKeyWait();
-	int status = CleanPages(options, arguments);
-	EndKeyWait();
+	SetQuietReports(options.quiet);
+	int status = kExitAllCleaned;
+	if (options.check || options.diff) {
+		status = PreviewPages(options, arguments);
+	} else {
+		// Held from the disclaimer to the closing key: a key typed while the
+		// pages are cleaned shows nowhere in the report.
+		BeginKeyWait();
+		status = CleanPages(options, arguments);
+		EndKeyWait();
+	}
 	// A report that could not be written is a run the user cannot check.
 	if (status == kExitAllCleaned && ConsoleOutputFailed())
 		status = kExitNotCleaned;

@@ -10,6 +10,9 @@ struct RunOptions {
 	bool version = false;  // -V, --version
 	bool yes = false;      // -y, --yes: the disclaimer answered, no closing wait
 	bool all = false;      // -a, --all: every page with the whole-tag scan
+	bool check = false;    // -c, --check: say what a run would change, change nothing
+	bool diff = false;     // --diff: --check with the diff of each page
+	bool quiet = false;    // -q, --quiet: print only what went wrong and the summary
 	std::vector<const char*> paths;
 };
 

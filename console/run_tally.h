@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filejob/html_file_job.h"
+#include "filejob/preview_job.h"
 #include "platform/platform.h"
 
 struct PageRecord {
@@ -23,6 +24,7 @@ struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
 	JobOptions options;  // how each page of the run is cleaned
+	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.

@@ -121,8 +121,8 @@ std::int64_t WalkBelow(const std::string& prefix, PathKind kind, const WalkVisit
 		if (entry.kind == kPathFolder) {
 			pages += WalkBelow(path + PathSeparator(), entry.nameKind, visitor);
 		} else {
-			Report("%s is a link to a folder. Not followed.\n", path.c_str());
-			Report("\n\n");
+			ReportRoutine("%s is a link to a folder. Not followed.\n", path.c_str());
+			ReportRoutine("\n\n");
 		}
 		UsePathKind(kind);
 	}

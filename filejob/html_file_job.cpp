@@ -211,7 +211,7 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
 {
-	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
+	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
@@ -285,7 +285,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	}
 	if (removed > 0)
 		return FinishCleaned(names, files, removed);
-	Report("No tag has been removed.\n");
+	ReportRoutine("No tag has been removed.\n");
 	DropTemporary(names);
 	return kJobNothingToClean;
 }
@@ -314,13 +314,13 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	return outcome;
 }
 
-JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+JobOutcome ReportPage(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
 		HoldReports();
-		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
-		Report("\n\n");
+		ReportRoutine("%s is not a HTML file. Skipping.\n", Shown(path, shown));
+		ReportRoutine("\n\n");
 		ReleaseReports();
 		return kJobNotHtml;
 	}
@@ -337,7 +337,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	// and the reader sees at once which it is.
 	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
 		HoldReports();
-	Report("FILE : %s\n", Shown(path, shown));
+	ReportRoutine("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits) {
@@ -348,12 +348,27 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
 		       " than 260 bytes. The file is unchanged.\n");
 	}
-	Report("\n\n");
+	ReportRoutine("\n\n");
 	ReleaseReports();
 	return outcome;
 }
 
+// A quiet run shows the report of a page only where something went wrong.
+JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+{
+	BeginJobReport();
+	JobOutcome outcome = ReportPage(path, options, opened);
+	EndJobReport(IsJobFailure(outcome));
+	return outcome;
+}
+
 }  // namespace
+
+bool JobNamesFit(const char* path)
+{
+	JobNames names;
+	return DeriveNames(path, &names);
+}
 
 bool IsJobFailure(JobOutcome outcome)
 {

@@ -1,0 +1,250 @@
+// The scans a real run takes: the line scan; where it ends in "Error -1",
+// or its copy still holds language tags that the whole-tag scan removes,
+// the whole-tag scan of the page as it is (which is what that run leaves);
+// with --all the whole-tag scan alone. The line scan's copy is held in
+// memory to be counted again; the whole-tag scan's only for a diff, which
+// holds the page too.
+#include "filejob/preview_job.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "diff/unified_diff.h"
+#include "filejob/report.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
+#include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
+
+namespace {
+
+// ---- Channels over memory ---------------------------------------------------
+
+struct HeldText {
+	std::string bytes;
+	std::size_t at = 0;  // the next byte read
+	bool keep = true;    // false: writes are only counted away
+};
+
+long ReadHeld(void* context, unsigned char* buffer, std::size_t size, int*)
+{
+	auto* held = static_cast<HeldText*>(context);
+	std::size_t n = held->bytes.size() - held->at;
+	if (n > size)
+		n = size;
+	std::memcpy(buffer, held->bytes.data() + held->at, n);
+	held->at += n;
+	return static_cast<long>(n);
+}
+
+int SeekHeld(void* context, std::int64_t offset)
+{
+	auto* held = static_cast<HeldText*>(context);
+	if (offset < 0 || static_cast<std::uint64_t>(offset) > held->bytes.size())
+		return EINVAL;
+	held->at = static_cast<std::size_t>(offset);
+	return 0;
+}
+
+int WriteHeld(void* context, const unsigned char* bytes, std::size_t size)
+{
+	auto* held = static_cast<HeldText*>(context);
+	if (held->keep)
+		held->bytes.append(reinterpret_cast<const char*>(bytes), size);
+	return 0;
+}
+
+ByteChannel HeldChannel(HeldText* held)
+{
+	ByteChannel channel{ReadHeld, WriteHeld, nullptr, held};
+	channel.seek = SeekHeld;
+	return channel;
+}
+
+// ---- The scans --------------------------------------------------------------
+
+enum ScanKind { kLineScan, kWholeTagScan };
+
+struct ScanResult {
+	int result;
+	std::int64_t removed;
+};
+
+// One scan from input into output; written in line, as nothing waits on it.
+ScanResult Scan(ScanKind kind, BlockReader* input, HeldText* output)
+{
+	ScanResult scan{ENOMEM, 0};
+	BlockWriter* writer = OpenBlockWriter(HeldChannel(output), kDefaultBlockSize, false);
+	if (input != nullptr && writer != nullptr) {
+		scan.result = kind == kLineScan ? StripSpans(input, writer, &scan.removed) :
+		                                  StripTags(input, writer, &scan.removed);
+	}
+	if (writer != nullptr) {
+		int closed = CloseBlockWriter(writer);
+		if (scan.result == 0)
+			scan.result = closed;
+	}
+	if (input != nullptr) {
+		int closed = CloseBlockReader(input);
+		if (scan.result == 0)
+			scan.result = closed;
+	}
+	return scan;
+}
+
+ScanResult ScanPage(ScanKind kind, const OpenedPage& page, HeldText* output)
+{
+	int error = SeekFile(page.file, 0);
+	if (error != 0)
+		return ScanResult{error, 0};
+	return Scan(kind, OpenBlockFileReader(page.file, page.size), output);
+}
+
+// The language tags the whole-tag scan would still remove from a copy.
+std::int64_t TagsLeftIn(HeldText* copy)
+{
+	copy->at = 0;
+	HeldText counted;
+	counted.keep = false;
+	ScanResult scan = Scan(kWholeTagScan,
+	    OpenBlockReader(HeldChannel(copy), kDefaultBlockSize, static_cast<std::int64_t>(copy->bytes.size())),
+	    &counted);
+	return scan.result == 0 ? scan.removed : 0;
+}
+
+// What the run would leave, and why the whole-tag scan made it.
+struct Preview {
+	ScanResult scan;
+	HeldText copy;
+	bool lineScanUnended = false;  // the line scan ended in "Error -1"
+	std::int64_t lineScanLeft = 0;  // tags the line scan's copy still holds
+};
+
+void PreviewScans(const OpenedPage& page, const PreviewRun& run, Preview* preview)
+{
+	if (!run.wholeTags) {
+		preview->scan = ScanPage(kLineScan, page, &preview->copy);
+		if (preview->scan.result == 0)
+			preview->lineScanLeft = TagsLeftIn(&preview->copy);
+		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
+		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
+			return;
+	}
+	preview->copy = HeldText{};
+	preview->copy.keep = run.diff;
+	preview->scan = ScanPage(kWholeTagScan, page, &preview->copy);
+}
+
+// ---- Reporting --------------------------------------------------------------
+
+void WriteDiffBytes(void*, const char* bytes, std::size_t size)
+{
+	ReportBytes(bytes, size);
+}
+
+bool ReadWholePage(const OpenedPage& page, std::string* bytes)
+{
+	if (SeekFile(page.file, 0) != 0)
+		return false;
+	char block[64 * 1024];
+	for (;;) {
+		int error = 0;
+		long got = ReadFileBytes(page.file, block, sizeof block, &error);
+		if (got < 0)
+			return false;
+		if (got == 0)
+			return true;
+		bytes->append(block, static_cast<std::size_t>(got));
+	}
+}
+
+JobOutcome ReportChange(const char* shown, const OpenedPage& page, const Preview& preview,
+    PreviewRun* run)
+{
+	long long tags = static_cast<long long>(preview.scan.removed);
+	if (preview.lineScanUnended)
+		ReportRoutine("%s: %lld language tags (whole-tag scan: the line scan ends in \"Error -1\")\n",
+		    shown, tags);
+	else if (preview.lineScanLeft > 0)
+		ReportRoutine("%s: %lld language tags (whole-tag scan: the line scan leaves %lld)\n", shown,
+		    tags, static_cast<long long>(preview.lineScanLeft));
+	else
+		ReportRoutine("%s: %lld language tags\n", shown, tags);
+	run->tags += preview.scan.removed;
+	if (!run->diff)
+		return kJobCleaned;
+	std::string original;
+	if (!ReadWholePage(page, &original)) {
+		Report("%s: could not be read again for its diff.\n", shown);
+		return kJobRunFailed;
+	}
+	WriteUnifiedDiff(shown, original.data(), original.size(), preview.copy.bytes.data(),
+	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, nullptr});
+	return kJobCleaned;
+}
+
+JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
+{
+	Preview preview;
+	preview.copy.keep = true;
+	PreviewScans(page, *run, &preview);
+	int result = preview.scan.result;
+	if (result == kStripTagUnended) {
+		Report("%s: Error -1: a tag, a comment or a quoted value does not end; the page would"
+		       " stay as it is.\n", shown);
+		return kJobTagUnended;
+	}
+	if (result != 0) {
+		Report("%s: Error %d (%s)\n", shown, result,
+		    result > 0 ? DescribeError(result) : "out of memory");
+		return kJobRunFailed;
+	}
+	if (preview.scan.removed == 0)
+		return kJobNothingToClean;
+	return ReportChange(shown, page, preview, run);
+}
+
+JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
+    PreviewRun* run)
+{
+	if (!JobNamesFit(path)) {
+		if (opened != nullptr)
+			CloseFile(opened->file);
+		Report("%s: the path is too long: it and its .tmp and .bak names must be shorter than"
+		       " 260 bytes.\n", shown);
+		return kJobPathTooLong;
+	}
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	int openError = 0;
+	if (opened != nullptr)
+		page = *opened;
+	else
+		openError = OpenPage(path, &page);
+	if (openError == kNotRegularFile) {
+		Report("%s: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n", shown);
+		return kJobSpecialFile;
+	}
+	if (openError != 0) {
+		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
+		return kJobOpenFailed;
+	}
+	JobOutcome outcome = PreviewOpenPage(shown, page, run);
+	CloseFile(page.file);
+	return outcome;
+}
+
+}  // namespace
+
+JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRun* run)
+{
+	char shown[kShownNameSize];
+	const char* name = ShownName(path, shown, sizeof shown);
+	if (!IsHtmlName(path)) {
+		if (opened != nullptr)
+			CloseFile(opened->file);
+		ReportRoutine("%s is not a HTML file. Skipping.\n", name);
+		return kJobNotHtml;
+	}
+	return PreviewNamedPage(path, name, opened, run);
+}
