@@ -148,7 +148,7 @@ void WriteUnifiedDiff(const char* name, const char* oldText, std::size_t oldSize
 		while (at < shown.size()) {
 			if (IsChange(shown[at])) {
 				last = at;
-			} else if (at - last - 1 > 2 * kDiffContext) {
+			} else if (at - last > 2 * kDiffContext) {
 				break;
 			}
 			++at;
