@@ -164,19 +164,26 @@ void ReportLostTraits(int lost, int error)
 // What stands at the temporary or backup name may be the page itself
 // (the page a link to it, or a second name of one file): deleting or
 // replacing that name would destroy the page.
-bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+const char* FindOwnSibling(const JobNames& names, const OpenedPage& page)
 {
 	for (const char* sibling : {names.temporary, names.backup}) {
 		FileId named;
 		FileId target;
-		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id)) {
-			char shown[kShownSize];
-			Report("The file is the same file as %s, which cleaning would destroy. The file"
-			       " is unchanged.\n", Shown(sibling, shown));
-			return true;
-		}
+		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id))
+			return sibling;
 	}
-	return false;
+	return nullptr;
+}
+
+bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+{
+	const char* sibling = FindOwnSibling(names, page);
+	if (sibling == nullptr)
+		return false;
+	char shown[kShownSize];
+	Report("The file is the same file as %s, which cleaning would destroy. The file"
+	       " is unchanged.\n", Shown(sibling, shown));
+	return true;
 }
 
 void DropTemporary(const JobNames& names)
@@ -368,6 +375,12 @@ bool JobNamesFit(const char* path)
 {
 	JobNames names;
 	return DeriveNames(path, &names);
+}
+
+bool IsPageOwnSibling(const char* path, const OpenedPage& page)
+{
+	JobNames names;
+	return DeriveNames(path, &names) && FindOwnSibling(names, page) != nullptr;
 }
 
 bool IsJobFailure(JobOutcome outcome)

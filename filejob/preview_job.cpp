@@ -229,7 +229,12 @@ JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPag
 		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
 		return kJobOpenFailed;
 	}
-	JobOutcome outcome = PreviewOpenPage(shown, page, run);
+	JobOutcome outcome = kJobSameFile;
+	if (IsPageOwnSibling(path, page))
+		Report("%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
+		       " leaves it alone.\n", shown);
+	else
+		outcome = PreviewOpenPage(shown, page, run);
 	CloseFile(page.file);
 	return outcome;
 }

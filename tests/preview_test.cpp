@@ -230,12 +230,18 @@ TEST(Preview, APageThatCannotBeReadIsReportedAndFailsTheCheck)
 	folder.Write("site/clean.htm", "<p>plain</p>\r\n");
 	fs::create_symlink("nowhere.htm", folder.Path() / "site/gone.htm");
 	ASSERT_EQ(mkfifo((folder / "site/pipe.html").c_str(), 0600), 0);
+	// A second name of the page at its backup name: cleaning would destroy it.
+	folder.Write("site/twice.htm", "<span lang=en>a</span>\r\n");
+	fs::create_hard_link(folder.Path() / "site/twice.htm", folder.Path() / "site/twice.bak");
 	Snapshot before = TakeSnapshot(folder.Path());
-	PipeRun run = RunIn(folder.Path(), {"--check", "site/clean.htm", "site/gone.htm", "site/pipe.html", "notes.txt"});
+	PipeRun run = RunIn(folder.Path(), {"--check", "site/clean.htm", "site/gone.htm", "site/pipe.html",
+	    "site/twice.htm", "notes.txt"});
 	EXPECT_EQ(run.output,
 	    "site/gone.htm: could not be read (No such file or directory).\n"
 	    "site/pipe.html: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n"
-	    "notes.txt is not a HTML file. Skipping.\n" + Total(3, 0, 0, 1, 2));
+	    "site/twice.htm: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
+	    " leaves it alone.\n"
+	    "notes.txt is not a HTML file. Skipping.\n" + Total(4, 0, 0, 1, 3));
 	EXPECT_EQ(run.ending.status, 1);
 	ExpectSameTree(before, TakeSnapshot(folder.Path()));
 }
