@@ -1,9 +1,10 @@
 // The scans a real run takes: the line scan; where it ends in "Error -1",
 // or its copy still holds language tags that the whole-tag scan removes,
 // the whole-tag scan of the page as it is (which is what that run leaves);
-// with --all the whole-tag scan alone. The line scan's copy is held in
-// memory to be counted again; the whole-tag scan's only for a diff, which
-// holds the page too.
+// with --all the whole-tag scan alone. A check counts the line scan's copy
+// as it is written, so its memory does not grow with the page; only a tag
+// too long for the whole-tag scan's hold, which it must read again, makes
+// it hold that copy. A diff holds the copy it shows, and the page.
 #include "filejob/preview_job.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "diff/unified_diff.h"
 #include "filejob/report.h"
+#include "filejob/scan_pipe.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
@@ -121,12 +123,55 @@ struct Preview {
 	std::int64_t lineScanLeft = 0;  // tags the line scan's copy still holds
 };
 
+void CountLineScanHeld(const OpenedPage& page, Preview* preview)
+{
+	preview->scan = ScanPage(kLineScan, page, &preview->copy);
+	if (preview->scan.result == 0)
+		preview->lineScanLeft = TagsLeftIn(&preview->copy);
+}
+
+struct PipedLineScan {
+	const OpenedPage* page;
+	std::int64_t removed;
+};
+
+int ScanLinesIntoPipe(void* context, BlockWriter* output)
+{
+	auto* work = static_cast<PipedLineScan*>(context);
+	int error = SeekFile(work->page->file, 0);
+	if (error != 0)
+		return error;
+	BlockReader* input = OpenBlockFileReader(work->page->file, work->page->size);
+	if (input == nullptr)
+		return ENOMEM;
+	int result = StripSpans(input, output, &work->removed);
+	int closed = CloseBlockReader(input);
+	return result != 0 ? result : closed;
+}
+
+// False when the count needs the copy held after all.
+bool CountLineScanPiped(const OpenedPage& page, Preview* preview)
+{
+	PipedLineScan work{&page, 0};
+	ScanPipe* pipe = OpenScanPipe(ScanLinesIntoPipe, &work);
+	if (pipe == nullptr)
+		return false;
+	HeldText counted;
+	counted.keep = false;
+	ScanResult rest = Scan(kWholeTagScan, OpenBlockReader(ScanPipeReader(pipe), kDefaultBlockSize), &counted);
+	int result = CloseScanPipe(pipe);
+	if (result == 0 && rest.result == ESPIPE)
+		return false;
+	preview->scan = ScanResult{result, work.removed};
+	preview->lineScanLeft = result == 0 && rest.result == 0 ? rest.removed : 0;
+	return true;
+}
+
 void PreviewScans(const OpenedPage& page, const PreviewRun& run, Preview* preview)
 {
 	if (!run.wholeTags) {
-		preview->scan = ScanPage(kLineScan, page, &preview->copy);
-		if (preview->scan.result == 0)
-			preview->lineScanLeft = TagsLeftIn(&preview->copy);
+		if (run.diff || !CountLineScanPiped(page, preview))
+			CountLineScanHeld(page, preview);
 		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
 		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
 			return;
