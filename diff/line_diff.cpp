@@ -153,6 +153,7 @@ LineEdits DiffLines(const std::vector<TextLine>& a, const std::vector<TextLine>&
 {
 	LineEdits edits{std::vector<char>(a.size(), 0), std::vector<char>(b.size(), 0)};
 	LineNumbers numbers;
+	numbers.reserve(a.size() + b.size());
 	std::vector<int> aNumbers = NumberLines(a, &numbers);
 	std::vector<int> bNumbers = NumberLines(b, &numbers);
 	std::vector<int> aKept;
@@ -164,7 +165,9 @@ LineEdits DiffLines(const std::vector<TextLine>& a, const std::vector<TextLine>&
 
 	std::vector<char> deleted(aKept.size(), 0);
 	std::vector<char> inserted(bKept.size(), 0);
-	const long diagonals = static_cast<long>(aKept.size() + bKept.size()) + 2;
+	// The search goes at most (n + m + 1) / 2 steps out, one diagonal
+	// further on each side.
+	const long diagonals = static_cast<long>(aKept.size() + bKept.size() + 1) / 2 + 2;
 	Search search{aKept.data(), bKept.data(), deleted.data(), inserted.data(),
 	    std::vector<long>(2 * diagonals + 1, 0), std::vector<long>(2 * diagonals + 1, 0), diagonals};
 	Compare(&search, 0, static_cast<long>(aKept.size()), 0, static_cast<long>(bKept.size()));

@@ -1,10 +1,11 @@
 // The scans a real run takes: the line scan; where it ends in "Error -1",
 // or its copy still holds language tags that the whole-tag scan removes,
 // the whole-tag scan of the page as it is (which is what that run leaves);
-// with --all the whole-tag scan alone. A check counts the line scan's copy
-// as it is written, so its memory does not grow with the page; only a tag
-// too long for the whole-tag scan's hold, which it must read again, makes
-// it hold that copy. A diff holds the copy it shows, and the page.
+// with --all the whole-tag scan alone. A check counts the copy of a page
+// larger than a block as it is written, so its memory does not grow with
+// the page; only a tag too long for the whole-tag scan's hold, which it
+// must read again, makes it hold that copy. A diff holds the copy it
+// shows, and the page.
 #include "filejob/preview_job.h"
 
 #include <cerrno>
@@ -170,7 +171,9 @@ bool CountLineScanPiped(const OpenedPage& page, Preview* preview)
 void PreviewScans(const OpenedPage& page, const PreviewRun& run, Preview* preview)
 {
 	if (!run.wholeTags) {
-		if (run.diff || !CountLineScanPiped(page, preview))
+		// A small page's copy costs less to hold than a thread to start.
+		bool held = run.diff || page.size <= static_cast<std::int64_t>(kDefaultBlockSize);
+		if (held || !CountLineScanPiped(page, preview))
 			CountLineScanHeld(page, preview);
 		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
 		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
@@ -183,9 +186,30 @@ void PreviewScans(const OpenedPage& page, const PreviewRun& run, Preview* previe
 
 // ---- Reporting --------------------------------------------------------------
 
-void WriteDiffBytes(void*, const char* bytes, std::size_t size)
+// A diff comes in pieces of a line or less: they go out a block at a time.
+struct DiffOutput {
+	char block[64 * 1024];
+	std::size_t used = 0;
+};
+
+void FlushDiff(DiffOutput* out)
 {
-	ReportBytes(bytes, size);
+	if (out->used > 0)
+		ReportBytes(out->block, out->used);
+	out->used = 0;
+}
+
+void WriteDiffBytes(void* context, const char* bytes, std::size_t size)
+{
+	auto* out = static_cast<DiffOutput*>(context);
+	if (size > sizeof out->block - out->used)
+		FlushDiff(out);
+	if (size >= sizeof out->block) {
+		ReportBytes(bytes, size);
+		return;
+	}
+	std::memcpy(out->block + out->used, bytes, size);
+	out->used += size;
 }
 
 bool ReadWholePage(const OpenedPage& page, std::string* bytes)
@@ -224,8 +248,10 @@ JobOutcome ReportChange(const char* shown, const OpenedPage& page, const Preview
 		Report("%s: could not be read again for its diff.\n", shown);
 		return kJobRunFailed;
 	}
+	static DiffOutput out;
 	WriteUnifiedDiff(shown, original.data(), original.size(), preview.copy.bytes.data(),
-	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, nullptr});
+	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, &out});
+	FlushDiff(&out);
 	return kJobCleaned;
 }
 

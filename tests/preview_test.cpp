@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/expected_texts.h"
+#include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/strip_model.h"
 #include "tests/support/tag_model.h"
@@ -211,6 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, PreviewPage, testing::Values(
 	PageCase{"tags only the whole-tag scan removes",
 	    "<p><span\r\nlang=en>a</span></p>\r\n", false,
 	    "1 language tags (whole-tag scan: the line scan leaves 1)", 1, 1},
+	PageCase{"a page of several blocks, its copy counted as it is written",
+	    LargePage(3 << 20) + "<p><span\r\nlang=en>b</span></p>\r\n", false,
+	    "6379 language tags (whole-tag scan: the line scan leaves 1)", 6379, 1},
 	PageCase{"a span tag longer than the whole-tag scan holds, which it reads again to keep",
 	    "<p><span title='" + std::string(3 << 20, 'x') + "'>a</span><span\r\nlang=en>b</span></p>\r\n",
 	    false, "1 language tags (whole-tag scan: the line scan leaves 1)", 1, 1},
