@@ -96,12 +96,24 @@ ScanResult Scan(ScanKind kind, BlockReader* input, HeldText* output)
 	return scan;
 }
 
-ScanResult ScanPage(ScanKind kind, const OpenedPage& page, HeldText* output)
+// Where a scan reads the page: the open file, or the page held for a diff,
+// which shows the very bytes that were scanned.
+struct PageSource {
+	const OpenedPage* page;
+	HeldText* held;  // null: the file
+};
+
+ScanResult ScanPage(ScanKind kind, const PageSource& source, HeldText* output)
 {
-	int error = SeekFile(page.file, 0);
+	if (source.held != nullptr) {
+		source.held->at = 0;
+		std::int64_t size = static_cast<std::int64_t>(source.held->bytes.size());
+		return Scan(kind, OpenBlockReader(HeldChannel(source.held), kDefaultBlockSize, size), output);
+	}
+	int error = SeekFile(source.page->file, 0);
 	if (error != 0)
 		return ScanResult{error, 0};
-	return Scan(kind, OpenBlockFileReader(page.file, page.size), output);
+	return Scan(kind, OpenBlockFileReader(source.page->file, source.page->size), output);
 }
 
 // The language tags the whole-tag scan would still remove from a copy.
@@ -124,9 +136,9 @@ struct Preview {
 	std::int64_t lineScanLeft = 0;  // tags the line scan's copy still holds
 };
 
-void CountLineScanHeld(const OpenedPage& page, Preview* preview)
+void CountLineScanHeld(const PageSource& source, Preview* preview)
 {
-	preview->scan = ScanPage(kLineScan, page, &preview->copy);
+	preview->scan = ScanPage(kLineScan, source, &preview->copy);
 	if (preview->scan.result == 0)
 		preview->lineScanLeft = TagsLeftIn(&preview->copy);
 }
@@ -168,20 +180,20 @@ bool CountLineScanPiped(const OpenedPage& page, Preview* preview)
 	return true;
 }
 
-void PreviewScans(const OpenedPage& page, const PreviewRun& run, Preview* preview)
+void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* preview)
 {
 	if (!run.wholeTags) {
 		// A small page's copy costs less to hold than a thread to start.
-		bool held = run.diff || page.size <= static_cast<std::int64_t>(kDefaultBlockSize);
-		if (held || !CountLineScanPiped(page, preview))
-			CountLineScanHeld(page, preview);
+		bool held = source.held != nullptr || source.page->size <= static_cast<std::int64_t>(kDefaultBlockSize);
+		if (held || !CountLineScanPiped(*source.page, preview))
+			CountLineScanHeld(source, preview);
 		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
 		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
 			return;
 	}
 	preview->copy = HeldText{};
 	preview->copy.keep = run.diff;
-	preview->scan = ScanPage(kWholeTagScan, page, &preview->copy);
+	preview->scan = ScanPage(kWholeTagScan, source, &preview->copy);
 }
 
 // ---- Reporting --------------------------------------------------------------
@@ -212,23 +224,24 @@ void WriteDiffBytes(void* context, const char* bytes, std::size_t size)
 	out->used += size;
 }
 
-bool ReadWholePage(const OpenedPage& page, std::string* bytes)
+// 0, or the error that stopped the read.
+int ReadWholePage(const OpenedPage& page, std::string* bytes)
 {
-	if (SeekFile(page.file, 0) != 0)
-		return false;
+	int error = SeekFile(page.file, 0);
+	if (error != 0)
+		return error;
 	char block[64 * 1024];
 	for (;;) {
-		int error = 0;
 		long got = ReadFileBytes(page.file, block, sizeof block, &error);
 		if (got < 0)
-			return false;
+			return error;
 		if (got == 0)
-			return true;
+			return 0;
 		bytes->append(block, static_cast<std::size_t>(got));
 	}
 }
 
-JobOutcome ReportChange(const char* shown, const OpenedPage& page, const Preview& preview,
+JobOutcome ReportChange(const char* shown, const HeldText* original, const Preview& preview,
     PreviewRun* run)
 {
 	long long tags = static_cast<long long>(preview.scan.removed);
@@ -241,15 +254,10 @@ JobOutcome ReportChange(const char* shown, const OpenedPage& page, const Preview
 	else
 		ReportRoutine("%s: %lld language tags\n", shown, tags);
 	run->tags += preview.scan.removed;
-	if (!run->diff)
+	if (original == nullptr)
 		return kJobCleaned;
-	std::string original;
-	if (!ReadWholePage(page, &original)) {
-		Report("%s: could not be read again for its diff.\n", shown);
-		return kJobRunFailed;
-	}
 	static DiffOutput out;
-	WriteUnifiedDiff(shown, original.data(), original.size(), preview.copy.bytes.data(),
+	WriteUnifiedDiff(shown, original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
 	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, &out});
 	FlushDiff(&out);
 	return kJobCleaned;
@@ -257,9 +265,18 @@ JobOutcome ReportChange(const char* shown, const OpenedPage& page, const Preview
 
 JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
 {
+	HeldText original;
+	PageSource source{&page, nullptr};
+	if (run->diff) {
+		int error = ReadWholePage(page, &original.bytes);
+		if (error != 0) {
+			Report("%s: could not be read (%s).\n", shown, DescribeError(error));
+			return kJobRunFailed;
+		}
+		source.held = &original;
+	}
 	Preview preview;
-	preview.copy.keep = true;
-	PreviewScans(page, *run, &preview);
+	PreviewScans(source, *run, &preview);
 	int result = preview.scan.result;
 	if (result == kStripTagUnended) {
 		Report("%s: Error -1: a tag, a comment or a quoted value does not end; the page would"
@@ -273,7 +290,7 @@ JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun
 	}
 	if (preview.scan.removed == 0)
 		return kJobNothingToClean;
-	return ReportChange(shown, page, preview, run);
+	return ReportChange(shown, source.held, preview, run);
 }
 
 JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
