@@ -1,6 +1,7 @@
 // The program's entry: the options, then the disclaimer, a job for each
 // path named on the command line (or chosen in the dialog when none is),
-// the summary and the closing prompt.
+// the summary and the closing prompt; or, for --check and --diff, what
+// each job would do, and a total.
 #include "console/console.h"
 #include "console/options.h"
 #include "console/preview.h"

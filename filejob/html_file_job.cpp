@@ -321,7 +321,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	return outcome;
 }
 
-JobOutcome ReportPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
@@ -364,7 +364,7 @@ JobOutcome ReportPage(const char* path, const JobOptions& options, const OpenedP
 JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	BeginJobReport();
-	JobOutcome outcome = ReportPage(path, options, opened);
+	JobOutcome outcome = RunPageJob(path, options, opened);
 	EndJobReport(IsJobFailure(outcome));
 	return outcome;
 }
