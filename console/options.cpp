@@ -23,6 +23,14 @@ const OptionSpec kOptions[] = {
 	{'a', "all", &RunOptions::all,
 	    "clean every page with the whole-tag scan (see Scans), for\n"
 	    "                 pages whose tags go on over line ends, as Word's do"},
+	{'c', "check", &RunOptions::check,
+	    "change nothing: list each page a run with --yes would change,\n"
+	    "                 with its count of language tags, and a total (see Checks)"},
+	{'\0', "diff", &RunOptions::diff,
+	    "as --check, with a unified diff of each such page (patch -p0)"},
+	{'q', "quiet", &RunOptions::quiet,
+	    "print only what went wrong and the summary; with --yes not\n"
+	    "                 even the disclaimer"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -47,6 +55,7 @@ bool TakeLineEndOption(const char* name, RunOptions* options)
 	return false;
 }
 
+// An option without a letter has '\0', which no argument's letter is.
 const OptionSpec* FindLetter(char letter)
 {
 	for (const OptionSpec& option : kOptions) {
@@ -168,8 +177,12 @@ void PrintHelp()
 	       "First the disclaimer asks for Y or N; at the end a key closes the window.\n"
 	       "\n"
 	       "Options:\n");
-	for (const OptionSpec& option : kOptions)
-		Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
+	for (const OptionSpec& option : kOptions) {
+		if (option.letter == '\0')
+			Report("      --%-8s %s\n", option.name, option.help);
+		else
+			Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
+	}
 #if defined(_WIN32)
 	Report("  /?             show this help and end\n"
 	       "  /y, /a, /V     the same as -y, -a, -V, in any case (also /yes, /all,\n"
@@ -200,10 +213,19 @@ void PrintHelp()
 	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, but one\n"
 	       "made for another page in the same run is kept: then NAME.html.bak is used.\n"
 	       "\n"
+	       "Checks: --check and --diff read each page a run would, with the scans a run\n"
+	       "with --yes would use, and write nothing: no NAME.tmp, no NAME.bak, no page\n"
+	       "touched. They ask nothing and do not wait. For a site's build script:\n"
+	       "  quellmark --check site/ || exit 1\n"
+	       "  quellmark --diff site/ | less\n"
+	       "  quellmark --diff site/ > clean.patch   (then patch -p0 < clean.patch)\n"
+	       "\n"
 	       "Exit status:\n"
-	       "  0  every page was cleaned or had no language tag, or the answer was N\n"
+	       "  0  every page was cleaned or had no language tag, or the answer was N;\n"
+	       "     with --check or --diff: no page would change\n"
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
-	       "     ended before Y or N\n"
+	       "     ended before Y or N; with --check or --diff: a page would change,\n"
+	       "     or could not be read or cleaned\n"
 	       "  2  an unknown option\n");
 }
 

@@ -23,11 +23,21 @@ void RecordOutcome(const char* path, JobOutcome outcome, RunTally* tally)
 		    tally->walking != nullptr ? tally->walking : ""});
 }
 
+// The file job, or in a preview what it would do.
+JobOutcome RunJob(const char* path, const OpenedPage* opened, RunTally* tally)
+{
+	if (tally->preview != nullptr)
+		return PreviewHtmlFile(path, opened, tally->preview);
+	if (opened != nullptr)
+		return ProcessOpenedHtmlFile(path, *opened, tally->options);
+	return ProcessHtmlFile(path, tally->options);
+}
+
 }  // namespace
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
-	JobOutcome outcome = ProcessHtmlFile(path, tally->options);
+	JobOutcome outcome = RunJob(path, nullptr, tally);
 	RecordOutcome(path, outcome, tally);
 	return outcome;
 }
@@ -45,7 +55,7 @@ void CleanPath(const char* named, RunTally* tally)
 	const char* path = resolved.c_str();
 	OpenedPage page;
 	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
-		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
+		RecordOutcome(path, RunJob(path, &page, tally), tally);
 		return;
 	}
 	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};

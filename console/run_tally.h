@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filejob/html_file_job.h"
+#include "filejob/preview_job.h"
 #include "platform/platform.h"
 
 struct PageRecord {
@@ -28,6 +29,7 @@ struct RunTally {
 	bool selectionTooLarge = false;  // the dialog's choice did not fit: nothing cleaned
 	JobOptions options;  // how each page of the run is cleaned
 	const char* walking = nullptr;  // the folder named whose walk is under way
+	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.

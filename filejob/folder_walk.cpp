@@ -96,8 +96,8 @@ const char* Shown(const std::string& path, char* buffer)
 void ReportLink(const std::string& path, const char* what)
 {
 	char shown[kShownNameSize];
-	Report("%s is a link to a %s. Not followed.\n", Shown(path, shown), what);
-	Report("\n\n");
+	ReportRoutine("%s is a link to a %s. Not followed.\n", Shown(path, shown), what);
+	ReportRoutine("\n\n");
 }
 
 void ReportUnreadFolder(const std::string& prefix, int error)
@@ -111,8 +111,8 @@ void ReportUnreadFolder(const std::string& prefix, int error)
 void ReportHidden(const std::string& path)
 {
 	char shown[kShownNameSize];
-	Report("%s is a hidden folder. Passed over.\n", Shown(path, shown));
-	Report("\n\n");
+	ReportRoutine("%s is a hidden folder. Passed over.\n", Shown(path, shown));
+	ReportRoutine("\n\n");
 }
 
 // A folder that could not be listed: said so, and the visitor told. One

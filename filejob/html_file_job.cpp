@@ -170,19 +170,26 @@ void ReportLostTraits(int lost, int error)
 // What stands at the temporary or backup name may be the page itself
 // (the page a link to it, or a second name of one file): deleting or
 // replacing that name would destroy the page.
-bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+const char* FindOwnSibling(const JobNames& names, const OpenedPage& page)
 {
 	for (const char* sibling : {names.temporary, names.backup}) {
 		FileId named;
 		FileId target;
-		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id)) {
-			char shown[kShownSize];
-			Report("The file is the same file as %s, which cleaning would destroy. The file"
-			       " is unchanged.\n", Shown(sibling, shown));
-			return true;
-		}
+		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id))
+			return sibling;
 	}
-	return false;
+	return nullptr;
+}
+
+bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+{
+	const char* sibling = FindOwnSibling(names, page);
+	if (sibling == nullptr)
+		return false;
+	char shown[kShownSize];
+	Report("The file is the same file as %s, which cleaning would destroy. The file"
+	       " is unchanged.\n", Shown(sibling, shown));
+	return true;
 }
 
 // The system's own words follow, so that the user can tell a missing page
@@ -225,7 +232,7 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
 {
-	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
+	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
@@ -310,7 +317,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	}
 	if (removed > 0)
 		return FinishCleaned(names, files, removed);
-	Report("No tag has been removed.\n");
+	ReportRoutine("No tag has been removed.\n");
 	DropTemporary(names);
 	return kJobNothingToClean;
 }
@@ -339,13 +346,13 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	return outcome;
 }
 
-JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
 		HoldReports();
-		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
-		Report("\n\n");
+		ReportRoutine("%s is not a HTML file. Skipping.\n", Shown(path, shown));
+		ReportRoutine("\n\n");
 		ReleaseReports();
 		return kJobNotHtml;
 	}
@@ -362,7 +369,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	// and the reader sees at once which it is.
 	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
 		HoldReports();
-	Report("FILE : %s\n", Shown(path, shown));
+	ReportRoutine("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits) {
@@ -374,12 +381,33 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 		       " than %d %s. The file is unchanged.\n", static_cast<int>(kPathBufferSize),
 		    PathLengthUnit());
 	}
-	Report("\n\n");
+	ReportRoutine("\n\n");
 	ReleaseReports();
 	return outcome;
 }
 
+// A quiet run shows the report of a page only where something went wrong.
+JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+{
+	BeginJobReport();
+	JobOutcome outcome = RunPageJob(path, options, opened);
+	EndJobReport(IsJobFailure(outcome));
+	return outcome;
+}
+
 }  // namespace
+
+bool JobNamesFit(const char* path)
+{
+	JobNames names;
+	return DeriveNames(path, &names);
+}
+
+bool IsPageOwnSibling(const char* path, const OpenedPage& page)
+{
+	JobNames names;
+	return DeriveNames(path, &names) && FindOwnSibling(names, page) != nullptr;
+}
 
 bool IsJobFailure(JobOutcome outcome)
 {

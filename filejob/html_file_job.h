@@ -24,6 +24,14 @@ bool IsHtmlName(const char* path);
 // was, when the result would not fit capacity bytes.
 bool MakeSiblingName(char* name, std::size_t capacity, const char* extension);
 
+// True when the path and the .tmp and .bak names made from it fit the
+// path buffers, as a job needs them to.
+bool JobNamesFit(const char* path);
+
+// True when the file at the path's .tmp or .bak name is the page itself,
+// which cleaning would destroy: a job leaves such a page alone.
+bool IsPageOwnSibling(const char* path, const OpenedPage& page);
+
 // What became of one path, for the exit status and the run's summary.
 enum JobOutcome {
 	kJobNotHtml,         // not a .htm or .html name: skipped, no failure

@@ -16,6 +16,20 @@
 // Formats as printf does and writes the result with one output call.
 void Report(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
 
+// A line that only says all went well: a quiet run leaves it out.
+void ReportRoutine(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
+
+// Bytes as they stand, '%' and zero bytes included, with no line end
+// changed: the page's own lines in a diff.
+void ReportBytes(const char* bytes, std::size_t size);
+
+// A quiet run shows only what went wrong: routine lines outside a job are
+// left out, and a job's report, held from BeginJobReport on, is shown at
+// EndJobReport only when the job failed or said more than routine lines.
+void SetQuietReports(bool quiet);
+void BeginJobReport();
+void EndJobReport(bool failed);
+
 // Between these two calls reports are gathered and then written with one
 // output call: the rest of a job's report once the job is done.
 void HoldReports();

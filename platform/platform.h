@@ -269,6 +269,11 @@ std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size);
 // they stand; on a Windows console of another code page as characters.
 void WriteConsoleBytes(const char* bytes, std::size_t size);
 
+// WriteConsoleBytes for bytes whose line ends are their own: to a pipe
+// or a file not one byte is changed (no CR is added before an LF on
+// Windows), so that a diff of a page applies to the page.
+void WriteOutputAsIs(const char* bytes, std::size_t size);
+
 // Writes bytes to standard output as they stand and flushes them. An
 // output that went away never stops the run.
 void WriteStandardOutput(const char* bytes, std::size_t size);

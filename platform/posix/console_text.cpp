@@ -75,6 +75,11 @@ void WriteConsoleBytes(const char* bytes, std::size_t size)
 	WriteStandardOutput(bytes, size);
 }
 
+void WriteOutputAsIs(const char* bytes, std::size_t size)
+{
+	WriteStandardOutput(bytes, size);
+}
+
 bool IsConsoleOutput()
 {
 	static const bool console = isatty(STDOUT_FILENO) != 0;

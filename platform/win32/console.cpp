@@ -4,6 +4,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +174,21 @@ bool IsConsoleOutput()
 void WriteConsoleBytes(const char* bytes, std::size_t size)
 {
 	WriteText(bytes, size, CodePageOfTexts());
+}
+
+// The runtime's text mode would write each LF as CR LF, and a page's
+// CR LF as CR CR LF: for these bytes the output is binary for the while.
+void WriteOutputAsIs(const char* bytes, std::size_t size)
+{
+	if (ConsoleOutput() != nullptr) {
+		WriteConsoleBytes(bytes, size);
+		return;
+	}
+	std::fflush(stdout);
+	int mode = _setmode(_fileno(stdout), _O_BINARY);
+	WriteStandardOutput(bytes, size);
+	if (mode != -1)
+		_setmode(_fileno(stdout), mode);
 }
 
 void WriteShiftJisText(const char* text)

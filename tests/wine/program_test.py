@@ -7,8 +7,8 @@
 GROUP is Arguments (files named on the command line, keys from a pipe),
 Scripts (folders, options and the exit status), HeldFiles (files another
 program holds open: hold_file.exe), ConsoleKeys (key events written into the program's console by the key
-driver, on a pseudo-terminal) or Dialog (the open-file dialog on a virtual
-display, driven by xdotool). WINEPREFIX should name an initialised prefix;
+driver, on a pseudo-terminal), Dialog (the open-file dialog on a virtual
+display, driven by xdotool) or Preview (--check and --diff). WINEPREFIX should name an initialised prefix;
 DISPLAY a display for the dialog (one is started when none is set).
 """
 import argparse
@@ -755,21 +755,25 @@ def Escaped(text):
     return out
 
 
-class Names(WineTest):
-    """Names the system code page cannot hold, started through CreateProcessW
-    as Explorer starts a program for a drop, with a look-alike sibling that
-    a substituted name would reach."""
-
-    def Start(self, folder, names, language):
+class StartedTest(WineTest):
+    def Start(self, folder, names, language, options=()):
+        """Starts the program through CreateProcessW, as Explorer starts it
+        for a drop, on the full Windows paths of names."""
         if not HasHostLocale(language):
             self.skipTest('the host has no %s locale (localedef -i %s -f UTF-8 %s)' %
                           (language, language.split('.')[0], language))
         paths = [WindowsPath(os.path.join(folder.path, name)) for name in names]
         run = subprocess.run([OPTIONS.wine, OPTIONS.starter, Escaped(OPTIONS.program_windows)] +
-                             [Escaped(p) for p in paths], input=b'yk', stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, cwd=folder.path, timeout=RUN_TIMEOUT,
-                             env=WineEnvironment(language))
+                             list(options) + [Escaped(p) for p in paths], input=b'yk',
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=folder.path,
+                             timeout=RUN_TIMEOUT, env=WineEnvironment(language))
         return run.stdout, run.returncode, paths
+
+
+class Names(StartedTest):
+    """Names the system code page cannot hold, started through CreateProcessW
+    as Explorer starts a program for a drop, with a look-alike sibling that
+    a substituted name would reach."""
 
     def test_a_name_the_code_page_cannot_hold_cleans_that_file_and_no_look_alike(self):
         # name, its look-alike, the system; the report, saved, is in the
@@ -865,6 +869,75 @@ class Names(WineTest):
             after[page] = CLEANED
             after['site/%s.bak' % name] = PAGE
         self.assertEqual(folder.Contents(), after)
+
+
+def Snapshot(folder):
+    """Every file below with its bytes and its modification time."""
+    snapshot = {}
+    for name, data in folder.Contents().items():
+        snapshot[name] = (data, os.stat(os.path.join(folder.path, name)).st_mtime_ns)
+    return snapshot
+
+
+def Patched(pages, diff):
+    """The pages after patch -p0 has applied diff to a copy of them."""
+    copy = Folder(pages)
+    try:
+        run = subprocess.run(['patch', '-p0', '-s', '--no-backup-if-mismatch'], input=diff,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=copy.path,
+                             timeout=RUN_TIMEOUT)
+        if run.returncode != 0:
+            raise AssertionError('patch failed: %r' % run.stdout)
+        return copy.Contents()
+    finally:
+        copy.Remove()
+
+
+class Preview(StartedTest):
+    """--check and --diff: the lines in the console writer's text mode, the
+    diff with the page's own bytes, and nothing of the folder touched."""
+
+    CRLF = b'<p><span lang="en-us">Hello</span> world</p>\r\n\x82\xa0\r\n'
+    CRLF_CLEANED = b'<p>Hello world</p>\r\n\x82\xa0\r\n'
+    WORD = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span>\x82\xa0</p>\r\n"
+    WORD_CLEANED = b'<p>Hi\x82\xa0</p>\r\n'
+
+    def test_check_and_diff_change_nothing_and_the_diff_applies(self):
+        pages = {'a.htm': self.CRLF, 'lf.html': PAGE, 'word.htm': self.WORD,
+                 'plain.htm': b'<p>plain\r\n'}
+        folder = self.MakeFolder(pages)
+        before = Snapshot(folder)
+        lines = English('a.htm: 1 language tags\n'
+                        'lf.html: 1 language tags\n'
+                        'word.htm: 1 language tags (whole-tag scan: the line scan ends in'
+                        ' "Error -1")\n')
+        total = English('Check: 4 pages: 3 would be cleaned (3 language tags), 1 have no'
+                        ' language tag, 0 could not be cleaned.\n')
+        names = ['a.htm', 'lf.html', 'plain.htm', 'word.htm']
+        output, status = self.RunProgram(folder, ['--check'] + names, b'')
+        self.assertEqual((output, status), (lines + total, 1))
+        self.assertEqual(Snapshot(folder), before)
+
+        output, status = self.RunProgram(folder, ['--diff'] + names, b'')
+        self.assertEqual(status, 1)
+        self.assertIn(b'--- a.htm\n+++ a.htm\n@@ -1,2 +1,2 @@\n-<p><span lang="en-us">Hello</span>'
+                      b' world</p>\r\n+<p>Hello world</p>\r\n \x82\xa0\r\n', output)
+        self.assertTrue(output.endswith(total), output)
+        self.assertEqual(Snapshot(folder), before)
+        after = dict(pages)
+        after.update({'a.htm': self.CRLF_CLEANED, 'lf.html': CLEANED, 'word.htm': self.WORD_CLEANED})
+        self.assertEqual(Patched(pages, output), after)
+
+    def test_a_name_outside_the_code_page_as_the_console_writer_shows_it(self):
+        folder = self.MakeFolder({'café.html': self.CRLF})
+        before = Snapshot(folder)
+        output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--check'])
+        self.assertEqual(status, 1, output)
+        self.assertTrue(output.startswith(('%s: 1 language tags\r\n' % path).encode()), output)
+        output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--diff'])
+        self.assertEqual(status, 1)
+        self.assertIn(('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (path, path)).encode(), output)
+        self.assertEqual(Snapshot(folder), before)
 
 
 class Dialog(WineTest):
@@ -995,7 +1068,7 @@ def Main():
     parser.add_argument('--starter', required=True)
     parser.add_argument('--short-name', required=True)
     parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Names', 'Dialog',
-                                          'HeldFiles'])
+                                          'HeldFiles', 'Preview'])
     OPTIONS = parser.parse_args()
     OPTIONS.program_windows = WindowsPath(OPTIONS.program)
     OPTIONS.program = os.path.abspath(OPTIONS.program)
