@@ -933,7 +933,8 @@ class Preview(StartedTest):
         before = Snapshot(folder)
         output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--check'])
         self.assertEqual(status, 1, output)
-        self.assertTrue(output.startswith(('%s: 1 language tags\r\n' % path).encode()), output)
+        self.assertTrue(output.startswith(SavedLog('%s: 1 language tags\r\n' % path, 'ja_JP.UTF-8')),
+                        output)
         output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--diff'])
         self.assertEqual(status, 1)
         self.assertIn(('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (path, path)).encode(), output)
