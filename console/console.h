@@ -3,9 +3,6 @@
 #ifndef QUELLMARK_CONSOLE_CONSOLE_H
 #define QUELLMARK_CONSOLE_CONSOLE_H
 
-// True when the system's default locale is Japanese (language "0411").
-bool IsJapaneseSystem();
-
 enum Answer { kAnsweredYes, kAnsweredNo, kNoAnswer };
 
 // Shows the disclaimer and waits for Y or N; kNoAnswer when a piped input

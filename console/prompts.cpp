@@ -131,7 +131,7 @@ void Write(const char* text)
 template <std::size_t JapaneseLines, std::size_t EnglishLines>
 void ShowLines(const char* const (&japanese)[JapaneseLines], const char* const (&english)[EnglishLines])
 {
-	if (IsJapaneseSystem()) {
+	if (IsJapaneseLocale()) {
 		for (const char* line : japanese)
 			WriteShiftJisText(line);
 	} else {
@@ -170,14 +170,6 @@ bool IsYes(int key)
 
 }  // namespace
 
-bool IsJapaneseSystem()
-{
-	char language[260];
-	if (!QuerySystemLanguage(language, sizeof language))
-		return false;
-	return std::strncmp(language, "0411", 4) == 0;
-}
-
 Answer AskAgreement(bool answeredYes)
 {
 	ShowLines(kJapaneseDisclaimer, kEnglishDisclaimer);
@@ -214,7 +206,7 @@ bool AskWholeTagScan(bool unended, bool tagsLeft, bool answeredYes)
 
 void PrintClosingPrompt()
 {
-	if (IsJapaneseSystem())
+	if (IsJapaneseLocale())
 		WriteShiftJisText(kJapaneseClosingPrompt);
 	else
 		Write(kEnglishClosingPrompt);

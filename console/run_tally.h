@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "filejob/html_file_job.h"
+#include "filejob/preview_job.h"
 #include "platform/platform.h"
 
 struct PageRecord {
 	std::string path;
 	JobOutcome outcome;
-	PathKind kind;       // how path is written, for the summary
+	PathKind kind;  // how path is written, for the summary
+	std::string walkedFrom;  // the folder named whose walk met it; "" when named itself
 	std::string backup;  // the page's original that its job made or kept, or ""
 };
 
@@ -23,7 +25,12 @@ struct FolderRecord {
 struct RunTally {
 	std::vector<PageRecord> pages;  // every HTML page handled, in order
 	std::vector<FolderRecord> unreadableFolders;
+	bool nothingChosen = false;  // the dialog could not be shown, and a line said so
+	std::vector<FolderRecord> unopenedPaths;  // named, neither page nor folder that opened
+	bool selectionTooLarge = false;  // the dialog's choice did not fit: nothing cleaned
 	JobOptions options;  // how each page of the run is cleaned
+	const char* walking = nullptr;  // the folder named whose walk is under way
+	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.

@@ -13,12 +13,12 @@ namespace {
 // Up to three names of the page that shares the backup name: its other
 // extension in the case of the page's own, in small letters and in
 // capitals. The page's name ends in ".htm" or ".html".
-std::size_t SiblingNames(const char* page, char names[3][kPathBufferSize])
+std::size_t SiblingNames(const char* page, char names[3][kPathBytesSize])
 {
 	std::size_t length = std::strlen(page);
 	bool four = (page[length - 1] | 0x20) == 'm';
 	std::size_t stem = length - (four ? 4 : 5);
-	if (stem + 6 > kPathBufferSize)
+	if (stem + 6 > kPathBytesSize || PathLength(page) + 1 >= kPathBufferSize)
 		return 0;
 	std::memcpy(names[0], page, length + 1);
 	if (four) {
@@ -46,7 +46,7 @@ std::size_t SiblingNames(const char* page, char names[3][kPathBufferSize])
 // name copied into sibling, or false.
 bool FindSiblingOriginal(const char* page, const char* backup, char* sibling)
 {
-	char names[3][kPathBufferSize];
+	char names[3][kPathBytesSize];
 	std::size_t count = SiblingNames(page, names);
 	FileId seen[3];
 	std::size_t tried = 0;
@@ -98,7 +98,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	// beside it, under its own name with ".bak" added.
 	std::size_t length = std::strlen(page);
 	choice.action = kBackupNoName;
-	if (length + 4 >= kPathBufferSize)
+	if (length + 5 > kPathBytesSize || PathLength(page) + 4 >= kPathBufferSize)
 		return choice;
 	std::memcpy(other, page, length);
 	std::memcpy(other + length, ".bak", 5);

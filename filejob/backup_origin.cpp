@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/platform.h"
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
@@ -62,7 +63,7 @@ int ComparePageEnd(void* context)
 	return compare->differs ? kDiffers : 0;
 }
 
-bool ScanGivesPage(const char* backup, const char* page, bool wholeTags)
+bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnds lineEnds)
 {
 	OpenedPage from;
 	OpenedPage to;
@@ -79,7 +80,8 @@ bool ScanGivesPage(const char* backup, const char* page, bool wholeTags)
 	int result = -1;
 	if (input != nullptr && output != nullptr) {
 		std::int64_t removed = 0;
-		result = wholeTags ? StripTags(input, output, &removed) : StripSpans(input, output, &removed);
+		result = wholeTags ? StripTags(input, output, lineEnds, &removed) :
+		                     StripSpans(input, output, lineEnds, &removed);
 	}
 	if (input != nullptr)
 		CloseBlockReader(input);
@@ -95,7 +97,13 @@ bool ScanGivesPage(const char* backup, const char* page, bool wholeTags)
 
 }  // namespace
 
+// Either scan under either rule for line ends: an earlier run may have
+// written them either way.
 bool IsOriginalOf(const char* backup, const char* page)
 {
-	return ScanGivesPage(backup, page, false) || ScanGivesPage(backup, page, true);
+	for (LineEnds lineEnds : {kKeepLineEnds, kBareLfAsCrLf}) {
+		if (ScanGivesPage(backup, page, false, lineEnds) || ScanGivesPage(backup, page, true, lineEnds))
+			return true;
+	}
+	return false;
 }

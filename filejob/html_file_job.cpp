@@ -18,12 +18,12 @@
 namespace {
 
 // Names as the reports show them: room for every byte escaped.
-constexpr std::size_t kShownSize = kPathBufferSize * 4 + 4;
+constexpr std::size_t kShownSize = kPathBytesSize * 4 + 4;
 
 struct JobNames {
-	char path[kPathBufferSize];
-	char temporary[kPathBufferSize];
-	char backup[kPathBufferSize];
+	char path[kPathBytesSize];
+	char temporary[kPathBytesSize];
+	char backup[kPathBytesSize];
 	// The three as reports show them: the names or escaped copies in shown.
 	const char* shownPath;
 	const char* shownTemporary;
@@ -40,15 +40,21 @@ struct JobFiles {
 	OpenedPage original;
 };
 
+bool FitsPathLimit(const char* path)
+{
+	return PathLength(path) < kPathBufferSize;
+}
+
 bool DeriveNames(const char* path, JobNames* names)
 {
-	if (std::strlen(path) >= kPathBufferSize)
+	if (std::strlen(path) >= kPathBytesSize || !FitsPathLimit(path))
 		return false;
 	std::strcpy(names->path, path);
 	std::strcpy(names->temporary, path);
 	std::strcpy(names->backup, path);
-	if (!MakeSiblingName(names->temporary, kPathBufferSize, ".tmp") ||
-	    !MakeSiblingName(names->backup, kPathBufferSize, ".bak"))
+	if (!MakeSiblingName(names->temporary, kPathBytesSize, ".tmp") ||
+	    !MakeSiblingName(names->backup, kPathBytesSize, ".bak") ||
+	    !FitsPathLimit(names->temporary) || !FitsPathLimit(names->backup))
 		return false;
 	names->shownPath = ShownName(names->path, names->shown[0], kShownSize);
 	names->shownTemporary = ShownName(names->temporary, names->shown[1], kShownSize);
@@ -139,8 +145,8 @@ bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const J
 // report says where.
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options)
 {
-	char other[kPathBufferSize];
-	char sibling[kPathBufferSize];
+	char other[kPathBytesSize];
+	char sibling[kPathBytesSize];
 	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
@@ -206,19 +212,34 @@ void ReportLostTraits(int lost, int error)
 // What stands at the temporary or backup name may be the page itself
 // (the page a link to it, or a second name of one file): deleting or
 // replacing that name would destroy the page.
-bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+const char* FindOwnSibling(const JobNames& names, const OpenedPage& page)
 {
 	for (const char* sibling : {names.temporary, names.backup}) {
 		FileId named;
 		FileId target;
-		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id)) {
-			char shown[kShownSize];
-			Report("The file is the same file as %s, which cleaning would destroy. The file"
-			       " is unchanged.\n", Shown(sibling, shown));
-			return true;
-		}
+		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id))
+			return sibling;
 	}
-	return false;
+	return nullptr;
+}
+
+bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+{
+	const char* sibling = FindOwnSibling(names, page);
+	if (sibling == nullptr)
+		return false;
+	char shown[kShownSize];
+	Report("The file is the same file as %s, which cleaning would destroy. The file"
+	       " is unchanged.\n", Shown(sibling, shown));
+	return true;
+}
+
+// The system's own words follow, so that the user can tell a missing page
+// from one that is not theirs to read.
+void ReportOpenFailure(int error)
+{
+	Report("Could not open file.\n");
+	Report("%s.\n", DescribeError(error));
 }
 
 void DropTemporary(const JobNames& names)
@@ -240,8 +261,8 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
-		result = options.wholeTags ? StripTags(input, output, removed) :
-		                             StripSpans(input, output, removed, stop);
+		result = options.wholeTags ? StripTags(input, output, options.lineEnds, removed) :
+		                             StripSpans(input, output, options.lineEnds, removed, stop);
 	if (input != nullptr)
 		CloseBlockReader(input);
 	if (output != nullptr) {
@@ -255,7 +276,7 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
     const JobOptions& options)
 {
-	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
+	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
@@ -264,7 +285,13 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	files->page.file = kNoFile;
 	// From here on the copy is whole and kept whatever ends the run.
 	ForgetLiveTemporary();
-	return ReplaceWithCleanedCopy(names, *files, options) ? kJobCleaned : kJobNotReplaced;
+	if (!ReplaceWithCleanedCopy(names, *files, options))
+		return kJobNotReplaced;
+	// The copy is a new file: a second name of the page still leads to
+	// the previous content.
+	if (files->page.links > 1)
+		Report("The file has other names (hard links); they still show its previous content.\n");
+	return kJobCleaned;
 }
 
 // After the line scan: a page that may hold language spans of other forms
@@ -324,8 +351,13 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		    names.shownPath, names.shownTemporary);
 		return kJobBusy;
 	}
+	if (error == kFileTakenOver) {
+		Report("Another run took %s over as this run made it; the file is unchanged.\n",
+		    names.shownTemporary);
+		return kJobBusy;
+	}
 	if (error != 0) {
-		Report("Could not open file.\n");
+		ReportOpenFailure(error);
 		return kJobOpenFailed;
 	}
 	if (options.original != nullptr) {
@@ -365,7 +397,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		files->temporary = kNoFile;
 		return CheckTagsLeft(names, stop, options, outcome);
 	}
-	Report("No tag has been removed.\n");
+	ReportRoutine("No tag has been removed.\n");
 	DropTemporary(names);
 	return CheckTagsLeft(names, stop, options, kJobNothingToClean);
 }
@@ -382,7 +414,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 		return kJobSpecialFile;
 	}
 	if (openError != 0) {
-		Report("Could not open file.\n");
+		ReportOpenFailure(openError);
 		return kJobOpenFailed;
 	}
 	JobFiles files{page, kNoFile, {kNoFile, {}, 0, 0, 0, 0}};
@@ -396,19 +428,19 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	return outcome;
 }
 
-JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
 		HoldReports();
-		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
-		Report("\n\n");
+		ReportRoutine("%s is not a HTML file. Skipping.\n", Shown(path, shown));
+		ReportRoutine("\n\n");
 		ReleaseReports();
 		return kJobNotHtml;
 	}
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
-	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0, 0};
 	int openError = 0;
 	if (opened != nullptr)
 		page = *opened;
@@ -419,7 +451,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	// and the reader sees at once which it is.
 	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
 		HoldReports();
-	Report("FILE : %s\n", Shown(path, shown));
+	ReportRoutine("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits) {
@@ -428,14 +460,36 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 		if (page.file != kNoFile)
 			CloseFile(page.file);
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
-		       " than 260 bytes. The file is unchanged.\n");
+		       " than %d %s. The file is unchanged.\n", static_cast<int>(kPathBufferSize),
+		    PathLengthUnit());
 	}
-	Report("\n\n");
+	ReportRoutine("\n\n");
 	ReleaseReports();
 	return outcome;
 }
 
+// A quiet run shows the report of a page only where something went wrong.
+JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+{
+	BeginJobReport();
+	JobOutcome outcome = RunPageJob(path, options, opened);
+	EndJobReport(IsJobFailure(outcome));
+	return outcome;
+}
+
 }  // namespace
+
+bool JobNamesFit(const char* path)
+{
+	JobNames names;
+	return DeriveNames(path, &names);
+}
+
+bool IsPageOwnSibling(const char* path, const OpenedPage& page)
+{
+	JobNames names;
+	return DeriveNames(path, &names) && FindOwnSibling(names, page) != nullptr;
+}
 
 bool IsJobFailure(JobOutcome outcome)
 {

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_tags.h"
@@ -29,7 +29,7 @@ int CountTagsLeft(const char* path, std::int64_t* count)
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
-		result = StripTags(input, output, count);
+		result = StripTags(input, output, kKeepLineEnds, count);  // only counted
 	if (input != nullptr)
 		CloseBlockReader(input);
 	if (output != nullptr)

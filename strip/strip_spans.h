@@ -1,12 +1,15 @@
 // Copies an HTML page from raw input to raw output, removing every opening
 // tag that begins with "<span lang=" and the "</span>" that closes it.
-// Every other byte is copied unchanged, except that a line feed without a
-// carriage return before it is written as CR LF, as text mode writes it.
+// Every other byte is copied unchanged; a line feed without a carriage
+// return before it stays as it is, or is written as CR LF, as the caller's
+// LineEnds say.
 #ifndef QUELLMARK_STRIP_STRIP_SPANS_H
 #define QUELLMARK_STRIP_STRIP_SPANS_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "strip/line_ends.h"
 
 struct BlockReader;
 struct BlockWriter;
@@ -33,10 +36,11 @@ struct StripStop {
 	bool otherSpanForm;
 };
 
-// The end of the tag that starts at piece[start]: the index of its first
-// '>' under the lead-byte rule, searched from start + matched (bytes known
-// to hold no '>' and no lead byte). length when the piece ends first.
-std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start, std::size_t matched);
+// The end of the tag that starts at tag[0], with length bytes of its piece
+// from there: the index of its first '>' under the lead-byte rule,
+// searched from matched on (bytes known to hold no '>' and no lead byte).
+// length when the piece ends first.
+std::size_t FindTagEnd(const char* tag, std::size_t length, std::size_t matched);
 
 // Reads input to its end or to the first failure and writes the cleaned
 // copy. Returns 0, kStripTagUnended, kStripOutOfMemory, or the positive
@@ -46,7 +50,7 @@ std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start,
 // fails leaves the pieces before the failing one. *stop, when given, says
 // where and why a run ended with kStripTagUnended, and whether the copy
 // may hold other language spans.
-int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCount,
+int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::int64_t* removedCount,
     StripStop* stop = nullptr);
 
 #endif

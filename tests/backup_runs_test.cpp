@@ -118,16 +118,17 @@ TEST(TagsLeftOffer, OnePageDeclinedEndsWithStatusOne)
 	EXPECT_EQ(run.ending.status, 1);
 }
 
-// The offer in Japanese, piped out as Shift-JIS; --yes shows it answered.
+// The offer in Japanese, piped out in the locale's character set; --yes
+// shows it answered.
 TEST(TagsLeftOffer, JapaneseAndTakenByYes)
 {
 	TempFolder folder;
 	folder.Write("left.htm", kLeftPage);
 	PipeRun run = RunWithInput(Launch{{"--yes", "left.htm"}, {{"LANG", "ja_JP.UTF-8"}}, folder.Path().string()}, "");
 	ExpectCleanExit(run);
-	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS") + ">Y\n\n" +
+	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	                          Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
-	                          Encode(kJapaneseTagsLeftOfferUtf8, "SHIFT_JIS") + ">Y\n\n" +
+	                          Encode(kJapaneseTagsLeftOfferUtf8, "UTF-8") + ">Y\n\n" +
 	                          Job("left.htm", "3 tags have been removed."));
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(folder.Read("left.htm"), AllOf(kLeftPage));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "strip/line_ends.h"
 #include "tests/support/pages.h"
 #include "tests/support/tag_removal.h"
 #include "tests/support/temp_folder.h"
@@ -113,6 +114,10 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 			        TagsLeftLine(cleaned) + "\n\n");
 			EXPECT_EQ(ReadWholeFile(stem.string() + ".bak"), original);
 			EXPECT_TRUE(IsTagRemoval(WithoutCrLf(original), WithoutCrLf(cleaned), page.languageTags));
+			// Where the system keeps line ends, nothing but the tags went.
+			if (SystemLineEnds() == kKeepLineEnds) {
+				EXPECT_TRUE(IsTagRemoval(original, cleaned, page.languageTags));
+			}
 			EXPECT_EQ(cleaned.find("<span lang="), std::string::npos);
 		}
 	}

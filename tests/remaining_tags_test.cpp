@@ -175,7 +175,7 @@ TEST_P(TagsLeft, CountedAsThePageNowStandsAndCleanedFromTheOriginal)
 		return;
 	EXPECT_EQ(folder.Read("p.bak"), c.page);
 
-	TagModelRun whole = ModelStripTags(c.page);
+	TagModelRun whole = ModelStripTags(c.page, SystemLineEnds());
 	ASSERT_EQ(whole.result, 0);
 	ASSERT_TRUE(IsOriginalOf((folder / "p.bak").c_str(), path.c_str()));
 	JobOptions again;
@@ -184,7 +184,7 @@ TEST_P(TagsLeft, CountedAsThePageNowStandsAndCleanedFromTheOriginal)
 	again.original = backup.c_str();
 	EXPECT_EQ(CaptureJob(path, again),
 	    "FILE : " + path + "\n" + std::to_string(whole.removed) + " tags have been removed.\n\n\n");
-	EXPECT_EQ(folder.Read("p.htm"), EncodeTextMode(whole.written));
+	EXPECT_EQ(folder.Read("p.htm"), AsWritten(whole, whole.written));
 	EXPECT_EQ(folder.Read("p.bak"), c.page);
 	EXPECT_FALSE(folder.Has("p.tmp"));
 }

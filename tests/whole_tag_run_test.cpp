@@ -102,16 +102,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, Offer,
         OfferCase{"EndOfInputIsN", {"word.htm"}, "yk", "N\n\n", 1, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
-// The offer is in the disclaimer's language; piped out, as Shift-JIS bytes.
+// The pages cleaned again keep the run's rule for line ends.
+TEST(OfferRetry, KeepsTheLineEndRuleOfTheRun)
+{
+	const std::string page = "<span lang=x\n>a</span>\nb\n";
+	for (const auto& [option, cleaned] : {std::pair<std::string, std::string>{"--crlf", "a\r\nb\r\n"},
+	         {"--keep-line-ends", "a\nb\n"}}) {
+		TempFolder folder;
+		folder.Write("p.htm", page);
+		PipeRun run = RunIn(folder, {option, "p.htm"}, "yy");
+		EXPECT_TRUE(ContainsInOrder(run.output, {Job("p.htm", "1 tags have been removed.")})) << option;
+		EXPECT_EQ(folder.Read("p.htm"), cleaned) << option;
+	}
+}
+
+// The offer is in the disclaimer's language and, piped out too, in the
+// locale's character set.
 TEST(OfferLanguage, JapaneseUnderAJapaneseLocale)
 {
 	TempFolder folder;
 	folder.Write("word.htm", kWordPage);
 	PipeRun run = RunIn(folder, {"word.htm"}, "yy", {{"LANG", "ja_JP.UTF-8"}});
-	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS") + ">Y\n\n" +
+	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	              Job("word.htm", std::string("Error -1\n") + kWordReason) +
-	              Encode(kJapaneseWholeTagOfferUtf8, "SHIFT_JIS") + ">Y\n\n" + kWordRetried +
-	              Encode(kJapaneseClosingUtf8, "SHIFT_JIS"));
+	              Encode(kJapaneseWholeTagOfferUtf8, "UTF-8") + ">Y\n\n" + kWordRetried +
+	              Encode(kJapaneseClosingUtf8, "UTF-8"));
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 }
 
@@ -137,6 +152,48 @@ TEST(OfferOnTerminal, AnsweredByKeys)
 	EXPECT_EQ(ending.status, 0);
 	EXPECT_TRUE(ContainsInOrder(run.Output(), {offer + "Y\n\n" + kWordRetried + closing}));
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
+}
+
+// A page met in a walk is retried as the walk reached it: each folder on
+// its way opened in its parent, no link followed. A folder swapped for a
+// link to another user's folder while the offer waits leads nowhere else.
+TEST(OfferAfterAWalk, ThePageIsReachedAgainAsTheWalkReachedIt)
+{
+	const std::string theirBackup = "their only backup";
+	for (bool swap : {false, true}) {
+		SCOPED_TRACE(swap ? "site/sub swapped for a link" : "nothing changed");
+		TempFolder folder;
+		folder.Write("site/good.htm", kPage);
+		folder.Write("site/sub/word.htm", kWordPage);
+		folder.Write("victim/word.htm", kWordPage);
+		folder.Write("victim/word.bak", theirBackup);
+		TerminalRun run(Launch{{"site"}, {{"LANG", "C"}}, folder.Path().string()});
+		ASSERT_TRUE(run.WaitFor("\n\n>"));
+		run.Type("y");
+		const std::string offer = std::string(kEnglishWholeTagOffer) + ">";
+		ASSERT_TRUE(run.WaitFor(offer));
+		if (swap) {
+			fs::rename(folder.Path() / "site/sub", folder.Path() / "site/moved");
+			fs::create_directory_symlink("../victim", folder.Path() / "site/sub");
+		}
+		run.Type("y");
+		ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+		Ending ending = PressKeyToClose(run, " ");
+		EXPECT_TRUE(ending.exited);
+		EXPECT_EQ(ending.status, swap ? 1 : 0);
+		const std::string retried = swap ?
+		    "site/sub is a link to a folder. Not followed.\n\n\n"
+		    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+		    "Not cleaned (open-failed): site/sub/word.htm\n\n\n" :
+		    Job("site/sub/word.htm", "2 tags have been removed.") +
+		        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n";
+		EXPECT_TRUE(ContainsInOrder(run.Output(), {offer + "Y\n\n" + retried + kEnglishClosing}))
+		    << run.Output();
+		EXPECT_EQ(folder.Read("victim/word.htm"), kWordPage);
+		EXPECT_EQ(folder.Read("victim/word.bak"), theirBackup);
+		EXPECT_EQ(folder.Read(swap ? "site/moved/word.htm" : "site/sub/word.htm"),
+		    swap ? kWordPage : kWordCleaned);
+	}
 }
 
 // ---- Runs that ask nothing --------------------------------------------------------
@@ -183,7 +240,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
             kWordCleaned, false},
         QuietCase{"AllWithAPageNoScanCleans", {"-a"}, kCutPage, "yk",
             std::string("Error -1\n") + kCutWholeReason, 1, kCutPage},
-        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned}),
+        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned},
+        // Line ends: kept here unless --crlf, the last of the two options
+        // wins, and the whole-tag scan follows the same rule.
+        QuietCase{"CrLfWritesABareLineFeedAsCrLf", {"--crlf"}, kPage, "yy", "1 tags have been removed.",
+            0, "<p>Hello world</p>\r\n"},
+        QuietCase{"LastLineEndOptionWins", {"--crlf", "--keep-line-ends", "-y"}, "a\r\n<span lang=x>b</span>\n",
+            "", "1 tags have been removed.", 0, "a\r\nb\n", false},
+        QuietCase{"AllKeepsLineEnds", {"-ay"}, "<span\nlang=x>a</span>\r\nb\rc\n", "",
+            "1 tags have been removed.", 0, "a\r\nb\rc\n", false},
+        QuietCase{"AllWithCrLf", {"-ay", "--crlf"}, "<span\nlang=x>a</span>\r\nb\rc\n", "",
+            "1 tags have been removed.", 0, "a\r\nb\rc\r\n", false}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 // --yes answers the offer as it answers the disclaimer: a script gets the

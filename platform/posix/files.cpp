@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/folder_of_names.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ int ToFd(FileHandle file)
 
 // Where the file system cannot rename without replacing, a hard link
 // gives the same guarantee: link fails when the new name exists.
-int LinkThenUnlink(const char* from, const char* to)
+int LinkThenUnlink(const NameInFolder& from, const NameInFolder& to)
 {
-	if (link(from, to) != 0)
+	if (linkat(from.folder, from.name, to.folder, to.name, 0) != 0)
 		return errno;
-	if (unlink(from) != 0) {
+	if (unlinkat(from.folder, from.name, 0) != 0) {
 		int error = errno;
-		unlink(to);
+		unlinkat(to.folder, to.name, 0);
 		return error;
 	}
 	return 0;
@@ -48,13 +49,14 @@ FileId ToFileId(const struct stat& info)
 // while it is written: no one else reads a half copy or writes into it.
 int CreateLocked(const char* path, FileHandle* file)
 {
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
 		return errno;
 	// Between the create and the lock another run may have found the file
 	// unlocked and be deleting it: this run leaves it to that one.
 	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
+		int error = errno == EWOULDBLOCK ? kFileTakenOver : errno;
 		close(fd);
 		return error;
 	}
@@ -68,7 +70,8 @@ int CreateLocked(const char* path, FileHandle* file)
 // deleting the name loses no other file's content.
 int DeleteUnlessHeld(const char* path)
 {
-	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0 && errno == ENOENT)
 		return 0;
 	if (fd < 0 && errno != ELOOP && errno != EACCES)
@@ -79,7 +82,7 @@ int DeleteUnlessHeld(const char* path)
 		return error;
 	}
 	// Held locked while it goes, so that no other run takes it for free.
-	int error = unlink(path) == 0 || errno == ENOENT ? 0 : errno;
+	int error = unlinkat(at.folder, at.name, 0) == 0 || errno == ENOENT ? 0 : errno;
 	if (fd >= 0)
 		close(fd);
 	return error;
@@ -91,8 +94,10 @@ int OpenPage(const char* path, OpenedPage* page)
 {
 	page->file = kNoFile;
 	// O_NONBLOCK: a pipe with no writer would hold the open forever. It
-	// changes nothing for a regular file, the only kind read on.
-	int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	// changes nothing for a regular file, the only kind read on. A page met
+	// in a walk is never read through a link put at its name.
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.inWalk ? O_NOFOLLOW : 0));
 	if (fd < 0)
 		return errno;
 	struct stat info;
@@ -113,18 +118,20 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->owner = info.st_uid;
 	page->group = info.st_gid;
 	page->size = static_cast<std::int64_t>(info.st_size);
+	page->links = static_cast<std::uint32_t>(info.st_nlink);
 	return 0;
 }
 
 int IdentifyName(const char* path, FileId* name, FileId* file)
 {
+	NameInFolder at = LocateName(path);
 	struct stat info;
-	if (lstat(path, &info) != 0)
+	if (fstatat(at.folder, at.name, &info, AT_SYMLINK_NOFOLLOW) != 0)
 		return errno == ENOENT ? kNoSuchFile : errno;
 	*name = *file = ToFileId(info);
 	if (!S_ISLNK(info.st_mode))
 		return 0;
-	if (stat(path, &info) != 0)
+	if (fstatat(at.folder, at.name, &info, 0) != 0)
 		return errno == ENOENT ? kNoSuchFile : errno;
 	*file = ToFileId(info);
 	return 0;
@@ -196,35 +203,40 @@ int CloseFile(FileHandle file)
 
 int RemoveFile(const char* path)
 {
-	if (unlink(path) == 0)
+	NameInFolder at = LocateName(path);
+	if (unlinkat(at.folder, at.name, 0) == 0)
 		return 0;
 	return errno == ENOENT ? kNoSuchFile : errno;
 }
 
 int RenameReplacing(const char* from, const char* to)
 {
-	return rename(from, to) == 0 ? 0 : errno;
+	NameInFolder old = LocateName(from);
+	NameInFolder now = LocateName(to);
+	return renameat(old.folder, old.name, now.folder, now.name) == 0 ? 0 : errno;
 }
 
 int RenameWithoutReplacing(const char* from, const char* to)
 {
+	NameInFolder old = LocateName(from);
+	NameInFolder now = LocateName(to);
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-	if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+	if (renameat2(old.folder, old.name, now.folder, now.name, RENAME_NOREPLACE) == 0)
 		return 0;
 	if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
 		return errno;
 #elif defined(__APPLE__)
-	if (renamex_np(from, to, RENAME_EXCL) == 0)
+	if (renameatx_np(old.folder, old.name, now.folder, now.name, RENAME_EXCL) == 0)
 		return 0;
 	if (errno != ENOTSUP)
 		return errno;
 #endif
-	return LinkThenUnlink(from, to);
+	return LinkThenUnlink(old, now);
 }
 
 const char* DescribeError(int error)
 {
-	return std::strerror(error);
+	return std::strerror(error == kNotAFolder ? ENOTDIR : error);
 }
 
 bool IsPathSeparator(char c)

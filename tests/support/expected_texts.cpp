@@ -4,7 +4,7 @@
 #include <iconv.h>
 
 const char kPage[] = "<p><span lang=\"en-us\">Hello</span> world</p>\n";
-const char kCleaned[] = "<p>Hello world</p>\r\n";
+const char kCleaned[] = "<p>Hello world</p>\n";
 
 std::string Job(const std::string& path, const std::string& report)
 {

@@ -17,7 +17,7 @@ std::string LargePage(std::size_t size)
 
 std::string CleanedBytes(const std::string& page)
 {
-	return EncodeTextMode(ModelStrip(page).written);
+	return ModelStrip(page, SystemLineEnds()).bytes;
 }
 
 std::string TagsLeftLine(const std::string& fileBytes)
