@@ -54,7 +54,7 @@ bool IsJobFailure(JobOutcome outcome);
 
 // What a job leaves for a later step of the run.
 struct JobTrail {
-	char backup[kPathBufferSize] = "";  // the page's original: the backup made or kept
+	char backup[kPathBytesSize] = "";  // the page's original: the backup made or kept
 };
 
 // How a job cleans its page.
