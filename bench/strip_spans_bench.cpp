@@ -45,7 +45,12 @@ using StripFunction = int (*)(BlockReader*, BlockWriter*, std::int64_t*);
 
 int RunSpans(BlockReader* in, BlockWriter* out, std::int64_t* removed)
 {
-	return StripSpans(in, out, removed);
+	return StripSpans(in, out, kBareLfAsCrLf, removed);
+}
+
+int RunTags(BlockReader* in, BlockWriter* out, std::int64_t* removed)
+{
+	return StripTags(in, out, kBareLfAsCrLf, removed);
 }
 
 int StripAll(const std::string& input, MemorySink* sink, int* unended, StripFunction strip)
@@ -214,7 +219,7 @@ void BM_CorpusPages(benchmark::State& state)
 // the line scan.
 void BM_CorpusPagesWholeTags(benchmark::State& state)
 {
-	RunCorpusCase(state, StripTags);
+	RunCorpusCase(state, RunTags);
 }
 
 }  // namespace

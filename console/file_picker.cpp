@@ -34,32 +34,38 @@ const char* SeparatorAfter(const char* folder)
 	return endsInSeparator ? "" : separator;
 }
 
-// Cleans folder/name, or says why not when the two do not fit a path
-// buffer together.
+// Cleans folder/name (every page below it when it is a folder), or says
+// why not when the two do not fit a path buffer together.
 void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 {
-	char composed[kPathBufferSize];
+	char composed[kPathBytesSize];
 	const char* separator = SeparatorAfter(folder);
 	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
-	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed) {
-		CleanAndRecord(composed, tally);
+	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed &&
+	    PathLength(composed) < kPathBufferSize) {
+		CleanPath(composed, tally);
 		return;
 	}
-	Report("%s%s%s: the path is 260 bytes or longer. Skipping.\n", folder, separator, name);
+	std::string path = std::string(folder) + separator + name;
+	char shown[kShownNameSize];
+	Report("%s: the path is %d %s or longer. Skipping.\n", ShownName(path.c_str(), shown, sizeof shown),
+	    static_cast<int>(kPathBufferSize), PathLengthUnit());
 	Report("\n\n");
-	tally->pages.push_back(
-	    PageRecord{std::string(folder) + separator + name, kJobPathTooLong, CurrentPathKind()});
+	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind(), ""});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.
 void ProcessSelection(const char* selection, RunTally* tally)
 {
-	Report("Path: %s\n", selection);
+	char shown[kShownNameSize];
+	Report("Path: %s\n", ShownName(selection, shown, sizeof shown));
 	std::size_t length = std::strlen(selection);
 	if (length >= kSelectionSize - 2)
 		return;
+	// A folder typed into the console form is walked, as one named on the
+	// command line is.
 	if (selection[length + 1] == '\0') {
-		CleanAndRecord(selection, tally);
+		CleanPath(selection, tally);
 		return;
 	}
 	std::size_t i = length + 1;
@@ -67,6 +73,17 @@ void ProcessSelection(const char* selection, RunTally* tally)
 		ProcessChosenName(selection, selection + i, tally);
 		i += std::strlen(selection + i) + 1;
 	}
+}
+
+// The dialog opens in the saved folder, which is made current again after
+// it, whatever the dialog did; both are paths of the saved kind.
+bool ShowDialogFrom(const FileDialogRequest& request, const char* saved, PathKind savedKind)
+{
+	PathKindScope pathKind(savedKind);
+	bool chosen = ShowOpenFileDialog(request);
+	if (saved != nullptr)
+		SetCurrentFolder(saved);
+	return chosen;
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ void PickAndProcessFiles(RunTally* tally)
 	}
 	selection[0] = '\0';
 	// As UTF-8 a folder's name can take three bytes a character.
-	char saved[3 * kPathBufferSize];
+	char saved[kPathBytesSize];
 	PathKind savedKind = kCodePagePath;
 	bool haveSaved = GetCurrentFolder(saved, sizeof saved, &savedKind);
 
@@ -94,17 +111,23 @@ void PickAndProcessFiles(RunTally* tally)
 	request.selectionSize = kSelectionSize;
 	PathKind kind = kCodePagePath;
 	request.kind = &kind;
-	UsePathKind(savedKind);
-	bool chosen = ShowOpenFileDialog(request);
-	if (haveSaved)
-		SetCurrentFolder(saved);
-	UsePathKind(kCodePagePath);
+	bool failed = false;
+	request.failed = &failed;
+	bool tooLarge = false;
+	request.tooLarge = &tooLarge;
+	bool chosen = ShowDialogFrom(request, haveSaved ? saved : nullptr, savedKind);
+	tally->nothingChosen = failed;
+	if (tooLarge) {
+		Report("The files chosen do not fit in the dialog's list of 65,536 characters: no"
+		    " page was cleaned. Choose fewer at a time, or name their folder.\n");
+		Report("\n\n");
+		tally->selectionTooLarge = true;
+	}
 	if (chosen) {
 		// Names are read only up to the buffer's end, whatever the dialog left.
 		selection[kSelectionSize - 1] = '\0';
-		UsePathKind(kind);
+		PathKindScope pathKind(kind);
 		ProcessSelection(selection, tally);
-		UsePathKind(kCodePagePath);
 	}
 	std::free(selection);
 }

@@ -1,8 +1,10 @@
 // The program's entry: the options, then the disclaimer, a job for each
 // path named on the command line (or chosen in the dialog when none is),
-// the summary and the closing prompt.
+// the summary and the closing prompt; or, for --check and --diff, what
+// each job would do, and a total.
 #include "console/console.h"
 #include "console/options.h"
+#include "console/preview.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
 #include "filejob/report.h"
@@ -46,31 +48,60 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 	return kCodePagePath;
 }
 
-// A page the line scan stopped at is often one the whole-tag scan cleans:
-// offered once, after the last report, to a person at the keyboard.
-void OfferWholeTagScan(RunTally* tally)
+// A page the line scan stopped at, or left language tags in, is often one
+// the whole-tag scan cleans: offered once, after the last report; --yes
+// takes the offer as it answers the disclaimer.
+void OfferWholeTagScan(RunTally* tally, bool answeredYes)
 {
-	if (HasUnendedTag(*tally) && AskWholeTagScan())
+	bool unended = HasOutcome(*tally, kJobTagUnended);
+	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
+	if ((unended || tagsLeft) && AskWholeTagScan(unended, tagsLeft, answeredYes))
 		RetryWithWholeTags(tally);
+}
+
+void HandlePaths(const RunOptions& options, const ProgramArguments& arguments, RunTally* tally)
+{
+	if (options.paths.empty())
+		PickAndProcessFiles(tally);
+	for (const char* path : options.paths) {
+		PathKindScope pathKind(KindOfArgument(arguments, path));
+		CleanPath(path, tally);
+	}
+}
+
+// Nothing is changed, so nothing is asked and no key is waited for.
+int PreviewPages(const RunOptions& options, const ProgramArguments& arguments)
+{
+	PreviewRun preview;
+	preview.wholeTags = options.all;
+	preview.diff = options.diff;
+	preview.lineEnds = options.lineEnds;
+	RunTally tally;
+	tally.preview = &preview;
+	HandlePaths(options, arguments, &tally);
+	PrintPreviewTotal(tally);
+	return PreviewExitStatus(tally);
 }
 
 int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
-	Answer answer = AskAgreement(options.yes);
+	// No one may be there to answer a dialog: a script whose search found
+	// nothing must end, not wait.
+	if (options.yes && options.paths.empty()) {
+		Report("No page was named, and --yes opens no file dialog: nothing was done.\n");
+		return kExitAllCleaned;
+	}
+	// A quiet script's run has nobody to show the disclaimer to.
+	Answer answer = options.yes && options.quiet ? kAnsweredYes : AskAgreement(options.yes);
 	if (answer != kAnsweredYes)
 		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
 	RunTally tally;
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
-	if (options.paths.empty())
-		PickAndProcessFiles(&tally);
-	for (const char* path : options.paths) {
-		UsePathKind(KindOfArgument(arguments, path));
-		CleanPath(path, &tally);
-		UsePathKind(kCodePagePath);
-	}
-	if (!options.yes && !options.all)
-		OfferWholeTagScan(&tally);
+	tally.options.lineEnds = options.lineEnds;
+	HandlePaths(options, arguments, &tally);
+	if (!options.all)
+		OfferWholeTagScan(&tally, options.yes);
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();
@@ -94,11 +125,17 @@ int RunProgram(int argc, char** argv)
 		PrintVersion();
 		return kExitAllCleaned;
 	}
-	// Held from the disclaimer to the closing key: a key typed while the
-	// pages are cleaned shows nowhere in the report.
-	BeginKeyWait();
-	int status = CleanPages(options, arguments);
-	EndKeyWait();
+	SetQuietReports(options.quiet);
+	int status = kExitAllCleaned;
+	if (options.check || options.diff) {
+		status = PreviewPages(options, arguments);
+	} else {
+		// Held from the disclaimer to the closing key: a key typed while the
+		// pages are cleaned shows nowhere in the report.
+		BeginKeyWait();
+		status = CleanPages(options, arguments);
+		EndKeyWait();
+	}
 	// A report that could not be written is a run the user cannot check.
 	if (status == kExitAllCleaned && ConsoleOutputFailed())
 		status = kExitNotCleaned;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filejob/report.h"
+#include "strip/byte_text.h"
 
 namespace {
 
@@ -17,13 +18,44 @@ const OptionSpec kOptions[] = {
 	{'h', "help", &RunOptions::help, "show this help and end"},
 	{'V', "version", &RunOptions::version, "show the version and end"},
 	{'y', "yes", &RunOptions::yes,
-	    "answer Y to the disclaimer and end without waiting for a key\n"
-	    "                 (for scripts, find -exec, xargs, make)"},
+	    "answer Y to the disclaimer and to the offer of the whole-tag\n"
+	    "                 scan, and end without waiting for a key (for scripts)"},
 	{'a', "all", &RunOptions::all,
 	    "clean every page with the whole-tag scan (see Scans), for\n"
 	    "                 pages whose tags go on over line ends, as Word's do"},
+	{'c', "check", &RunOptions::check,
+	    "change nothing: list each page a run with --yes would change,\n"
+	    "                 with its count of language tags, and a total (see Checks)"},
+	{'\0', "diff", &RunOptions::diff,
+	    "as --check, with a unified diff of each such page (patch -p0)"},
+	{'q', "quiet", &RunOptions::quiet,
+	    "print only what went wrong and the summary; with --yes not\n"
+	    "                 even the disclaimer"},
 };
 
+// Options with no letter that choose how line ends are written.
+struct LineEndOption {
+	const char* name;
+	LineEnds lineEnds;
+};
+
+const LineEndOption kLineEndOptions[] = {
+	{"crlf", kBareLfAsCrLf},
+	{"keep-line-ends", kKeepLineEnds},
+};
+
+bool TakeLineEndOption(const char* name, RunOptions* options)
+{
+	for (const LineEndOption& option : kLineEndOptions) {
+		if (std::strcmp(option.name, name) == 0) {
+			options->lineEnds = option.lineEnds;
+			return true;
+		}
+	}
+	return false;
+}
+
+// An option without a letter has '\0', which no argument's letter is.
 const OptionSpec* FindLetter(char letter)
 {
 	for (const OptionSpec& option : kOptions) {
@@ -62,16 +94,43 @@ bool TakeLetters(const char* argument, RunOptions* options)
 	return true;
 }
 
+#if defined(_WIN32)
+// The same text but for the case of its letters.
+bool IsSameFolded(const char* text, const char* name)
+{
+	return std::strlen(text) == std::strlen(name) && MatchTagPrefix(text, name);
+}
+
+// Windows spells an option with a slash, in any case: /y, /A, /yes, /All,
+// and /? for the help. Only these are options: any other text that begins
+// with a slash is a path of the current drive ("/site/index.htm").
+const OptionSpec* FindWindowsOption(const char* argument)
+{
+	if (argument[0] != '/' || argument[1] == '\0')
+		return nullptr;
+	if (std::strcmp(argument, "/?") == 0)
+		return FindLetter('h');
+	for (const OptionSpec& option : kOptions) {
+		const char letter[2] = {option.letter, '\0'};
+		if (IsSameFolded(argument + 1, letter) || IsSameFolded(argument + 1, option.name))
+			return &option;
+	}
+	return nullptr;
+}
+#endif
+
 bool TakeOption(const char* argument, RunOptions* options)
 {
 #if defined(_WIN32)
-	if (std::strcmp(argument, "/?") == 0) {
-		options->help = true;
+	if (const OptionSpec* option = FindWindowsOption(argument)) {
+		options->*option->flag = true;
 		return true;
 	}
 #endif
 	if (argument[1] != '-')
 		return TakeLetters(argument, options);
+	if (TakeLineEndOption(argument + 2, options))
+		return true;
 	const OptionSpec* option = FindName(argument + 2);
 	if (option == nullptr)
 		return RejectOption(argument);
@@ -82,7 +141,7 @@ bool TakeOption(const char* argument, RunOptions* options)
 bool IsOption(const char* argument)
 {
 #if defined(_WIN32)
-	if (std::strcmp(argument, "/?") == 0)
+	if (FindWindowsOption(argument) != nullptr)
 		return true;
 #endif
 	return argument[0] == '-' && argument[1] != '\0';
@@ -118,18 +177,33 @@ void PrintHelp()
 	       "First the disclaimer asks for Y or N; at the end a key closes the window.\n"
 	       "\n"
 	       "Options:\n");
-	for (const OptionSpec& option : kOptions)
-		Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
+	for (const OptionSpec& option : kOptions) {
+		if (option.letter == '\0')
+			Report("      --%-8s %s\n", option.name, option.help);
+		else
+			Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
+	}
 #if defined(_WIN32)
-	Report("  /?             show this help and end\n");
+	Report("  /?             show this help and end\n"
+	       "  /y, /a, /V     the same as -y, -a, -V, in any case (also /yes, /all,\n"
+	       "                 /help, /version); any other name that begins with / is a\n"
+	       "                 path\n");
 #endif
+	Report("      --crlf     write each line feed that has no carriage return before it\n"
+	       "                 as CR LF, as Windows' text mode does%s\n"
+	       "      --keep-line-ends\n"
+	       "                 write every line end as it is in the page%s\n",
+	    SystemLineEnds() == kBareLfAsCrLf ? " (the default here)" : "",
+	    SystemLineEnds() == kKeepLineEnds ? " (the default here)" : "");
 	Report("  --             end the options; a file named -name is also reached as ./-name\n"
 	       "\n"
 	       "Scans: the line scan (the default) removes the tags that begin with exactly\n"
 	       "\"<span lang=\" and end on their line. A page whose tag goes on in the next\n"
 	       "line (editors such as Word wrap long tags) ends in \"Error -1\" and is left\n"
-	       "as it was; after such a run the program offers to clean those pages with\n"
-	       "the whole-tag scan (Y or N). --all uses the whole-tag scan for every page:\n"
+	       "as it was; a page that still holds language tags of other forms gets a\n"
+	       "line that counts them. After such a run the program offers to clean those\n"
+	       "pages with the whole-tag scan (Y or N), a page cleaned in the run from its\n"
+	       "backup. --all uses the whole-tag scan for every page:\n"
 	       "each tag is read whole, over line ends, and any <span> with a lang attribute\n"
 	       "is a language span; a '>' in a quoted value ends no tag; comments, <!...>\n"
 	       "declarations and what script and style hold are left as they are; <spanner>\n"
@@ -138,13 +212,24 @@ void PrintHelp()
 	       "\n"
 	       "Files: for a page NAME.html (or NAME.htm), NAME.tmp beside it is the cleaned\n"
 	       "copy while it is written; once tags are removed it takes the page's place and\n"
-	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, but one\n"
-	       "made for another page in the same run is kept: then NAME.html.bak is used.\n"
+	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, unless\n"
+	       "it holds the page's original (cleaned again, it gives the page as it is):\n"
+	       "then it is kept. One made for another page in the same run, or that holds\n"
+	       "the original of its .htm/.html namesake, is kept too: NAME.html.bak is used.\n"
+	       "\n"
+	       "Checks: --check and --diff read each page a run would, with the scans a run\n"
+	       "with --yes would use, and write nothing: no NAME.tmp, no NAME.bak, no page\n"
+	       "touched. They ask nothing and do not wait. For a site's build script:\n"
+	       "  quellmark --check site/ || exit 1\n"
+	       "  quellmark --diff site/ | less\n"
+	       "  quellmark --diff site/ > clean.patch   (then patch -p0 < clean.patch)\n"
 	       "\n"
 	       "Exit status:\n"
-	       "  0  every page was cleaned or had no language tag, or the answer was N\n"
+	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
+	       "     or the answer was N; with --check or --diff: no page would change\n"
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
-	       "     ended before Y or N\n"
+	       "     ended before Y or N; with --check or --diff: a page would change,\n"
+	       "     or could not be read or cleaned\n"
 	       "  2  an unknown option\n");
 }
 

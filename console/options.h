@@ -5,11 +5,17 @@
 
 #include <vector>
 
+#include "strip/line_ends.h"
+
 struct RunOptions {
 	bool help = false;     // -h, --help (and /? on Windows)
 	bool version = false;  // -V, --version
 	bool yes = false;      // -y, --yes: the disclaimer answered, no closing wait
 	bool all = false;      // -a, --all: every page with the whole-tag scan
+	LineEnds lineEnds = SystemLineEnds();  // --crlf, --keep-line-ends: the last one given
+	bool check = false;    // -c, --check: say what a run would change, change nothing
+	bool diff = false;     // --diff: --check with the diff of each page
+	bool quiet = false;    // -q, --quiet: print only what went wrong and the summary
 	std::vector<const char*> paths;
 };
 

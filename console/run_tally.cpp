@@ -1,5 +1,6 @@
 #include "console/run_tally.h"
 
+#include "filejob/backup_origin.h"
 #include "filejob/folder_walk.h"
 #include "platform/platform.h"
 
@@ -16,58 +17,101 @@ void RecordUnreadableFolder(void* context, const char* folder)
 	    FolderRecord{folder, CurrentPathKind()});
 }
 
-void RecordOutcome(const char* path, JobOutcome outcome, RunTally* tally)
+void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, RunTally* tally)
 {
 	if (outcome != kJobNotHtml)
-		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind()});
+		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
+		    tally->walking != nullptr ? tally->walking : "", trail.backup});
+}
+
+// The file job, or in a preview what it would do.
+JobOutcome RunJob(const char* path, const OpenedPage* opened, RunTally* tally, JobTrail* trail)
+{
+	if (tally->preview != nullptr)
+		return PreviewHtmlFile(path, opened, tally->preview);
+	JobOptions options = tally->options;
+	options.trail = trail;
+	if (opened != nullptr)
+		return ProcessOpenedHtmlFile(path, *opened, options);
+	return ProcessHtmlFile(path, options);
 }
 
 }  // namespace
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
-	JobOutcome outcome = ProcessHtmlFile(path, tally->options);
-	RecordOutcome(path, outcome, tally);
+	JobTrail trail;
+	JobOutcome outcome = RunJob(path, nullptr, tally, &trail);
+	RecordOutcome(path, outcome, trail, tally);
 	return outcome;
 }
 
 // A page name that opens as a regular file names a page: the open tells
-// what a look at the path would, one call sooner. Any other path, and a
-// page that does not open, is looked at first as before, so a folder
-// named like a page is walked and a failure is reported by the job.
-void CleanPath(const char* path, RunTally* tally)
+// what a look at the path would, one call sooner. Any other path is
+// walked when it is a folder, so a folder named like a page is walked; the
+// rest, and a page that does not open, is reported by the job.
+void CleanPath(const char* named, RunTally* tally)
 {
+	std::string resolved;
+	PathKind kind = kCodePagePath;
+	ResolveNamedPath(named, &resolved, &kind);
+	PathKindScope pathKind(kind);
+	const char* path = resolved.c_str();
 	OpenedPage page;
 	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
-		RecordOutcome(path, ProcessOpenedHtmlFile(path, page, tally->options), tally);
-		return;
-	}
-	if (KindOfPath(path) != kPathFolder) {
-		CleanAndRecord(path, tally);
+		JobTrail trail;
+		RecordOutcome(path, RunJob(path, &page, tally, &trail), trail, tally);
 		return;
 	}
 	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
-	WalkFolder(path, visitor);
+	tally->walking = path;
+	std::int64_t walked = WalkFolder(path, visitor);
+	tally->walking = nullptr;
+	if (walked == kNotWalked)
+		CleanAndRecord(path, tally);
+	if (walked == kNotOpened)
+		tally->unopenedPaths.push_back(FolderRecord{path, CurrentPathKind()});
 }
 
-bool HasUnendedTag(const RunTally& tally)
+bool HasOutcome(const RunTally& tally, JobOutcome outcome)
 {
 	for (const PageRecord& page : tally.pages) {
-		if (page.outcome == kJobTagUnended)
+		if (page.outcome == outcome)
 			return true;
 	}
 	return false;
 }
 
+struct Retry {
+	PageRecord* page;
+	JobOptions options;
+};
+
+void RetryPage(void* context, const char* path)
+{
+	Retry* retry = static_cast<Retry*>(context);
+	retry->page->outcome = ProcessHtmlFile(path, retry->options);
+}
+
+// A page met in a walk is reached again as the walk reached it, so that a
+// folder on its way swapped for a link meanwhile leads nowhere else.
 void RetryWithWholeTags(RunTally* tally)
 {
-	JobOptions options;
-	options.wholeTags = true;
+	Retry retry = {nullptr, tally->options};
+	retry.options.wholeTags = true;
+	retry.options.suggestAll = false;
 	for (PageRecord& page : tally->pages) {
-		if (page.outcome != kJobTagUnended)
+		if (page.outcome != kJobTagUnended && page.outcome != kJobTagsLeft)
 			continue;
-		UsePathKind(page.kind);
-		page.outcome = ProcessHtmlFile(page.path.c_str(), options);
-		UsePathKind(kCodePagePath);
+		retry.page = &page;
+		PathKindScope pathKind(page.kind);
+		// Only a backup that cleaned gives the page as it now stands stands
+		// for its original.
+		bool fromBackup = !page.backup.empty() && IsOriginalOf(page.backup.c_str(), page.path.c_str());
+		retry.options.original = fromBackup ? page.backup.c_str() : nullptr;
+		if (page.walkedFrom.empty())
+			RetryPage(&retry, page.path.c_str());
+		else if (RevisitPage(page.walkedFrom.c_str(), page.path.c_str(), RetryPage, &retry) != 0)
+			page.outcome = kJobOpenFailed;
 	}
 }

@@ -22,6 +22,7 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobBusy, "busy"},
 	{kJobSpecialFile, "not-a-file"},
 	{kJobSameFile, "same-file"},
+	{kJobTagsLeft, "tags-left"},
 };
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)
@@ -58,22 +59,25 @@ void PrintSummary(const RunTally& tally)
 	for (const PageRecord& page : tally.pages) {
 		if (!IsJobFailure(page.outcome))
 			continue;
-		UsePathKind(page.kind);
+		PathKindScope pathKind(page.kind);
 		Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome),
-		    ShownName(page.path.c_str(), shown, sizeof shown));
-		UsePathKind(kCodePagePath);
+		    ShownName(page.path.c_str(), shown, sizeof shown, kEscapeAlways));
 	}
 	for (const FolderRecord& folder : tally.unreadableFolders) {
-		UsePathKind(folder.kind);
-		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown));
-		UsePathKind(kCodePagePath);
+		PathKindScope pathKind(folder.kind);
+		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown, kEscapeAlways));
+	}
+	for (const FolderRecord& path : tally.unopenedPaths) {
+		PathKindScope pathKind(path.kind);
+		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown, kEscapeAlways));
 	}
 	Report("\n\n");
 }
 
 int ExitStatusOf(const RunTally& tally)
 {
-	if (!tally.unreadableFolders.empty())
+	if (!tally.unreadableFolders.empty() || !tally.unopenedPaths.empty() || tally.nothingChosen ||
+	    tally.selectionTooLarge)
 		return kExitNotCleaned;
 	for (const PageRecord& page : tally.pages) {
 		if (IsJobFailure(page.outcome))

@@ -62,10 +62,10 @@ struct Folder {
 	std::string utf8Prefix;
 };
 
-// The path of an entry, its kind put in use: a name of another kind than
-// its folder's takes the folder along into UTF-8, so that one path is one
-// kind. False, said so, when the folder's path does not convert.
-bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
+// The path of an entry, of the entry's name kind: a name of another kind
+// than its folder's takes the folder along into UTF-8, so that one path is
+// one kind. False, said so, when the folder's path does not convert.
+bool PathOf(Folder* folder, const Entry& entry, std::string* path)
 {
 	if (entry.nameKind == folder->kind) {
 		*path = folder->prefix + entry.name;
@@ -75,8 +75,9 @@ bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
 		std::size_t length = PathAsUtf8(folder->prefix.c_str(), nullptr, 0);
 		std::string utf8(length + 1, '\0');
 		if (length == 0 || PathAsUtf8(folder->prefix.c_str(), &utf8[0], utf8.size()) != length) {
+			char shown[kShownNameSize];
 			Report("A name in the folder %s could not be joined to the folder's path. It is"
-			    " passed over.\n", folder->prefix.c_str());
+			    " passed over.\n", ShownName(folder->prefix.c_str(), shown, sizeof shown));
 			Report("\n\n");
 			return false;
 		}
@@ -84,47 +85,142 @@ bool UsePathOf(Folder* folder, const Entry& entry, std::string* path)
 		folder->utf8Prefix = utf8;
 	}
 	*path = folder->utf8Prefix + entry.name;
-	UsePathKind(entry.nameKind);
 	return true;
 }
 
-std::int64_t WalkBelow(const std::string& prefix, PathKind kind, const WalkVisitor& visitor)
+const char* Shown(const std::string& path, char* buffer)
 {
-	Folder folder = {prefix, kind, std::string()};
-	Entries entries;
-	int error = ListFolder(prefix.c_str(), CollectEntry, &entries);
-	if (error != 0) {
-		Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", prefix.c_str(),
-		    DescribeError(error));
-		Report("\n\n");
-		visitor.unreadableFolder(visitor.context, prefix.c_str());
+	return ShownName(path.c_str(), buffer, kShownNameSize);
+}
+
+void ReportLink(const std::string& path, const char* what)
+{
+	char shown[kShownNameSize];
+	ReportRoutine("%s is a link to a %s. Not followed.\n", Shown(path, shown), what);
+	ReportRoutine("\n\n");
+}
+
+void ReportUnreadFolder(const std::string& prefix, int error)
+{
+	char shown[kShownNameSize];
+	Report("Could not read the folder %s (%s). Its pages are not cleaned.\n", Shown(prefix, shown),
+	    DescribeError(error));
+	Report("\n\n");
+}
+
+void ReportHidden(const std::string& path)
+{
+	char shown[kShownNameSize];
+	ReportRoutine("%s is a hidden folder. Passed over.\n", Shown(path, shown));
+	ReportRoutine("\n\n");
+}
+
+// A folder that could not be listed: said so, and the visitor told. One
+// that has become a link since its parent was listed is not followed.
+void ReportUnlisted(const std::string& prefix, int error, const WalkVisitor& visitor)
+{
+	if (error == kFolderIsLink) {
+		ReportLink(prefix.substr(0, prefix.size() - 1), "folder");
+		return;
 	}
-	std::sort(entries.begin(), entries.end(), NameBefore);
+	ReportUnreadFolder(prefix, error);
+	visitor.unreadableFolder(visitor.context, prefix.c_str());
+}
+
+void ReportUnopened(const char* folder, int error)
+{
+	char shown[kShownNameSize];
+	Report("Could not open %s (%s).\n", ShownName(folder, shown, sizeof shown),
+	    DescribeError(error));
+	Report("\n\n");
+}
+
+// The pages of one opened folder, each found and changed in that folder
+// (see UseFolderOfNames). A link at a page's name is named, not followed.
+std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& entries,
+    const WalkVisitor& visitor)
+{
 	std::int64_t pages = 0;
 	std::string path;
 	for (const Entry& entry : entries) {
-		if (entry.kind != kPathFile || !IsHtmlName(entry.name.c_str()))
+		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !IsHtmlName(entry.name.c_str()))
 			continue;
-		if (UsePathOf(&folder, entry, &path)) {
-			visitor.page(visitor.context, path.c_str());
-			++pages;
+		if (!PathOf(folder, entry, &path))
+			continue;
+		PathKindScope pathKind(entry.nameKind);
+		if (entry.kind == kPathFileLink) {
+			ReportLink(path, "file");
+			continue;
 		}
-		UsePathKind(kind);
+		UseFolderOfNames(handle, folder->prefix.c_str());
+		visitor.page(visitor.context, path.c_str());
+		UseFolderOfNames(kNoFolder, nullptr);
+		++pages;
 	}
+	return pages;
+}
+
+std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind kind,
+    const WalkVisitor& visitor);
+
+// A subfolder is opened in its parent without following a link, so that
+// one swapped for a link after the listing is not entered either.
+std::int64_t WalkSubfolder(FolderHandle parent, const Entry& entry, const std::string& path,
+    const WalkVisitor& visitor)
+{
+	std::string prefix = path + PathSeparator();
+	FolderHandle handle;
+	int error = OpenFolder(parent, entry.name.c_str(), prefix.c_str(), &handle);
+	if (error == kFolderIsLink) {
+		ReportLink(path, "folder");
+		return 0;
+	}
+	if (error != 0) {
+		ReportUnreadFolder(prefix, error);
+		visitor.unreadableFolder(visitor.context, prefix.c_str());
+		return 0;
+	}
+	std::int64_t pages = WalkOpened(handle, prefix, entry.nameKind, visitor);
+	CloseFolder(handle);
+	return pages;
+}
+
+std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind kind,
+    const WalkVisitor& visitor)
+{
+	Folder folder = {prefix, kind, std::string()};
+	Entries entries;
+	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &entries);
+	if (error != 0 && entries.empty())
+		ReportUnlisted(prefix, error, visitor);
+	std::sort(entries.begin(), entries.end(), NameBefore);
+	std::int64_t pages = CleanPagesOf(handle, &folder, entries, visitor);
+	if (error != 0 && !entries.empty()) {
+		// What was listed before the failure has been cleaned; the rest of
+		// the folder was never seen.
+		char shown[kShownNameSize];
+		Report("Could not read the folder %s to its end (%s). %lld of its pages were handled;"
+		       " the rest were not.\n", Shown(prefix, shown), DescribeError(error),
+		    static_cast<long long>(pages));
+		Report("\n\n");
+		visitor.unreadableFolder(visitor.context, prefix.c_str());
+	}
+	std::string path;
 	for (const Entry& entry : entries) {
 		if (IsSkippedFolderName(entry.name.c_str()))
 			continue;
-		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink)
+		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink &&
+		    entry.kind != kPathHiddenFolder)
 			continue;
-		if (!UsePathOf(&folder, entry, &path))
+		if (!PathOf(&folder, entry, &path))
 			continue;
-		if (entry.kind == kPathFolder) {
-			pages += WalkBelow(path + PathSeparator(), entry.nameKind, visitor);
-		} else {
-			Report("%s is a link to a folder. Not followed.\n", path.c_str());
-			Report("\n\n");
-		}
-		UsePathKind(kind);
+		PathKindScope pathKind(entry.nameKind);
+		if (entry.kind == kPathFolder)
+			pages += WalkSubfolder(handle, entry, path, visitor);
+		else if (entry.kind == kPathFolderLink)
+			ReportLink(path, "folder");
+		else
+			ReportHidden(path);
 	}
 	return pages;
 }
@@ -138,12 +234,67 @@ bool IsSkippedFolderName(const char* name)
 
 std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 {
-	PathKind kind = CurrentPathKind();
-	std::int64_t pages = WalkBelow(WithSeparator(folder), kind, visitor);
-	UsePathKind(kind);
+	FolderHandle handle;
+	std::string prefix = WithSeparator(folder);
+	int error = OpenFolder(kNoFolder, nullptr, folder, &handle);
+	// A page's name that does not open is the file job's to report.
+	if (error == kNotAFolder || (error != 0 && IsHtmlName(folder)))
+		return kNotWalked;
+	if (error != 0) {
+		ReportUnopened(folder, error);
+		return kNotOpened;
+	}
+	BeginFolderWalk(prefix.c_str());
+	std::int64_t pages = WalkOpened(handle, prefix, CurrentPathKind(), visitor);
+	EndFolderWalk();
+	CloseFolder(handle);
 	if (pages == 0) {
-		Report("No .htm or .html page in the folder %s or below it.\n", folder);
+		char shown[kShownNameSize];
+		Report("No .htm or .html page in the folder %s or below it.\n",
+		    ShownName(folder, shown, sizeof shown));
 		Report("\n\n");
 	}
 	return pages;
+}
+
+int RevisitPage(const char* folder, const char* path, void (*visit)(void* context, const char* path),
+    void* context)
+{
+	std::string prefix = WithSeparator(folder);
+	std::string page = path;
+	// A page of another kind than its folder's is found by its path alone,
+	// as the platforms of such paths do.
+	if (page.compare(0, prefix.size(), prefix) != 0) {
+		visit(context, path);
+		return 0;
+	}
+	FolderHandle handle;
+	int error = OpenFolder(kNoFolder, nullptr, folder, &handle);
+	if (error != 0) {
+		ReportUnopened(folder, error);
+		return error;
+	}
+	std::size_t at = prefix.size();
+	for (std::size_t i = at; i < page.size(); i += IsLeadByte(page[i]) ? 2 : 1) {
+		if (!IsPathSeparator(page[i]))
+			continue;
+		FolderHandle next;
+		std::string sub = page.substr(0, i + 1);
+		error = OpenFolder(handle, page.substr(at, i - at).c_str(), sub.c_str(), &next);
+		CloseFolder(handle);
+		if (error == kFolderIsLink)
+			ReportLink(page.substr(0, i), "folder");
+		else if (error != 0)
+			ReportUnreadFolder(sub, error);
+		if (error != 0)
+			return error;
+		handle = next;
+		prefix = sub;
+		at = i + 1;
+	}
+	UseFolderOfNames(handle, prefix.c_str());
+	visit(context, path);
+	UseFolderOfNames(kNoFolder, nullptr);
+	CloseFolder(handle);
+	return 0;
 }

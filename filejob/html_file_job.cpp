@@ -5,9 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "filejob/backup_choice.h"
 #include "filejob/kept_copies.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
+#include "filejob/tags_left.h"
 #include "platform/platform.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
@@ -17,12 +19,12 @@
 namespace {
 
 // Names as the reports show them: room for every byte escaped.
-constexpr std::size_t kShownSize = kPathBufferSize * 4 + 4;
+constexpr std::size_t kShownSize = kPathBytesSize * 4 + 4;
 
 struct JobNames {
-	char path[kPathBufferSize];
-	char temporary[kPathBufferSize];
-	char backup[kPathBufferSize];
+	char path[kPathBytesSize];
+	char temporary[kPathBytesSize];
+	char backup[kPathBytesSize];
 	// The three as reports show them: the names or escaped copies in shown.
 	const char* shownPath;
 	const char* shownTemporary;
@@ -31,23 +33,31 @@ struct JobNames {
 };
 
 // The files a job holds open: the page from its open to the end, the
-// temporary file (and so its lock) from its creation to the last rename.
+// temporary file (and so its lock) from its creation to the last rename,
+// and the page's original when the scan reads that instead.
 struct JobFiles {
 	OpenedPage page;
 	FileHandle temporary;
 	FileId temporaryId;
 	TemporaryLeftover leftover;  // what stood at the temporary name
+	OpenedPage original;
 };
+
+bool FitsPathLimit(const char* path)
+{
+	return PathLength(path) < kPathBufferSize;
+}
 
 bool DeriveNames(const char* path, JobNames* names)
 {
-	if (std::strlen(path) >= kPathBufferSize)
+	if (std::strlen(path) >= kPathBytesSize || !FitsPathLimit(path))
 		return false;
 	std::strcpy(names->path, path);
 	std::strcpy(names->temporary, path);
 	std::strcpy(names->backup, path);
-	if (!MakeSiblingName(names->temporary, kPathBufferSize, ".tmp") ||
-	    !MakeSiblingName(names->backup, kPathBufferSize, ".bak"))
+	if (!MakeSiblingName(names->temporary, kPathBytesSize, ".tmp") ||
+	    !MakeSiblingName(names->backup, kPathBytesSize, ".bak") ||
+	    !FitsPathLimit(names->temporary) || !FitsPathLimit(names->backup))
 		return false;
 	names->shownPath = ShownName(names->path, names->shown[0], kShownSize);
 	names->shownTemporary = ShownName(names->temporary, names->shown[1], kShownSize);
@@ -62,32 +72,10 @@ const char* Shown(const char* name, char* buffer)
 
 // ---- Putting the cleaned copy in the page's place ------------------------
 
-void DropTemporary(const JobNames& names)
-{
-	ForgetLiveTemporary();
-	int error = RemoveFile(names.temporary);
-	if (error != 0 && error != kNoSuchFile)
-		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
-}
-
 void ReportKept(const char* what, const char* name, int error, const JobNames& names)
 {
 	Report("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n", what, name,
 	    DescribeError(error), names.shownTemporary);
-}
-
-// The backup name for this page: its own, unless a backup made in this
-// run stands there; then the page's name with ".bak" added.
-const char* ChooseBackup(const JobNames& names, char* other)
-{
-	if (!IsBackupOfThisRun(names.backup))
-		return names.backup;
-	std::size_t length = std::strlen(names.path);
-	if (length + 4 >= kPathBufferSize)
-		return nullptr;
-	std::memcpy(other, names.path, length);
-	std::memcpy(other + length, ".bak", 5);
-	return IsBackupOfThisRun(other) ? nullptr : other;
 }
 
 // True when the names still are the files this job read and wrote: a page
@@ -109,6 +97,14 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 		return false;
 	}
 	return true;
+}
+
+void DropTemporary(const JobNames& names)
+{
+	ForgetLiveTemporary();
+	int error = RemoveFile(names.temporary);
+	if (error != 0 && error != kNoSuchFile)
+		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
 }
 
 // True when the file at name is still the page as it was opened: the same
@@ -192,13 +188,55 @@ bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char
 	return false;
 }
 
-// Puts the cleaned copy in the file's place, keeping the previous content
-// as the backup. Whatever fails, the previous content stays under the
-// file's name or a backup name, and the report says where. The ending
-// signals wait until both steps are done.
-bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, bool canSwap)
+void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 {
-	char other[kPathBufferSize];
+	if (choice.sibling != nullptr) {
+		char shown[kShownSize];
+		Report("%s holds %s as it was before an earlier cleaning, and no other backup name is"
+		       " free. The file is unchanged; the cleaned copy is %s\n",
+		    names.shownBackup, Shown(choice.sibling, shown), names.shownTemporary);
+		return;
+	}
+	Report("%s holds the backup of another page made in this run, and no other backup"
+	       " name is free. The file is unchanged; the cleaned copy is %s\n",
+	    names.shownBackup, names.shownTemporary);
+}
+
+// The backup at name is the page's original, which cleaned again gives
+// what the page holds now: it stays, and the cleaned copy replaces the
+// page in one step. It is then a backup of this run, which no later page
+// of the run replaces.
+bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options)
+{
+	char shown[kShownSize];
+	FileId named;
+	FileId target;
+	if (IdentifyName(original, &named, &target) == 0)
+		RememberBackup(named);
+	int error = RenameReplacing(names.temporary, names.path);
+	if (error != 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		return false;
+	}
+	if (options.trail != nullptr)
+		std::strcpy(options.trail->backup, original);
+	if (options.original == nullptr)
+		Report("%s is kept: it holds the page as it was before an earlier cleaning.\n",
+		    Shown(original, shown));
+	return true;
+}
+
+// Puts the cleaned copy in the file's place, keeping the previous content
+// as the backup, or a backup that holds the page's original. Whatever
+// fails, the previous content stays under the file's name or a backup
+// name, or a kept backup gives it, and the report says where. The ending
+// signals wait until both steps are done.
+bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
+    bool canSwap)
+{
+	char other[kPathBytesSize];
+	char sibling[kPathBytesSize];
+	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
 		return false;
@@ -206,11 +244,14 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, bool c
 		ReportChangedMeanwhile(names);
 		return false;
 	}
-	const char* backup = ChooseBackup(names, other);
-	if (backup == nullptr) {
-		Report("%s holds the backup of another page made in this run, and no other backup"
-		       " name is free. The file is unchanged; the cleaned copy is %s\n",
-		    names.shownBackup, names.shownTemporary);
+	BackupChoice choice{kBackupKeep, options.original, false, nullptr};
+	if (options.original == nullptr)
+		choice = ChooseBackup(names.path, names.backup, other, sibling);
+	if (choice.action == kBackupKeep)
+		return ReplaceKeepingOriginal(names, choice.name, options);
+	const char* backup = choice.name;
+	if (choice.action == kBackupNoName) {
+		ReportNoBackupName(names, choice);
 		return false;
 	}
 	HoldEndingSignals();
@@ -219,10 +260,17 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, bool c
 	if (!replaced)
 		return false;
 	RememberBackup(moved);
-	char shown[kShownSize];
-	if (backup == other)
+	if (options.trail != nullptr)
+		std::strcpy(options.trail->backup, backup);
+	if (backup == other && choice.sibling != nullptr) {
+		char shownSibling[kShownSize];
+		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
+		       " content of this page is %s\n",
+		    names.shownBackup, Shown(choice.sibling, shownSibling), Shown(backup, shown));
+	} else if (backup == other) {
 		Report("%s holds the backup of another page made in this run; the previous content"
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
+	}
 	return true;
 }
 
@@ -245,25 +293,47 @@ void ReportLostTraits(int lost, int error)
 
 // What stands at the temporary or a backup name may be the page itself
 // (the page a link to it, or a second name of one file): deleting or
-// replacing that name would destroy the page. The backup name the job
-// would use in place of its own is checked alike.
-bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+// replacing that name would destroy the page. The backup name a job may
+// use in place of its own (the page's name with ".bak" added) is checked
+// alike.
+const char* FindOwnSibling(const JobNames& names, const OpenedPage& page)
 {
-	char other[kPathBufferSize];
-	const char* chosen = ChooseBackup(names, other);
-	for (const char* sibling : {names.temporary, names.backup, chosen}) {
+	static char fallback[kPathBytesSize];
+	std::size_t length = std::strlen(names.path);
+	const char* other = nullptr;
+	if (length + 5 <= kPathBytesSize) {
+		std::memcpy(fallback, names.path, length);
+		std::memcpy(fallback + length, ".bak", 5);
+		other = fallback;
+	}
+	for (const char* sibling : {names.temporary, names.backup, other}) {
 		if (sibling == nullptr)
 			continue;
 		FileId named;
 		FileId target;
-		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id)) {
-			char shown[kShownSize];
-			Report("The file is the same file as %s, which cleaning would destroy. The file"
-			       " is unchanged.\n", Shown(sibling, shown));
-			return true;
-		}
+		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id))
+			return sibling;
 	}
-	return false;
+	return nullptr;
+}
+
+bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
+{
+	const char* sibling = FindOwnSibling(names, page);
+	if (sibling == nullptr)
+		return false;
+	char shown[kShownSize];
+	Report("The file is the same file as %s, which cleaning would destroy. The file"
+	       " is unchanged.\n", Shown(sibling, shown));
+	return true;
+}
+
+// The system's own words follow, so that the user can tell a missing page
+// from one that is not theirs to read.
+void ReportOpenFailure(int error)
+{
+	Report("Could not open file.\n");
+	Report("%s.\n", DescribeError(error));
 }
 
 // Runs the stripper from the page into the temporary file. Returns its
@@ -272,12 +342,13 @@ bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
 int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
     StripStop* stop)
 {
-	BlockReader* input = OpenBlockFileReader(files.page.file, files.page.size);
+	const OpenedPage& source = files.original.file != kNoFile ? files.original : files.page;
+	BlockReader* input = OpenBlockFileReader(source.file, source.size);
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
 	int result = ENOMEM;
 	if (input != nullptr && output != nullptr)
-		result = options.wholeTags ? StripTags(input, output, removed) :
-		                             StripSpans(input, output, removed, stop);
+		result = options.wholeTags ? StripTags(input, output, options.lineEnds, removed) :
+		                             StripSpans(input, output, options.lineEnds, removed, stop);
 	if (input != nullptr)
 		CloseBlockReader(input);
 	if (output != nullptr) {
@@ -305,9 +376,10 @@ bool MakeCopyDurable(const JobNames& names, JobFiles* files)
 	return false;
 }
 
-JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed)
+JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
+    const JobOptions& options)
 {
-	Report("%lld tags have been removed.\n", static_cast<long long>(removed));
+	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
@@ -318,7 +390,29 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	bool canSwap = HoldPageForRenames(&files->page.file) == 0;
 	// From here on the copy is whole and kept whatever ends the run.
 	ForgetLiveTemporary();
-	return ReplaceWithCleanedCopy(names, *files, canSwap) ? kJobCleaned : kJobNotReplaced;
+	if (!ReplaceWithCleanedCopy(names, *files, options, canSwap))
+		return kJobNotReplaced;
+	// The copy is a new file: a second name of the page still leads to
+	// the previous content.
+	if (files->page.links > 1)
+		Report("The file has other names (hard links); they still show its previous content.\n");
+	return kJobCleaned;
+}
+
+// After the line scan: a page that may hold language spans of other forms
+// is counted with the whole-tag scan as it now stands, and one line says
+// how many remain.
+JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
+    JobOutcome outcome)
+{
+	if (options.wholeTags || !stop.otherSpanForm)
+		return outcome;
+	std::int64_t left = 0;
+	if (CountTagsLeft(names.path, &left) != 0 || left == 0)
+		return outcome;
+	Report("%lld more language tags remain: their tags go on over line ends or have other"
+	       " attributes first.\n", static_cast<long long>(left));
+	return kJobTagsLeft;
 }
 
 // The line after "Error -1" that says why the page could not be cleaned.
@@ -373,16 +467,31 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		       " %s).\n", names.shownPath, names.shownTemporary);
 		return kJobBusy;
 	}
+	if (error == kFileTakenOver) {
+		Report("Another run took %s over as this run made it; the file is unchanged.\n",
+		    names.shownTemporary);
+		return kJobBusy;
+	}
 	if (error == 0 && IdentifyFile(files->temporary, &files->temporaryId) != 0) {
 		DropTemporary(names);
 		error = EIO;
 	}
 	if (error != 0) {
-		Report("Could not open file.\n");
+		ReportOpenFailure(error);
 		return kJobOpenFailed;
 	}
+	if (options.original != nullptr) {
+		error = OpenPage(options.original, &files->original);
+		if (error != 0) {
+			char shown[kShownSize];
+			Report("Could not open %s (%s). The file is unchanged.\n", Shown(options.original, shown),
+			    DescribeError(error));
+			DropTemporary(names);
+			return kJobOpenFailed;
+		}
+	}
 	std::int64_t removed = 0;
-	StripStop stop = {0, kStopNone};
+	StripStop stop = {0, kStopNone, false};
 	int result = CopyCleaned(*files, options, &removed, &stop);
 	if (result != 0) {
 		Report("Error %d\n", result);
@@ -399,11 +508,22 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		DropTemporary(names);
 		return kJobRunFailed;
 	}
-	if (removed > 0)
-		return FinishCleaned(names, files, removed);
-	Report("No tag has been removed.\n");
+	// From its original, the page takes the copy even when the whole-tag
+	// scan removes nothing there: what the line scan made of it goes.
+	if (removed > 0 || options.original != nullptr) {
+		JobOutcome outcome = FinishCleaned(names, files, removed, options);
+		if (outcome != kJobCleaned)
+			return outcome;
+		// The copy is the page now. Its handle goes before the count opens
+		// the page: Windows opens a file held for writing for no one else.
+		if (files->temporary != kNoFile)
+			CloseFile(files->temporary);
+		files->temporary = kNoFile;
+		return CheckTagsLeft(names, stop, options, outcome);
+	}
+	ReportRoutine("No tag has been removed.\n");
 	DropTemporary(names);
-	return kJobNothingToClean;
+	return CheckTagsLeft(names, stop, options, kJobNothingToClean);
 }
 
 // The page is opened first and the temporary file made only then: a page
@@ -418,15 +538,18 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 		return kJobSpecialFile;
 	}
 	if (openError != 0) {
-		Report("Could not open file.\n");
+		ReportOpenFailure(openError);
 		return kJobOpenFailed;
 	}
-	JobFiles files{page, kNoFile, {}, kNoLeftover};
+	JobFiles files{.page = page, .temporary = kNoFile, .temporaryId = {}, .leftover = kNoLeftover,
+	    .original = {.file = kNoFile}};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
 	// It may have been a file of the user's own.
 	if (files.leftover == kLeftoverDeleted)
 		Report("The file that stood at %s was deleted to make the temporary file.\n",
 		    names.shownTemporary);
+	if (files.original.file != kNoFile)
+		CloseFile(files.original.file);
 	if (files.temporary != kNoFile)
 		CloseFile(files.temporary);
 	if (files.page.file != kNoFile)
@@ -434,13 +557,13 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	return outcome;
 }
 
-JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
 	char shown[kShownSize];
 	if (!IsHtmlName(path)) {
 		HoldReports();
-		Report("%s is not a HTML file. Skipping.\n", Shown(path, shown));
-		Report("\n\n");
+		ReportRoutine("%s is not a HTML file. Skipping.\n", Shown(path, shown));
+		ReportRoutine("\n\n");
 		ReleaseReports();
 		return kJobNotHtml;
 	}
@@ -457,7 +580,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	// and the reader sees at once which it is.
 	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
 		HoldReports();
-	Report("FILE : %s\n", Shown(path, shown));
+	ReportRoutine("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 	JobOutcome outcome = kJobPathTooLong;
 	if (fits) {
@@ -466,14 +589,36 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 		if (page.file != kNoFile)
 			CloseFile(page.file);
 		Report("The path is too long: it and its .tmp and .bak names must be shorter"
-		       " than 260 bytes. The file is unchanged.\n");
+		       " than %d %s. The file is unchanged.\n", static_cast<int>(kPathBufferSize),
+		    PathLengthUnit());
 	}
-	Report("\n\n");
+	ReportRoutine("\n\n");
 	ReleaseReports();
 	return outcome;
 }
 
+// A quiet run shows the report of a page only where something went wrong.
+JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened)
+{
+	BeginJobReport();
+	JobOutcome outcome = RunPageJob(path, options, opened);
+	EndJobReport(IsJobFailure(outcome));
+	return outcome;
+}
+
 }  // namespace
+
+bool JobNamesFit(const char* path)
+{
+	JobNames names;
+	return DeriveNames(path, &names);
+}
+
+bool IsPageOwnSibling(const char* path, const OpenedPage& page)
+{
+	JobNames names;
+	return DeriveNames(path, &names) && FindOwnSibling(names, page) != nullptr;
+}
 
 bool IsJobFailure(JobOutcome outcome)
 {

@@ -7,9 +7,13 @@
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "strip/line_ends.h"
 
-// Path buffers hold MAX_PATH bytes, the terminator included.
-constexpr std::size_t kPathBufferSize = 260;
+// A path and the names made from it are shorter than the system's limit,
+// the terminator included, as the system counts them (see PathLength).
+constexpr std::size_t kPathBufferSize = kSystemPathSize;
+// The bytes such a path can take (see kSystemPathBytes).
+constexpr std::size_t kPathBytesSize = kSystemPathBytes;
 
 // True when the path ends in ".htm" or ".html", in any case.
 bool IsHtmlName(const char* path);
@@ -19,6 +23,14 @@ bool IsHtmlName(const char* path);
 // such dot the extension is appended. Returns false, leaving name as it
 // was, when the result would not fit capacity bytes.
 bool MakeSiblingName(char* name, std::size_t capacity, const char* extension);
+
+// True when the path and the .tmp and .bak names made from it fit the
+// path buffers, as a job needs them to.
+bool JobNamesFit(const char* path);
+
+// True when the file at the path's .tmp or .bak name is the page itself,
+// which cleaning would destroy: a job leaves such a page alone.
+bool IsPageOwnSibling(const char* path, const OpenedPage& page);
 
 // What became of one path, for the exit status and the run's summary.
 enum JobOutcome {
@@ -34,15 +46,26 @@ enum JobOutcome {
 	kJobBusy,            // another run is cleaning it (or its namesake): untouched
 	kJobSpecialFile,     // a pipe, a device or a socket: untouched
 	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
+	kJobTagsLeft,        // cleaned or clean by the line rule, yet language tags remain
 };
 
 // True for the outcomes in which a page that should be cleaned was not.
 bool IsJobFailure(JobOutcome outcome);
 
+// What a job leaves for a later step of the run.
+struct JobTrail {
+	char backup[kPathBytesSize] = "";  // the page's original: the backup made or kept
+};
+
 // How a job cleans its page.
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
 	bool suggestAll = false;  // no question follows: a reason line names --all
+	// The page's original, a backup this run made or kept: the scan reads
+	// it in place of the page, and it stays as it is.
+	const char* original = nullptr;
+	JobTrail* trail = nullptr;  // filled in when given
+	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});

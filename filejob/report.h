@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/platform.h"
+
 #if defined(__GNUC__)
 #define QUELLMARK_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
@@ -14,18 +16,39 @@
 // Formats as printf does and writes the result with one output call.
 void Report(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
 
+// A line that only says all went well: a quiet run leaves it out.
+void ReportRoutine(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
+
+// Bytes as they stand, '%' and zero bytes included, with no line end
+// changed: the page's own lines in a diff.
+void ReportBytes(const char* bytes, std::size_t size);
+
+// A quiet run shows only what went wrong: routine lines outside a job are
+// left out, and a job's report, held from BeginJobReport on, is shown at
+// EndJobReport only when the job failed or said more than routine lines.
+void SetQuietReports(bool quiet);
+void BeginJobReport();
+void EndJobReport(bool failed);
+
 // Between these two calls reports are gathered and then written with one
 // output call: the rest of a job's report once the job is done.
 void HoldReports();
 void ReleaseReports();
 
-// The name as a report shows it: on a console, control bytes (0x00 to 0x1F
-// and 0x7F) as \xHH, so that a name cannot move the cursor or pass for a
-// report line; elsewhere, and bytes of 0x80 and above, as they are. Uses
-// buffer (size bytes) where it must, cutting a name too long for it.
-const char* ShownName(const char* name, char* buffer, std::size_t size);
+// Where a name's control bytes are escaped: on a console only, so that a
+// job's own lines keep a name's bytes for a script; or always, for the
+// lines a script reads as one line each (the summary).
+enum NameEscape { kEscapeOnConsole, kEscapeAlways };
 
-// Room for any name a run reports, shown with every byte escaped.
-constexpr std::size_t kShownNameSize = 4 * 1024 + 4;
+// The name as a report shows it: where escape says, control bytes (0x00
+// to 0x1F and 0x7F) as \xHH, so that a name cannot move the cursor or pass
+// for a report line; elsewhere, and bytes of 0x80 and above, as they are.
+// Uses buffer (size bytes) where it must, cutting a name too long for it.
+const char* ShownName(const char* name, char* buffer, std::size_t size,
+    NameEscape escape = kEscapeOnConsole);
+
+// Room for any name a run reports, shown with every byte escaped: at least
+// every name that fits a path buffer.
+constexpr std::size_t kShownNameSize = 4 * (kSystemPathSize > 1024 ? kSystemPathSize : 1024) + 4;
 
 #endif

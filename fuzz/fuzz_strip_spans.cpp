@@ -1,7 +1,7 @@
 // libFuzzer target: every input is a page. StripSpans must agree with the
 // model and take out nothing but language tags, and StripTags with the
-// whole-tag model, whatever the bytes, the read sizes, the hold, a read
-// failing partway or a disk filling up.
+// whole-tag model, under either rule for line ends, whatever the bytes, the
+// read sizes, the hold, a read failing partway or a disk filling up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -7,12 +7,12 @@
 #include "platform/platform.h"
 
 // CreateHeldFile's result when something stands at the name already.
-constexpr int kNameTaken = -5;
+constexpr int kNameTaken = -7;
 
 // Creates a new file at path, never opening what stood there and following
 // no link, writable by its owner only and held for as long as this run
-// keeps it open. kNameTaken when the name is taken; kFileInUse when another
-// run took the new file first.
+// keeps it open. kNameTaken when the name is taken; kFileTakenOver when
+// another run took the new file first.
 int CreateHeldFile(const char* path, FileHandle* file);
 
 // Deletes what stands at path (a link itself, never what it leads to)

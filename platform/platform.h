@@ -5,8 +5,10 @@
 #ifndef QUELLMARK_PLATFORM_PLATFORM_H
 #define QUELLMARK_PLATFORM_PLATFORM_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Path kinds ------------------------------------------------------------
 
@@ -18,9 +20,23 @@ enum PathKind { kCodePagePath, kUtf8Path };
 
 // The kind of the paths handed to the file calls, the error texts and the
 // console writer until the next call. One job runs at a time, and its
-// caller sets the kind of its path before it and gives it back after.
+// caller puts the kind of its path in use for the job's scope
+// (PathKindScope), which gives the kind before it back at its end.
 void UsePathKind(PathKind kind);
 PathKind CurrentPathKind();
+
+// A kind in use for one scope: the kind before it is given back at its end,
+// on every way out.
+class PathKindScope {
+public:
+	explicit PathKindScope(PathKind kind) : saved_(CurrentPathKind()) { UsePathKind(kind); }
+	~PathKindScope() { UsePathKind(saved_); }
+	PathKindScope(const PathKindScope&) = delete;
+	PathKindScope& operator=(const PathKindScope&) = delete;
+
+private:
+	PathKind saved_;
+};
 
 // The number of command-line arguments, the program's name included, and
 // the index-th of them (1 for the first) with its kind. On Windows they
@@ -29,6 +45,20 @@ PathKind CurrentPathKind();
 // until the next call.
 int CountProgramArguments(int argc);
 const char* ProgramArgument(char** argv, int index, PathKind* kind);
+
+// The path the user named, of the current kind, as the file it names is
+// called, before any name is derived from it: on Windows a short (8.3)
+// name is expanded to the long one and a drive-relative path ("Q:",
+// "Q:sub") is made full against that drive's current folder; any other
+// path, and every path elsewhere, stays as it stands. *kind is set to the
+// kind of *resolved.
+void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind);
+
+// The length of a path of the current kind as the system's limit of 260
+// counts it: on Windows in the UTF-16 units of the wide calls, as the
+// system's own limit does; elsewhere in bytes. PathLengthUnit names the unit for reports.
+std::size_t PathLength(const char* path);
+const char* PathLengthUnit();
 
 // ---- Files -----------------------------------------------------------------
 
@@ -42,6 +72,9 @@ constexpr int kNoSuchFile = -1;
 constexpr int kNotRegularFile = -2;
 // CreateTemporaryFile's result when another run holds the file at the name.
 constexpr int kFileInUse = -3;
+// CreateTemporaryFile's result when another run locked the new file in the
+// moment between its creation and this run's lock, to delete it.
+constexpr int kFileTakenOver = -4;
 
 // Where a file is: two names lead to one file when both parts match.
 struct FileId {
@@ -63,6 +96,7 @@ struct OpenedPage {
 	std::uint32_t group;
 	std::int64_t size;    // bytes when it was opened
 	std::int64_t modified;  // when it was last written, in the system's own units
+	std::uint32_t links;  // names the file has, this one included
 };
 
 // Opens a regular file for reading, never waiting on a pipe or a device.
@@ -160,7 +194,31 @@ int CloseKeepingHold(FileHandle* file);
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);
 
+// True where the system's text mode writes each LF as CR LF, as Windows'
+// does: there a cleaned page gets CR LF for a bare LF, unless the user
+// keeps its line ends.
+bool TextModeWritesCrLf();
+
 // ---- Paths -----------------------------------------------------------------
+
+// The longest path the system's calls take, in bytes with the terminator,
+// and so the size of every path buffer: MAX_PATH on Windows, PATH_MAX
+// elsewhere.
+#if defined(_WIN32)
+constexpr std::size_t kSystemPathSize = 260;
+#elif defined(PATH_MAX)
+constexpr std::size_t kSystemPathSize = PATH_MAX;
+#else
+constexpr std::size_t kSystemPathSize = 4096;
+#endif
+
+// The bytes a path within that limit can take: on Windows the limit counts
+// UTF-16 units (see PathLength), each up to three bytes in UTF-8.
+#if defined(_WIN32)
+constexpr std::size_t kSystemPathBytes = 3 * kSystemPathSize;
+#else
+constexpr std::size_t kSystemPathBytes = kSystemPathSize;
+#endif
 
 bool IsPathSeparator(char c);
 char PathSeparator();
@@ -179,8 +237,21 @@ enum EntryKind {
 	kPathFile,        // a regular file, or a link to one
 	kPathFolder,      // a folder (named as an argument: also a link to one)
 	kPathFolderLink,  // met in a listing: a link (or junction) to a folder
+	kPathFileLink,    // met in a listing: a link to a regular file
 	kPathOther,       // a device, a pipe, a socket, a dangling link
+	kPathHiddenFolder,  // met in a listing: a folder the system marks hidden
 };
+
+// Between these calls a walk is under way below root (a path of the current
+// kind that ends in a separator). From then on, for the rest of the run,
+// every path that begins with root is a name a listing gave, opened exactly
+// as listed (on Windows by its full form, so that "site." is not read as
+// "site"). On Windows, while the walk is under way, a page is opened
+// without following a link, and each folder ListFolder lists is held until
+// the walk ends, so that it cannot be renamed or swapped for a link. The paths and
+// reports keep the form the user gave.
+void BeginFolderWalk(const char* root);
+void EndFolderWalk();
 
 // What a path names, links followed: the user named it.
 EntryKind KindOfPath(const char* path);
@@ -191,11 +262,41 @@ using FolderEntryVisit = void (*)(void* context, const char* name, PathKind name
     EntryKind kind);
 
 // Calls visit for each entry of a folder other than "." and "..", in the
-// system's order, links not followed (FindFirstFileW, FindNextFileW). The
+// system's order, links not followed. The
 // folder's path, of the current kind, ends in a separator, so that no name
 // handling is needed here. 0 when the whole folder was listed, else the
 // error code that stopped it (entries seen before it were visited).
 int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context);
+
+// A folder held open for a walk, so that what is found in it is opened in
+// it and not by a path that another program can change meanwhile.
+using FolderHandle = std::intptr_t;
+constexpr FolderHandle kNoFolder = -1;
+
+// OpenFolder's results for a path that is no folder (DescribeError names
+// it as the system does), and for a name in a parent that is a link (or
+// junction) now.
+constexpr int kNotAFolder = -5;
+constexpr int kFolderIsLink = -6;
+
+// Opens a folder to walk. With parent kNoFolder, folderWithSeparator is a
+// folder the user named, links followed. Otherwise it is the subfolder
+// name of parent, opened in parent and never through a link (on POSIX
+// openat with O_NOFOLLOW and O_DIRECTORY); folderWithSeparator is its
+// whole path, of the current kind, for the platforms that open by path.
+int OpenFolder(FolderHandle parent, const char* name, const char* folderWithSeparator,
+    FolderHandle* folder);
+void CloseFolder(FolderHandle folder);
+
+// ListFolder for an opened folder, whose path is folderWithSeparator.
+int ListOpenedFolder(FolderHandle folder, const char* folderWithSeparator, FolderEntryVisit visit,
+    void* context);
+
+// Until the next call, a path given to the file calls that is a name
+// joined to folderWithSeparator is found in folder itself, and the page
+// is opened there without following a link: the job of a page met in a
+// walk works in the folder the walk opened. kNoFolder: paths as they stand.
+void UseFolderOfNames(FolderHandle folder, const char* folderWithSeparator);
 
 // The length of path, of the current kind, written as a UTF-8 path: the
 // folder part of a name listed as UTF-8. Up to size - 1 bytes and a zero
@@ -209,6 +310,11 @@ std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size);
 // they stand; on a Windows console of another code page as characters.
 void WriteConsoleBytes(const char* bytes, std::size_t size);
 
+// WriteConsoleBytes for bytes whose line ends are their own: to a pipe
+// or a file not one byte is changed (no CR is added before an LF on
+// Windows), so that a diff of a page applies to the page.
+void WriteOutputAsIs(const char* bytes, std::size_t size);
+
 // Writes bytes to standard output as they stand and flushes them. An
 // output that went away never stops the run.
 void WriteStandardOutput(const char* bytes, std::size_t size);
@@ -219,15 +325,17 @@ bool ConsoleOutputFailed();
 // True when standard output is a terminal or console window.
 bool IsConsoleOutput();
 
-// Writes a Shift-JIS text so that it reaches the reader intact: the bytes as
-// they stand where the console or locale uses Shift-JIS, or where output is
-// no console; converted to the console's character set elsewhere.
+// Writes a Shift-JIS text so that it reaches the reader intact. On Windows:
+// the bytes as they stand on a Shift-JIS console and where output is no
+// console, converted on a console of another code page. Elsewhere: in the
+// locale's character set wherever the output goes, the bytes as they stand
+// where that is Shift-JIS or cannot hold the text.
 void WriteShiftJisText(const char* text);
 
-// The language identifier of the system's default locale as four hex digits
-// and a terminator ("0411" for Japanese), as GetLocaleInfoA gives it with
-// LOCALE_SYSTEM_DEFAULT and LOCALE_ILANGUAGE. False when it cannot be told.
-bool QuerySystemLanguage(char* buffer, std::size_t size);
+// True when the system's default locale is Japanese: on Windows its
+// language is Japan's, elsewhere the locale variables that choose the
+// messages' language name a Japanese locale. False when it cannot be told.
+bool IsJapaneseLocale();
 
 // ---- Ending -----------------------------------------------------------------
 
@@ -270,11 +378,11 @@ void EndKeyWait();
 // pipe, a file or no input at all.
 bool KeysComeFromConsole();
 
-// _kbhit, then _getch when a key waits: the key's code (1 to 255), kNoKey
+// A key that waits, taken without waiting: its code (1 to 255), kNoKey
 // when none waits, kInputEnded when a piped or redirected input is over.
 int PollKeyboard();
 
-// Sleep(milliseconds), returning early when input arrives, so that a wait
+// Pauses for milliseconds, returning early when input arrives, so that a wait
 // for a key need not spin.
 void PauseForInput(int milliseconds);
 
@@ -289,9 +397,14 @@ struct FileDialogRequest {
 	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
 	std::size_t selectionSize;
 	PathKind* kind;   // when not null, set to the kind of every name in selection
+	bool* failed;     // when not null, set when nothing could be chosen for a
+	                  // reason other than the user's (a line has said why)
+	bool* tooLarge;   // when not null, set when a choice did not fit in selection
 };
 
-// GetOpenFileNameA: true when the user confirmed a choice.
+// Shows the system's open-file dialog: true when the user confirmed a
+// choice. False for a cancel, and for a choice too large for the selection
+// (*tooLarge set then), which is no choice at all.
 bool ShowOpenFileDialog(const FileDialogRequest& request);
 
 #endif

@@ -29,11 +29,8 @@ namespace {
 // copy of a whole block is as fast as a copy can be.
 constexpr std::size_t kPageSize = 4096;
 
-char* AtPageBoundary(void* buffer)
-{
-	auto address = reinterpret_cast<std::uintptr_t>(buffer);
-	return static_cast<char*>(buffer) + (kPageSize - address % kPageSize) % kPageSize;
-}
+char* AtPageBoundary(void* buffer);
+bool ReadBlock(BlockReader* reader);
 
 }  // namespace
 
@@ -69,41 +66,8 @@ BlockReader* OpenBlockFileReader(FileHandle file, std::int64_t size)
 
 RawWindow HeldBytes(const BlockReader* reader)
 {
-	return RawWindow{reader->bytes + reader->begin, reader->end - reader->begin, reader->atEnd};
+	return RawWindow{.bytes = reader->bytes + reader->begin, .size = reader->end - reader->begin, .last = reader->atEnd};
 }
-
-void GiveUpBytes(BlockReader* reader, std::size_t used)
-{
-	reader->begin += used;
-}
-
-namespace {
-
-// One read of at most a block into the free room. False at the end of
-// input or on an error, which also ends it.
-bool ReadBlock(BlockReader* reader)
-{
-	std::size_t room = reader->capacity - reader->end;
-	if (room > reader->blockSize)
-		room = reader->blockSize;
-	int error = 0;
-	long got = reader->channel.read(reader->channel.context,
-	    reinterpret_cast<unsigned char*>(reader->bytes + reader->end), room, &error);
-	if (got > 0) {
-		reader->end += static_cast<std::size_t>(got);
-		reader->taken += got;
-		if (static_cast<std::size_t>(got) < room && reader->knownSize != kUnknownSize &&
-		    reader->taken >= reader->knownSize)
-			reader->atEnd = true;
-		return true;
-	}
-	reader->atEnd = true;
-	if (got < 0 && reader->error == 0)
-		reader->error = error > 0 ? error : EIO;
-	return false;
-}
-
-}  // namespace
 
 RawWindow ReadOn(BlockReader* reader, std::size_t used)
 {
@@ -131,23 +95,14 @@ RawWindow ReadNextBlock(BlockReader* reader)
 	return HeldBytes(reader);
 }
 
+void GiveUpBytes(BlockReader* reader, std::size_t used)
+{
+	reader->begin += used;
+}
+
 std::size_t WindowCapacity(const BlockReader* reader)
 {
 	return reader->capacity;
-}
-
-int BlockReaderError(const BlockReader* reader)
-{
-	return reader->error;
-}
-
-int CloseBlockReader(BlockReader* reader)
-{
-	int closed = reader->channel.close ? reader->channel.close(reader->channel.context) : 0;
-	int result = reader->error != 0 ? reader->error : closed;
-	GiveBackRunBuffer(reader->buffer, reader->capacity + kPageSize);
-	std::free(reader);
-	return result;
 }
 
 int ReadBytesAgain(BlockReader* reader, std::int64_t from, std::int64_t to,
@@ -174,6 +129,20 @@ int ReadBytesAgain(BlockReader* reader, std::int64_t from, std::int64_t to,
 	return error != 0 ? error : back;
 }
 
+int BlockReaderError(const BlockReader* reader)
+{
+	return reader->error;
+}
+
+int CloseBlockReader(BlockReader* reader)
+{
+	int closed = reader->channel.close ? reader->channel.close(reader->channel.context) : 0;
+	int result = reader->error != 0 ? reader->error : closed;
+	GiveBackRunBuffer(reader->buffer, reader->capacity + kPageSize);
+	std::free(reader);
+	return result;
+}
+
 // A piece ends after its LF when the LF fits the 4,095 text bytes, which
 // it does one byte further when a CR before it makes the two one. Else it
 // is the next 4,095 bytes, or what is left of the input.
@@ -186,3 +155,37 @@ std::size_t RawPieceLength(const char* bytes, std::size_t size, std::size_t line
 		return lineFeed + 1;
 	return size < kLongestText ? size : kLongestText;
 }
+
+namespace {
+
+char* AtPageBoundary(void* buffer)
+{
+	auto address = reinterpret_cast<std::uintptr_t>(buffer);
+	return static_cast<char*>(buffer) + (kPageSize - address % kPageSize) % kPageSize;
+}
+
+// One read of at most a block into the free room. False at the end of
+// input or on an error, which also ends it.
+bool ReadBlock(BlockReader* reader)
+{
+	std::size_t room = reader->capacity - reader->end;
+	if (room > reader->blockSize)
+		room = reader->blockSize;
+	int error = 0;
+	long got = reader->channel.read(reader->channel.context,
+	    reinterpret_cast<unsigned char*>(reader->bytes + reader->end), room, &error);
+	if (got > 0) {
+		reader->end += static_cast<std::size_t>(got);
+		reader->taken += got;
+		if (static_cast<std::size_t>(got) < room && reader->knownSize != kUnknownSize &&
+		    reader->taken >= reader->knownSize)
+			reader->atEnd = true;
+		return true;
+	}
+	reader->atEnd = true;
+	if (got < 0 && reader->error == 0)
+		reader->error = error > 0 ? error : EIO;
+	return false;
+}
+
+}  // namespace

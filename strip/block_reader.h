@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 
 // Reads of 256 KiB and more cost no more per byte than a plain copy does.
 constexpr std::size_t kDefaultBlockSize = 1 << 20;

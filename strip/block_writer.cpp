@@ -41,83 +41,11 @@ struct BlockWriter {
 
 namespace {
 
-void WriteSentBlocks(BlockWriter* w)
-{
-	KeepSignalsFromThisThread();
-	std::unique_lock<std::mutex> held(w->lock);
-	for (;;) {
-		w->changed.wait(held, [w] { return w->sent != nullptr || w->stopping; });
-		if (w->sent == nullptr)
-			return;
-		const char* bytes = w->sent;
-		std::size_t size = w->sentSize;
-		held.unlock();
-		int error = w->channel.write(w->channel.context,
-		    reinterpret_cast<const unsigned char*>(bytes), size);
-		held.lock();
-		if (error != 0 && w->threadError == 0)
-			w->threadError = error;
-		w->sent = nullptr;
-		w->changed.notify_all();
-	}
-}
-
-// Waits for the block handed over to be written, and learns its error.
-void WaitForSentBlock(BlockWriter* w)
-{
-	std::unique_lock<std::mutex> held(w->lock);
-	w->changed.wait(held, [w] { return w->sent == nullptr; });
-	if (w->error == 0)
-		w->error = w->threadError;
-}
-
-// A system that gives no thread (a process limit, no memory for its stack)
-// says so by throwing; the page is then written on this thread alone.
-bool StartThread(BlockWriter* w)
-{
-	w->blocks[1] = static_cast<char*>(TakeRunBuffer(w->blockSize));
-	if (w->blocks[1] == nullptr)
-		return false;
-	try {
-		w->thread = std::thread(WriteSentBlocks, w);
-	} catch (const std::system_error&) {
-		return false;
-	}
-	return true;
-}
-
-void WriteInLine(BlockWriter* w, const char* bytes, std::size_t size)
-{
-	int error = w->channel.write(w->channel.context, reinterpret_cast<const unsigned char*>(bytes), size);
-	if (error != 0)
-		w->error = error;
-}
-
-// Sends the filled block off: to the thread once it runs (the first full
-// block starts it; without memory for a second block, writes stay in line).
-void SendBlock(BlockWriter* w)
-{
-	std::size_t size = w->used;
-	w->used = 0;
-	if (size == 0 || w->error != 0)
-		return;
-	if (w->overlapped && !w->thread.joinable() && !StartThread(w))
-		w->overlapped = false;
-	if (!w->overlapped) {
-		WriteInLine(w, w->blocks[0], size);
-		return;
-	}
-	WaitForSentBlock(w);
-	if (w->error != 0)
-		return;
-	{
-		std::lock_guard<std::mutex> held(w->lock);
-		w->sent = w->blocks[w->filling];
-		w->sentSize = size;
-	}
-	w->changed.notify_all();
-	w->filling = 1 - w->filling;
-}
+void SendBlock(BlockWriter* w);
+bool StartThread(BlockWriter* w);
+void WriteSentBlocks(BlockWriter* w);
+void WriteInLine(BlockWriter* w, const char* bytes, std::size_t size);
+void WaitForSentBlock(BlockWriter* w);
 
 }  // namespace
 
@@ -141,11 +69,7 @@ BlockWriter* OpenBlockWriter(ByteChannel channel, std::size_t blockSize, bool ov
 
 BlockWriter* OpenBlockFileWriter(FileHandle file)
 {
-#ifdef QUELLMARK_NO_WRITER_THREAD
-	return OpenBlockWriter(FileChannelLeftOpen(file), kDefaultBlockSize, false);
-#else
 	return OpenBlockWriter(FileChannelLeftOpen(file), kDefaultBlockSize, true);
-#endif
 }
 
 char* ReserveOutput(BlockWriter* w, std::size_t n)
@@ -174,17 +98,18 @@ void WriteOutput(BlockWriter* w, const char* bytes, std::size_t size)
 	}
 }
 
-// Runs up to each bare LF go out in one copy: CR LF pages have none.
-void WriteOutputLines(BlockWriter* w, const char* bytes, std::size_t size, char before)
+// Runs up to each LF that the rule changes go out in one copy: CR LF pages
+// have none.
+void WriteOutputLines(BlockWriter* w, const char* bytes, std::size_t size, char before, LineEnds lineEnds)
 {
 	std::size_t from = 0;
 	std::size_t at = 0;
-	while (at < size) {
+	while (lineEnds == kBareLfAsCrLf && at < size) {
 		const void* found = std::memchr(bytes + at, '\n', size - at);
 		if (found == nullptr)
 			break;
 		at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-		if ((at > 0 ? bytes[at - 1] : before) != '\r') {
+		if (WritesCrLf(lineEnds, bytes, at, before)) {
 			WriteOutput(w, bytes + from, at - from);
 			WriteOutput(w, "\r", 1);
 			from = at;
@@ -222,3 +147,85 @@ int CloseBlockWriter(BlockWriter* w)
 	delete w;
 	return result;
 }
+
+namespace {
+
+// Sends the filled block off: to the thread once it runs (the first full
+// block starts it; without memory for a second block, writes stay in line).
+void SendBlock(BlockWriter* w)
+{
+	std::size_t size = w->used;
+	w->used = 0;
+	if (size == 0 || w->error != 0)
+		return;
+	if (w->overlapped && !w->thread.joinable() && !StartThread(w))
+		w->overlapped = false;
+	if (!w->overlapped) {
+		WriteInLine(w, w->blocks[0], size);
+		return;
+	}
+	WaitForSentBlock(w);
+	if (w->error != 0)
+		return;
+	{
+		std::lock_guard<std::mutex> held(w->lock);
+		w->sent = w->blocks[w->filling];
+		w->sentSize = size;
+	}
+	w->changed.notify_all();
+	w->filling = 1 - w->filling;
+}
+
+// A system that gives no thread (a process limit, no memory for its stack)
+// says so by throwing; the page is then written on this thread alone.
+bool StartThread(BlockWriter* w)
+{
+	w->blocks[1] = static_cast<char*>(TakeRunBuffer(w->blockSize));
+	if (w->blocks[1] == nullptr)
+		return false;
+	try {
+		w->thread = std::thread(WriteSentBlocks, w);
+	} catch (const std::system_error&) {
+		return false;
+	}
+	return true;
+}
+
+void WriteSentBlocks(BlockWriter* w)
+{
+	KeepSignalsFromThisThread();
+	std::unique_lock<std::mutex> held(w->lock);
+	for (;;) {
+		w->changed.wait(held, [w] { return w->sent != nullptr || w->stopping; });
+		if (w->sent == nullptr)
+			return;
+		const char* bytes = w->sent;
+		std::size_t size = w->sentSize;
+		held.unlock();
+		int error = w->channel.write(w->channel.context,
+		    reinterpret_cast<const unsigned char*>(bytes), size);
+		held.lock();
+		if (error != 0 && w->threadError == 0)
+			w->threadError = error;
+		w->sent = nullptr;
+		w->changed.notify_all();
+	}
+}
+
+void WriteInLine(BlockWriter* w, const char* bytes, std::size_t size)
+{
+	int error = w->channel.write(w->channel.context, reinterpret_cast<const unsigned char*>(bytes), size);
+	if (error != 0)
+		w->error = error;
+}
+
+// Waits for the block handed over to be written, and learns its error.
+void WaitForSentBlock(BlockWriter* w)
+{
+	std::unique_lock<std::mutex> held(w->lock);
+	w->changed.wait(held, [w] { return w->sent == nullptr; });
+	if (w->error == 0)
+		w->error = w->threadError;
+}
+
+}  // namespace

@@ -9,7 +9,8 @@
 
 #include <cstddef>
 
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
+#include "strip/line_ends.h"
 
 struct BlockWriter;
 
@@ -30,10 +31,10 @@ void CommitOutput(BlockWriter* writer, const char* end);
 // Copies size bytes, of any length, to the end of the output.
 void WriteOutput(BlockWriter* writer, const char* bytes, std::size_t size);
 
-// WriteOutput for raw input bytes kept as they are, except that an LF
-// without a CR before it goes out as CR LF, as text mode would write it.
+// WriteOutput for kept input bytes, each line end as lineEnds has it.
 // before is the input byte that came before them ('\0' for none).
-void WriteOutputLines(BlockWriter* writer, const char* bytes, std::size_t size, char before);
+void WriteOutputLines(BlockWriter* writer, const char* bytes, std::size_t size, char before,
+    LineEnds lineEnds);
 
 // The first write error known so far (a positive code), or 0. Once there
 // is one, nothing more is written. With the writer thread, a block's error

@@ -20,6 +20,73 @@ struct MarkSet {
 
 using MarkFunction = void (*)(const char*, std::size_t, const MarkSet&);
 
+// The two ways of a path: for two byte values and for three.
+struct MarkFunctions {
+	MarkFunction two;
+	MarkFunction three;
+};
+
+MarkFunctions FunctionsFor(MarkPath path);
+MarkPath PathOf(MarkFunction function);
+MarkFunctions& CurrentFunctions();
+
+}  // namespace
+
+bool UseMarkPath(MarkPath path)
+{
+	MarkFunctions functions = FunctionsFor(path);
+	if (functions.two == nullptr)
+		return false;
+	CurrentFunctions() = functions;
+	return true;
+}
+
+MarkPath CurrentMarkPath()
+{
+	return PathOf(CurrentFunctions().two);
+}
+
+void MarkBytes(const char* bytes, std::size_t size, char first, char second,
+    std::uint64_t* firstMarks, std::uint64_t* secondMarks)
+{
+	MarkSet set{2, {static_cast<unsigned char>(first), static_cast<unsigned char>(second), 0},
+	    {firstMarks, secondMarks, nullptr}};
+	CurrentFunctions().two(bytes, size, set);
+}
+
+void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3])
+{
+	MarkSet set{3,
+	    {static_cast<unsigned char>(values[0]), static_cast<unsigned char>(values[1]),
+	        static_cast<unsigned char>(values[2])},
+	    {marks[0], marks[1], marks[2]}};
+	CurrentFunctions().three(bytes, size, set);
+}
+
+const char* MarkPathName(MarkPath path)
+{
+	switch (path) {
+	case kMarkScalar:
+		return "scalar";
+	case kMarkSse2:
+		return "SSE2";
+	case kMarkAvx2:
+		return "AVX2";
+	default:
+		return "best";
+	}
+}
+
+namespace {
+
+// The path every MarkBytes call takes, the fastest one until told
+// otherwise.
+MarkFunctions& CurrentFunctions()
+{
+	static MarkFunctions current = FunctionsFor(kMarkBest);
+	return current;
+}
+
 // The bytes of one word of marks, at most 64, one at a time.
 void MarkWordScalar(const char* bytes, std::size_t n, const MarkSet& set, std::size_t word)
 {
@@ -126,12 +193,6 @@ bool HasAvx2()
 
 #endif
 
-// The two ways of a path: for two byte values and for three.
-struct MarkFunctions {
-	MarkFunction two;
-	MarkFunction three;
-};
-
 MarkFunctions FunctionsFor(MarkPath path)
 {
 	switch (path) {
@@ -164,51 +225,4 @@ MarkPath PathOf(MarkFunction function)
 	return kMarkScalar;
 }
 
-MarkFunctions gMark = FunctionsFor(kMarkBest);
-
 }  // namespace
-
-bool UseMarkPath(MarkPath path)
-{
-	MarkFunctions functions = FunctionsFor(path);
-	if (functions.two == nullptr)
-		return false;
-	gMark = functions;
-	return true;
-}
-
-MarkPath CurrentMarkPath()
-{
-	return PathOf(gMark.two);
-}
-
-void MarkBytes(const char* bytes, std::size_t size, char first, char second,
-    std::uint64_t* firstMarks, std::uint64_t* secondMarks)
-{
-	MarkSet set{2, {static_cast<unsigned char>(first), static_cast<unsigned char>(second), 0},
-	    {firstMarks, secondMarks, nullptr}};
-	gMark.two(bytes, size, set);
-}
-
-void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3])
-{
-	MarkSet set{3,
-	    {static_cast<unsigned char>(values[0]), static_cast<unsigned char>(values[1]),
-	        static_cast<unsigned char>(values[2])},
-	    {marks[0], marks[1], marks[2]}};
-	gMark.three(bytes, size, set);
-}
-
-const char* MarkPathName(MarkPath path)
-{
-	switch (path) {
-	case kMarkScalar:
-		return "scalar";
-	case kMarkSse2:
-		return "SSE2";
-	case kMarkAvx2:
-		return "AVX2";
-	default:
-		return "best";
-	}
-}

@@ -5,20 +5,46 @@
 
 namespace {
 
-unsigned char Fold(unsigned char c)
-{
-	return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
-}
+std::size_t FindLeadByte(const char* text, std::size_t from, std::size_t to);
+std::size_t FindByte(const char* text, std::size_t from, std::size_t to, char c);
 
 }  // namespace
 
 bool MatchTagPrefix(const char* text, const char* pattern)
 {
-	for (; *text != '\0' && *pattern != '\0'; ++text, ++pattern) {
-		if (Fold(static_cast<unsigned char>(*text)) != Fold(static_cast<unsigned char>(*pattern)))
+	for (; *pattern != '\0'; ++text, ++pattern) {
+		if (*text == '\0' || LowerAscii(*text) != LowerAscii(*pattern))
 			return false;
 	}
 	return true;
+}
+
+// Short tags end within a few bytes, where a plain step costs least.
+// Longer ones are mostly ASCII: find the delimiter at once, then make sure
+// no lead byte before it hides it, stepping over each lead byte and its
+// partner where there are.
+std::size_t FindDelimiter(const char* text, std::size_t length, char delimiter)
+{
+	std::size_t i = 0;
+	std::size_t near = length < 16 ? length : 16;
+	while (i < near) {
+		if (text[i] == delimiter)
+			return i;
+		i += IsLeadByte(text[i]) ? 2 : 1;
+	}
+	if (i >= length)
+		return length;
+	std::size_t hit = FindByte(text, i, length, delimiter);
+	for (;;) {
+		std::size_t lead = FindLeadByte(text, i, hit);
+		if (lead == hit)
+			return hit;
+		i = lead + 2;
+		if (i >= length)
+			return length;
+		if (hit < i)
+			hit = FindByte(text, i, length, delimiter);
+	}
 }
 
 namespace {
@@ -49,31 +75,3 @@ std::size_t FindByte(const char* text, std::size_t from, std::size_t to, char c)
 }
 
 }  // namespace
-
-// Short tags end within a few bytes, where a plain step costs least.
-// Longer ones are mostly ASCII: find the delimiter at once, then make sure
-// no lead byte before it hides it, stepping over each lead byte and its
-// partner where there are.
-std::size_t FindDelimiter(const char* text, std::size_t length, char delimiter)
-{
-	std::size_t i = 0;
-	std::size_t near = length < 16 ? length : 16;
-	while (i < near) {
-		if (text[i] == delimiter)
-			return i;
-		i += IsLeadByte(text[i]) ? 2 : 1;
-	}
-	if (i >= length)
-		return length;
-	std::size_t hit = FindByte(text, i, length, delimiter);
-	for (;;) {
-		std::size_t lead = FindLeadByte(text, i, hit);
-		if (lead == hit)
-			return hit;
-		i = lead + 2;
-		if (i >= length)
-			return length;
-		if (hit < i)
-			hit = FindByte(text, i, length, delimiter);
-	}
-}

@@ -5,9 +5,10 @@
 
 #include <cstddef>
 
-// Case-blind prefix test: bytes compare pairwise with only 'a'..'z' folded
-// to capitals. True when text or pattern ends before any pair differs, so a
-// text that stops partway through the pattern matches it.
+#include "platform/ascii.h"
+
+// Case-blind prefix test, as the file job tests names with it: true when
+// text begins with pattern, ASCII letters folded.
 bool MatchTagPrefix(const char* text, const char* pattern);
 
 // Lead-byte rule: a byte of 0x80 or more starts a two-byte character whose

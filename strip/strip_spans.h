@@ -1,12 +1,15 @@
 // Copies an HTML page from raw input to raw output, removing every opening
 // tag that begins with "<span lang=" and the "</span>" that closes it.
-// Every other byte is copied unchanged, except that a line feed without a
-// carriage return before it is written as CR LF, as text mode writes it.
+// Every other byte is copied unchanged; a line feed without a carriage
+// return before it stays as it is, or is written as CR LF, as the caller's
+// LineEnds say.
 #ifndef QUELLMARK_STRIP_STRIP_SPANS_H
 #define QUELLMARK_STRIP_STRIP_SPANS_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "strip/line_ends.h"
 
 struct BlockReader;
 struct BlockWriter;
@@ -26,12 +29,18 @@ enum StripStopCause : int {
 struct StripStop {
 	std::int64_t line;  // 1-based line of the input the tag begins on; 0 for none
 	int cause;          // a StripStopCause
+	// A "<span" and whitespace not of the "<span lang=" form was met with a
+	// lang attribute or past its piece's end, a cut changed such a tag, or
+	// a cut joined "<" and the start of "span" to what follows it: the copy
+	// may hold a language span that only the whole-tag scan removes.
+	bool otherSpanForm;
 };
 
-// The end of the tag that starts at piece[start]: the index of its first
-// '>' under the lead-byte rule, searched from start + matched (bytes known
-// to hold no '>' and no lead byte). length when the piece ends first.
-std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start, std::size_t matched);
+// The end of the tag that starts at tag[0], with length bytes of its piece
+// from there: the index of its first '>' under the lead-byte rule,
+// searched from matched on (bytes known to hold no '>' and no lead byte).
+// length when the piece ends first.
+std::size_t FindTagEnd(const char* tag, std::size_t length, std::size_t matched);
 
 // Reads input to its end or to the first failure and writes the cleaned
 // copy. Returns 0, kStripTagUnended, kStripOutOfMemory, or the positive
@@ -39,8 +48,9 @@ std::size_t FindTagEnd(const char* piece, std::size_t length, std::size_t start,
 // each opening tag removed. A piece (one text-mode line read, at most
 // 4,095 bytes) is output only once it is scanned whole, so a run that
 // fails leaves the pieces before the failing one. *stop, when given, says
-// where and why a run ended with kStripTagUnended.
-int StripSpans(BlockReader* input, BlockWriter* output, std::int64_t* removedCount,
+// where and why a run ended with kStripTagUnended, and whether the copy
+// may hold other language spans.
+int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::int64_t* removedCount,
     StripStop* stop = nullptr);
 
 #endif

@@ -1,11 +1,11 @@
 // Drives the tag scanner over the raw blocks of the reader: each block in
 // whole, every kept byte out as the scanner hands it on. The scanner counts
 // input bytes, so a long tag the hold let go of is read again at the same
-// offsets of the input. A bare LF goes out as CR LF; whether an LF is bare
-// is a matter of the input byte before it, which for a run at the start of
-// a block is the last byte of the block before. Most pages have no bare
-// LF at all: a block found to hold none hands its runs on as they are,
-// with no search for LFs in every run.
+// offsets of the input. Whether an LF goes out as CR LF is a matter of the
+// input byte before it, which for a run at the start of a block is the
+// last byte of the block before. Most pages have no such LF at all: a
+// block found to hold none hands its runs on as they are, with no search
+// for LFs in every run.
 #include "strip/strip_tags.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
-#include "strip/run_buffers.h"
+#include "strip/scan_core.h"
 #include "strip/strip_spans.h"
 #include "strip/tag_scanner.h"
 
@@ -22,32 +22,91 @@ namespace {
 // The hold for the whole program, reused by every run.
 char gTagHold[kTagHoldSize];
 
+// The marks rows of a block.
+constexpr std::size_t kLessThanRow = 0;
+constexpr std::size_t kLineFeedRow = 1;
+constexpr std::size_t kCarriageReturnRow = 2;
+
 struct TagRun {
-	BlockReader* input;
-	BlockWriter* output;
+	ScanCore core;
 	const char* window;  // the block the scanner is on
 	char beforeWindow;   // the input byte before it, '\0' at the start
-	bool bareLineFeeds;  // the block holds an LF with no CR before it
-	std::uint64_t* lessThans;        // marks of the block's '<', for the scanner
-	std::uint64_t* lineFeeds;        // marks of the block's LF
-	std::uint64_t* carriageReturns;  // marks of the block's CR
+	bool changesLineEnds;  // the block holds an LF that goes out as CR LF
 };
 
-// An LF is bare when the input byte before it, in the block or before it,
-// is no CR: a test of whole words of marks, with no stop at every line.
-bool MarkBlock(TagRun* run, const char* bytes, std::size_t size)
+struct Replay {
+	const ScanCore* core;
+	char before;
+	bool first;  // the byte before the replayed ones, read to know it
+};
+
+int ScanInput(TagScanner* scanner, TagRun* run);
+void MarkBlock(TagRun* run, const char* bytes, std::size_t size);
+void KeepToOutput(void* context, const char* bytes, std::size_t size);
+int ReplayFromInput(void* context, std::int64_t from, std::int64_t to);
+int TakeReplayed(void* context, const char* bytes, std::size_t size);
+
+}  // namespace
+
+int StripTags(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::int64_t* removedCount)
 {
-	const char values[3] = {'<', '\n', '\r'};
-	std::uint64_t* const marks[3] = {run->lessThans, run->lineFeeds, run->carriageReturns};
-	MarkThreeBytes(bytes, size, values, marks);
-	std::uint64_t carry = run->beforeWindow == '\r' ? 1 : 0;
-	for (std::size_t w = 0; w < MarkWords(size); ++w) {
-		std::uint64_t followsCr = (run->carriageReturns[w] << 1) | carry;
-		if ((run->lineFeeds[w] & ~followsCr) != 0)
-			return true;
-		carry = run->carriageReturns[w] >> 63;
+	return StripTagsHolding(input, output, lineEnds, removedCount, kTagHoldSize);
+}
+
+int StripTagsHolding(BlockReader* input, BlockWriter* output, LineEnds lineEnds,
+    std::int64_t* removedCount, std::size_t holdLimit)
+{
+	TagRun run{};
+	if (!StartScan(&run.core, input, output, lineEnds, removedCount, 3))
+		return kStripOutOfMemory;
+	TagScanner scanner;
+	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
+	int result = ScanInput(&scanner, &run);
+	EndTagScan(&scanner);
+	EndScan(&run.core);
+	return result;
+}
+
+namespace {
+
+int ScanInput(TagScanner* scanner, TagRun* run)
+{
+	const TagScanSink sink{.keep = KeepToOutput, .replay = ReplayFromInput, .context = run};
+	for (;;) {
+		RawWindow window = ReadNextBlock(run->core.input);
+		if (window.size > 0) {
+			run->window = window.bytes;
+			MarkBlock(run, window.bytes, window.size);
+			int failure = ScanTagBlock(scanner, window.bytes, window.size, &sink, run->core.removed,
+			    MarkRow(&run->core, kLessThanRow));
+			if (failure != 0 || BlockWriterError(run->core.output) != 0)
+				return RunResult(&run->core, failure);
+			run->beforeWindow = window.bytes[window.size - 1];
+		}
+		if (window.last)
+			break;
 	}
-	return false;
+	// A read error is no end of input: the copy would be cut short, and a
+	// tag open there says nothing.
+	if (BlockReaderError(run->core.input) != 0)
+		return RunResult(&run->core, 0);
+	return RunResult(&run->core, FinishTagScan(scanner, &sink));
+}
+
+// Under the rule that keeps line ends only the '<' matter.
+void MarkBlock(TagRun* run, const char* bytes, std::size_t size)
+{
+	ScanCore* core = &run->core;
+	if (core->lineEnds == kKeepLineEnds) {
+		MarkBytes(bytes, size, '<', '\n', MarkRow(core, kLessThanRow), MarkRow(core, kLineFeedRow));
+		run->changesLineEnds = false;
+		return;
+	}
+	const char values[3] = {'<', '\n', '\r'};
+	std::uint64_t* const marks[3] = {MarkRow(core, kLessThanRow), MarkRow(core, kLineFeedRow),
+	    MarkRow(core, kCarriageReturnRow)};
+	MarkThreeBytes(bytes, size, values, marks);
+	run->changesLineEnds = HoldsBareLineFeed(core->lineEnds, marks[1], marks[2], size, run->beforeWindow);
 }
 
 void KeepToOutput(void* context, const char* bytes, std::size_t size)
@@ -56,19 +115,20 @@ void KeepToOutput(void* context, const char* bytes, std::size_t size)
 	// The hold starts with the tag's '<'; a run of the block has its
 	// previous byte before it, but the first one.
 	bool inWindow = bytes != gTagHold;
-	if (inWindow && !run->bareLineFeeds) {
-		WriteOutput(run->output, bytes, size);
+	if (inWindow && !run->changesLineEnds) {
+		WriteOutput(run->core.output, bytes, size);
 		return;
 	}
 	char before = !inWindow ? '\0' : bytes == run->window ? run->beforeWindow : bytes[-1];
-	WriteOutputLines(run->output, bytes, size, before);
+	WriteOutputLines(run->core.output, bytes, size, before, run->core.lineEnds);
 }
 
-struct Replay {
-	BlockWriter* output;
-	char before;
-	bool first;  // the byte before the replayed ones, read to know it
-};
+int ReplayFromInput(void* context, std::int64_t from, std::int64_t to)
+{
+	auto* run = static_cast<TagRun*>(context);
+	Replay replay{.core = &run->core, .before = '\0', .first = from > 0};
+	return ReadBytesAgain(run->core.input, from > 0 ? from - 1 : from, to, TakeReplayed, &replay);
+}
 
 int TakeReplayed(void* context, const char* bytes, std::size_t size)
 {
@@ -80,66 +140,10 @@ int TakeReplayed(void* context, const char* bytes, std::size_t size)
 		--size;
 	}
 	if (size > 0) {
-		WriteOutputLines(replay->output, bytes, size, replay->before);
+		WriteOutputLines(replay->core->output, bytes, size, replay->before, replay->core->lineEnds);
 		replay->before = bytes[size - 1];
 	}
 	return 0;
 }
 
-int ReplayFromInput(void* context, std::int64_t from, std::int64_t to)
-{
-	auto* run = static_cast<TagRun*>(context);
-	Replay replay{run->output, '\0', from > 0};
-	return ReadBytesAgain(run->input, from > 0 ? from - 1 : from, to, TakeReplayed, &replay);
-}
-
-int ScanInput(TagScanner* scanner, TagRun* run, std::int64_t* removedCount)
-{
-	const TagScanSink sink{KeepToOutput, ReplayFromInput, run};
-	for (;;) {
-		RawWindow window = ReadNextBlock(run->input);
-		if (window.size > 0) {
-			run->window = window.bytes;
-			run->bareLineFeeds = MarkBlock(run, window.bytes, window.size);
-			int result = ScanTagBlock(scanner, window.bytes, window.size, &sink, removedCount,
-			    run->lessThans);
-			if (result == 0)
-				result = BlockWriterError(run->output);
-			if (result != 0)
-				return result;
-			run->beforeWindow = window.bytes[window.size - 1];
-		}
-		if (window.last)
-			break;
-	}
-	// A read error is no end of input: the copy would be cut short.
-	int error = BlockReaderError(run->input);
-	if (error != 0)
-		return error;
-	int result = FinishTagScan(scanner, &sink);
-	return result != 0 ? result : BlockWriterError(run->output);
-}
-
 }  // namespace
-
-int StripTagsHolding(BlockReader* input, BlockWriter* output, std::int64_t* removedCount,
-    std::size_t holdLimit)
-{
-	std::size_t words = MarkWords(WindowCapacity(input));
-	std::size_t marksSize = 3 * words * sizeof(std::uint64_t);
-	auto* marks = static_cast<std::uint64_t*>(TakeRunBuffer(marksSize));
-	if (marks == nullptr)
-		return kStripOutOfMemory;
-	TagScanner scanner;
-	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
-	TagRun run{input, output, nullptr, '\0', true, marks, marks + words, marks + 2 * words};
-	int result = ScanInput(&scanner, &run, removedCount);
-	EndTagScan(&scanner);
-	GiveBackRunBuffer(marks, marksSize);
-	return result;
-}
-
-int StripTags(BlockReader* input, BlockWriter* output, std::int64_t* removedCount)
-{
-	return StripTagsHolding(input, output, removedCount, kTagHoldSize);
-}

@@ -50,20 +50,23 @@ struct TagScanner {
 void StartTagScan(TagScanner* scanner, char* hold, std::size_t holdLimit);
 
 // Scans the next block. Returns 0, kStripOutOfMemory, or a replay's error.
-// *removedCount rises by one for each opening language tag cut. lessThans,
-// when given, marks every '<' of the block as MarkBytes does: the scan
-// steps from mark to mark through text instead of searching it.
+// *removedCount rises by one for each opening language tag cut. lessThans
+// marks every '<' of the block as MarkBytes does: the scan steps from mark
+// to mark through text instead of searching it.
 int ScanTagBlock(TagScanner* scanner, const char* bytes, std::size_t size,
-    const TagScanSink* sink, std::int64_t* removedCount, const std::uint64_t* lessThans = nullptr);
+    const TagScanSink* sink, std::int64_t* removedCount, const std::uint64_t* lessThans);
 
 // At the end of input: 0, kStripTagUnended for a tag, comment or
 // declaration that never ended, or a replay's error.
 int FinishTagScan(TagScanner* scanner, const TagScanSink* sink);
 
-// Where the tag whose fate is open began, or -1.
-std::int64_t PendingTagStart(const TagScanner* scanner);
-
 // Frees the levels; the scanner may be started again.
 void EndTagScan(TagScanner* scanner);
+
+// For the line scan, of a "<span" tag with whitespace after its name whose
+// '<' is bytes[0]: true when the whole-tag scan could take it for a
+// language span, as it has an attribute named lang or does not end within
+// size bytes. Else *end is the index after its '>'.
+bool MayBeLanguageSpan(const char* bytes, std::size_t size, std::size_t* end);
 
 #endif

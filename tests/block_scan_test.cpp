@@ -260,23 +260,26 @@ TEST_P(BlockSizes, EveryPageAsTheModelCleansIt)
 	if (!UseMarkPath(GetParam().path))
 		GTEST_SKIP() << MarkPathName(GetParam().path) << " is not available here";
 	for (const PageCase& page : Pages()) {
-		ModelRun model = ModelStrip(page.bytes);
-		ASSERT_GE(model.removed, page.fewestRemoved) << page.name << ": the fixture lost its spans";
-		for (bool overlapped : {false, true}) {
-			MemorySource source;
-			source.bytes = page.bytes;
-			MemorySink sink;
-			BlockReader* in = OpenMemoryBlockReader(&source, GetParam().blockSize);
-			BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024, overlapped);
-			std::int64_t removed = 0;
-			int result = StripSpans(in, out, &removed);
-			CloseBlockReader(in);
-			EXPECT_EQ(CloseBlockWriter(out), 0);
-			EXPECT_EQ(result, model.result) << page.name;
-			EXPECT_EQ(removed, model.removed) << page.name;
-			EXPECT_TRUE(sink.bytes == EncodeTextMode(model.written))
-			    << page.name << (overlapped ? ", writer thread" : "") << ": " << sink.bytes.size()
-			    << " bytes written, " << EncodeTextMode(model.written).size() << " expected";
+		for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+			ModelRun model = ModelStrip(page.bytes, lineEnds);
+			ASSERT_GE(model.removed, page.fewestRemoved) << page.name << ": the fixture lost its spans";
+			for (bool overlapped : {false, true}) {
+				SCOPED_TRACE(std::string(page.name) + (overlapped ? ", writer thread" : "") +
+				    (lineEnds == kKeepLineEnds ? ", line ends kept" : ", bare LF as CR LF"));
+				MemorySource source;
+				source.bytes = page.bytes;
+				MemorySink sink;
+				BlockReader* in = OpenMemoryBlockReader(&source, GetParam().blockSize);
+				BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024, overlapped);
+				std::int64_t removed = 0;
+				int result = StripSpans(in, out, lineEnds, &removed);
+				CloseBlockReader(in);
+				EXPECT_EQ(CloseBlockWriter(out), 0);
+				EXPECT_EQ(result, model.result);
+				EXPECT_EQ(removed, model.removed);
+				EXPECT_TRUE(sink.bytes == model.bytes)
+				    << sink.bytes.size() << " bytes written, " << model.bytes.size() << " expected";
+			}
 		}
 	}
 	UseMarkPath(was);

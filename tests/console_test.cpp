@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@ TEST(ConsoleOnPipes, YesCleansTheFilesThenTheEndOfInputEndsTheClosingWait)
 {
 	TempFolder folder;
 	folder.Write("page.html", kPage);
+	folder.Write("notes.txt", kPage);
 	PipeRun run = RunWithInput(InFolder(folder, {{"LANG", "C"}}, {"page.html", "notes.txt"}), "y");
 	EXPECT_TRUE(run.ending.exited);
 	EXPECT_EQ(run.ending.status, 0);
@@ -114,7 +116,7 @@ TEST(ConsoleOnPipes, AClosedInputDeclines)
 struct Locale {
 	const char* name;
 	Environment environment;
-	bool japanese;
+	const char* codeset;  // the Japanese texts' character set; nullptr: English
 };
 
 void PrintTo(const Locale& value, std::ostream* out)
@@ -124,35 +126,85 @@ void PrintTo(const Locale& value, std::ostream* out)
 
 class ConsoleLanguage : public testing::TestWithParam<Locale> {};
 
-// Output that is no terminal gets the Shift-JIS bytes as they stand.
+// A pipe or a file gets the Japanese texts in the locale's character set,
+// as a terminal does: a log saved with tee is readable.
 TEST_P(ConsoleLanguage, DisclaimerAndClosingPromptFollowTheLocaleVariables)
 {
 	TempFolder folder;
 	folder.Write("page.html", kPage);
 	PipeRun run = RunWithInput(InFolder(folder, GetParam().environment), "y");
-	std::string disclaimer = GetParam().japanese ? Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS")
-	                                             : kEnglishDisclaimer;
-	std::string closing = GetParam().japanese ? Encode(kJapaneseClosingUtf8, "SHIFT_JIS")
-	                                          : kEnglishClosing;
+	const char* codeset = GetParam().codeset;
+	std::string disclaimer = codeset ? Encode(kJapaneseDisclaimerUtf8, codeset) : kEnglishDisclaimer;
+	std::string closing = codeset ? Encode(kJapaneseClosingUtf8, codeset) : kEnglishClosing;
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(run.output, disclaimer + ">Y\n\n" +
 	              Job("page.html", "1 tags have been removed.") + closing);
 }
 
+// None of these locales is installed here: the name alone tells the
+// language and, where it names one, the character set (else UTF-8).
 INSTANTIATE_TEST_SUITE_P(Variables, ConsoleLanguage,
-    testing::Values(Locale{"LangJapaneseUtf8", {{"LANG", "ja_JP.UTF-8"}}, true},
-        Locale{"LangJapaneseShiftJis", {{"LANG", "ja_JP.SJIS"}}, true},
-        Locale{"LangJustJa", {{"LANG", "ja"}}, true},
-        Locale{"LangC", {{"LANG", "C"}}, false},
-        Locale{"NoVariables", {}, false},
-        Locale{"LangEnglish", {{"LANG", "en_US.UTF-8"}}, false},
-        Locale{"LcAllOverLang", {{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false},
-        Locale{"LcAllJapanese", {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "C"}}, true},
-        Locale{"LcMessagesOverLang", {{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "de_DE.UTF-8"}}, true},
-        Locale{"LcAllOverLcMessages", {{"LC_ALL", "fr_FR"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, false},
-        Locale{"EmptyLcAllIsPassedOver", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, true},
-        Locale{"LcCtypeTellsNoLanguage", {{"LC_CTYPE", "ja_JP.UTF-8"}, {"LANG", "C"}}, false}),
+    testing::Values(Locale{"LangJapaneseUtf8", {{"LANG", "ja_JP.UTF-8"}}, "UTF-8"},
+        Locale{"LangJapaneseShiftJis", {{"LANG", "ja_JP.SJIS"}}, "SHIFT_JIS"},
+        Locale{"LangJustJa", {{"LANG", "ja"}}, "UTF-8"},
+        Locale{"LangC", {{"LANG", "C"}}, nullptr},
+        Locale{"NoVariables", {}, nullptr},
+        Locale{"LangEnglish", {{"LANG", "en_US.UTF-8"}}, nullptr},
+        Locale{"LcAllOverLang", {{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, nullptr},
+        Locale{"LcAllJapanese", {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "C"}}, "UTF-8"},
+        Locale{"LcMessagesOverLang", {{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "de_DE.UTF-8"}}, "UTF-8"},
+        Locale{"LcMessagesNamesTheCharacterSet", {{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "C"}}, "EUC-JP"},
+        Locale{"LcAllOverLcMessages", {{"LC_ALL", "fr_FR"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, nullptr},
+        Locale{"EmptyLcAllIsPassedOver", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, "UTF-8"},
+        Locale{"LcCtypeTellsNoLanguage", {{"LC_CTYPE", "ja_JP.UTF-8"}, {"LANG", "C"}}, nullptr},
+        Locale{"LcCtypeTellsTheCharacterSet", {{"LC_CTYPE", "ja_JP.SJIS"}, {"LANG", "ja_JP.UTF-8"}}, "SHIFT_JIS"},
+        // No Japanese in that character set: the bytes go as they stand.
+        Locale{"ImpossibleConversion", {{"LANG", "ja_JP.ISO-8859-1"}}, "SHIFT_JIS"}),
     [](const testing::TestParamInfo<Locale>& info) { return std::string(info.param.name); });
+
+// A Shift-JIS locale made for the test in a folder of its own (LOCPATH),
+// so that the C library itself knows it; skipped where it cannot be made.
+class InstalledShiftJisLocale : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		std::string localedef = FindTool("localedef");
+		if (localedef.empty())
+			GTEST_SKIP() << "localedef is not installed: no Shift-JIS locale can be made";
+		for (const char* name : {"ja_JP.SJIS", "ja_JP@quellmark"}) {
+			std::string target = locales_.Path().string() + "/" + name;
+			// localedef warns that Shift-JIS is not ASCII compatible and
+			// ends with 1; the locale is made all the same.
+			PipeRun made = RunWithInput(Launch{{"--no-warnings=ascii", "-f", "SHIFT_JIS", "-i",
+			    "ja_JP", target}, {}, "", localedef}, "");
+			if (!std::filesystem::exists(target + "/LC_CTYPE"))
+				GTEST_SKIP() << "localedef could not make a Shift-JIS locale: " << made.output;
+		}
+	}
+
+	Environment Japanese(const char* locale) const
+	{
+		return {{"LOCPATH", locales_.Path().string()}, {"LANG", locale}};
+	}
+
+	TempFolder locales_;
+};
+
+// "ja_JP@quellmark" names no character set: only the installed locale says
+// it is Shift-JIS.
+TEST_F(InstalledShiftJisLocale, APipeGetsTheShiftJisBytes)
+{
+	for (const char* locale : {"ja_JP.SJIS", "ja_JP@quellmark"}) {
+		SCOPED_TRACE(locale);
+		TempFolder folder;
+		folder.Write("page.html", kPage);
+		PipeRun run = RunWithInput(InFolder(folder, Japanese(locale)), "y");
+		EXPECT_EQ(run.ending.status, 0);
+		EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS") + ">Y\n\n" +
+		              Job("page.html", "1 tags have been removed.") +
+		              Encode(kJapaneseClosingUtf8, "SHIFT_JIS"));
+	}
+}
 
 TEST(ConsoleTexts, TheWaveDashOfLineTwoIsTheBytePair8160)
 {

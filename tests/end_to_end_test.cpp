@@ -84,7 +84,7 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
 		Job("tmpdir.htm", "The temporary file tmpdir.tmp could not be made: what stands at its name"
 		    " could not be deleted (Is a directory). The file is unchanged."),
-		Job("missing.htm", "Could not open file."),
+		Job("missing.htm", "Could not open file.\nNo such file or directory."),
 		"notes.txt is not a HTML file. Skipping.\n\n\n",
 		Job("readonly.htm", "2 tags have been removed."),
 		Job("shared.htm", "2 tags have been removed."),
@@ -170,27 +170,34 @@ TEST_F(EndToEnd, HostileNames)
 	EXPECT_EQ(folder.Contents(), after);
 }
 
+// The limit is the system's (PATH_MAX), for absolute and relative paths
+// alike: a path of PATH_MAX - 1 bytes fits with its terminator, one of
+// PATH_MAX does not (the system could not open it either), nor one whose
+// ".tmp" would not fit.
 TEST_F(EndToEnd, PathsAtTheLengthLimit)
 {
-	// Relative paths, so the limit is reached whatever the folder's own path.
-	// 259 bytes fits with its terminator; 260 does not, nor a path whose
-	// ".tmp" would not fit.
-	const std::string dir = std::string(200, 'd') + "/";
-	const std::string fits = dir + std::string(259 - dir.size() - 4, 'f') + ".htm";
-	const std::string tooLong = dir + std::string(260 - dir.size() - 4, 'g') + ".htm";
-	const std::string hiddenDot = dir + std::string(259 - dir.size() - 5, 'h') + "\xB1.htm";
-	ASSERT_EQ(fits.size(), 259u);
-	ASSERT_EQ(tooLong.size(), 260u);
-	for (const std::string& path : {fits, tooLong, hiddenDot})
-		folder.Write(path, kTwoSpans);
+	const std::string base = folder / "";
+	const std::string absolute = PathOfLength(base, 300, 'a', ".htm");
+	const std::string fits = PathOfLength(base, kPathBufferSize - 1, 'f', ".htm");
+	const std::string tooLong = PathOfLength(base, kPathBufferSize, 'g', ".htm");
+	const std::string hiddenDot = PathOfLength(base, kPathBufferSize - 1, 'h', "\xB1.htm");
+	const std::string relative = PathOfLength("", kPathBufferSize - 1 - base.size(), 'r', ".htm");
+	for (const std::string& path : {absolute, fits, hiddenDot})
+		folder.Write(path.substr(base.size()), kTwoSpans);
+	folder.Write(relative, kTwoSpans);
 	const std::string tooLongLine = "The path is too long: it and its .tmp and .bak names must be"
-	                                " shorter than 260 bytes. The file is unchanged.";
-	PipeRun run = Run({fits, tooLong, hiddenDot});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job(fits, "2 tags have been removed."),
-	    Job(tooLong, tooLongLine), Job(hiddenDot, tooLongLine)}));
-	const std::string fitsStem = fits.substr(0, fits.size() - 4);
-	EXPECT_EQ(folder.Contents(), (Files{{dir.substr(0, 200) + "/", ""}, {fits, kTwoSpansCleaned},
-	    {fitsStem + ".bak", kTwoSpans}, {tooLong, kTwoSpans}, {hiddenDot, kTwoSpans}}));
+	    " shorter than " + std::to_string(kPathBufferSize) + " bytes. The file is unchanged.";
+	PipeRun run = Run({absolute, fits, tooLong, hiddenDot, relative});
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job(absolute, "2 tags have been removed."),
+	    Job(fits, "2 tags have been removed."), Job(tooLong, tooLongLine),
+	    Job(hiddenDot, tooLongLine), Job(relative, "2 tags have been removed.")}));
+	for (const std::string& path : {absolute, fits, base + relative}) {
+		const std::string name = path.substr(base.size());
+		EXPECT_EQ(folder.Read(name), kTwoSpansCleaned) << path.size();
+		EXPECT_EQ(folder.Read(name.substr(0, name.size() - 4) + ".bak"), kTwoSpans);
+	}
+	EXPECT_EQ(folder.Read(hiddenDot.substr(base.size())), kTwoSpans);
+	EXPECT_FALSE(folder.Has(hiddenDot.substr(base.size()) + ".tmp"));
 }
 
 TEST_F(EndToEnd, PathGivenTwice)

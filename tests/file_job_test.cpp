@@ -74,15 +74,31 @@ TEST(MakeSiblingName, ExtensionInPlaceInsideTheFolder)
 TEST(MakeSiblingName, RefusesWhatDoesNotFit)
 {
 	char name[kPathBufferSize];
-	std::string stem(254, 'n');
-	std::snprintf(name, sizeof name, "%s.htm", stem.c_str());  // 258 bytes: fits
+	std::string stem(kPathBufferSize - 6, 'n');
+	std::snprintf(name, sizeof name, "%s.htm", stem.c_str());  // two bytes short: fits
 	EXPECT_TRUE(MakeSiblingName(name, sizeof name, ".tmp"));
-	std::snprintf(name, sizeof name, "%s", (stem + "nnnnn").c_str());  // 259 bytes, no dot
+	std::snprintf(name, sizeof name, "%s", (stem + "nnnnn").c_str());  // the longest, no dot
 	EXPECT_FALSE(MakeSiblingName(name, sizeof name, ".tmp"));
 	EXPECT_EQ(std::string(name), stem + "nnnnn");
 }
 
 // ---- Jobs --------------------------------------------------------------
+
+// The system's codes for a name that leads nowhere and for a folder (or a
+// name taken by one) where a file was to be opened or made.
+#if defined(_WIN32)
+constexpr int kNoSuchName = 2;    // ERROR_FILE_NOT_FOUND
+constexpr int kFolderInTheWay = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr int kNoSuchName = ENOENT;
+constexpr int kFolderInTheWay = EISDIR;
+#endif
+
+// "Could not open file." and the system's words for why.
+std::string OpenFailure(int error)
+{
+	return std::string("Could not open file.\n") + DescribeError(error) + ".\n";
+}
 
 class FileJob : public testing::Test {
 protected:
@@ -115,12 +131,34 @@ TEST_F(FileJob, NoTagLeavesFileUntouchedAndNoTemporary)
 	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", page}, {"p.bak", "older backup"}}));
 }
 
-TEST_F(FileJob, BareLfFileComesOutWithCrLf)
+// The rule for line ends goes from the job's options into either scan;
+// by default it is the system's own (CR LF on Windows, kept elsewhere).
+TEST_F(FileJob, LineEndsAsTheRuleSaysInEitherScan)
 {
-	folder.Write("lf.htm", "<span lang=x>a</span>\nb\n");
-	Run("lf.htm");
-	EXPECT_EQ(folder.Read("lf.htm"), "a\r\nb\r\n");
-	EXPECT_EQ(folder.Read("lf.bak"), "<span lang=x>a</span>\nb\n");
+	const std::string page = "<span lang=x>a</span>\nb\r\nc\rd\n";
+	struct Case {
+		LineEnds lineEnds;
+		const char* cleaned;
+	} const cases[] = {
+		{kBareLfAsCrLf, "a\r\nb\r\nc\rd\r\n"},
+		{kKeepLineEnds, "a\nb\r\nc\rd\n"},
+	};
+	int pages = 0;
+	for (const Case& c : cases) {
+		for (bool wholeTags : {false, true}) {
+			SCOPED_TRACE(std::string(c.cleaned) + (wholeTags ? ", whole tags" : ""));
+			// A name of its own each time: the run keeps the backups it made.
+			const std::string name = "p" + std::to_string(++pages);
+			folder.Write(name + ".htm", page);
+			JobOptions options;
+			options.wholeTags = wholeTags;
+			options.lineEnds = c.lineEnds;
+			CaptureJob(folder / (name + ".htm"), options);
+			EXPECT_EQ(folder.Read(name + ".htm"), c.cleaned);
+			EXPECT_EQ(folder.Read(name + ".bak"), page);
+		}
+	}
+	EXPECT_EQ(JobOptions{}.lineEnds, TextModeWritesCrLf() ? kBareLfAsCrLf : kKeepLineEnds);
 }
 
 TEST_F(FileJob, NotHtmlIsSkippedWithoutFileLine)
@@ -137,8 +175,8 @@ TEST_F(FileJob, PageThatCannotBeOpenedLeavesTheTemporaryNameAlone)
 	folder.Write("gone.tmp", "the user's own notes");
 	std::filesystem::create_directory(folder.Path() / "dir.htm");
 	folder.Write("dir.tmp", "more notes");
-	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + "Could not open file.\n\n\n");
-	EXPECT_EQ(Run("dir.htm"), FileLine("dir.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(Run("gone.htm"), FileLine("gone.htm") + OpenFailure(kNoSuchName) + "\n\n");
+	EXPECT_EQ(Run("dir.htm"), FileLine("dir.htm") + OpenFailure(kFolderInTheWay) + "\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"gone.tmp", "the user's own notes"}, {"dir.htm/", ""},
 	    {"dir.tmp", "more notes"}}));
 }
@@ -195,7 +233,8 @@ TEST_F(FileJob, FailedRunLeavesFileAndPartialTemporary)
 	folder.Write("e.htm", page);
 	EXPECT_EQ(Run("e.htm"), FileLine("e.htm") + "Error -1\nLine 2: the tag to remove goes on in the"
 	    " next line.\n\n\n");
-	EXPECT_EQ(folder.Contents(), (Files{{"e.htm", page}, {"e.tmp", "a\r\n"}}));
+	EXPECT_EQ(folder.Contents(),
+	    (Files{{"e.htm", page}, {"e.tmp", SystemLineEnds() == kBareLfAsCrLf ? "a\r\n" : "a\n"}}));
 }
 
 // Why a run stopped, said on the line after "Error -1" (which stays as it
@@ -325,6 +364,20 @@ TEST_F(FileJob, NameIdentityFollowsNoLink)
 	EXPECT_FALSE(folder.Has("p.tmp"));
 }
 
+#if !defined(_WIN32)
+// A page with a second name (a hard link): the cleaned copy takes this
+// name only, and the report says the other still shows the old bytes.
+TEST_F(FileJob, PageWithOtherNamesSaysTheyStillShowThePreviousContent)
+{
+	folder.Write("index.htm", "<span lang=x>1</span>");
+	ASSERT_EQ(link((folder / "index.htm").c_str(), (folder / "copy.htm").c_str()), 0);
+	EXPECT_EQ(Run("index.htm"), FileLine("index.htm") + "1 tags have been removed.\n"
+	    "The file has other names (hard links); they still show its previous content.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"index.htm", "1"}, {"index.bak", "<span lang=x>1</span>"},
+	    {"copy.htm", "<span lang=x>1</span>"}}));
+}
+#endif
+
 TEST_F(FileJob, SamePathTwice)
 {
 	folder.Write("twice.htm", "<span lang=x><span lang=y>a</span></span>");
@@ -334,19 +387,28 @@ TEST_F(FileJob, SamePathTwice)
 	    {"twice.bak", "<span lang=x><span lang=y>a</span></span>"}}));
 }
 
+// The limit is the system's: 260 on Windows, counted in the characters of
+// its wide calls, PATH_MAX bytes elsewhere.
+#if defined(_WIN32)
+const std::string kLimitUnit = "characters";
+#else
+const std::string kLimitUnit = "bytes";
+#endif
+
 TEST_F(FileJob, PathTooLongTouchesNothing)
 {
 	// Too long itself, or only once ".tmp" is appended behind a hidden dot.
 	const std::string base = folder / "";
 	const std::string paths[] = {
-		base + std::string(259 - base.size() - 5, 'p') + "\xB1.htm",
-		base + std::string(260 - base.size() - 4, 'p') + ".htm",
-		base + std::string(400 - base.size() - 4, 'p') + ".htm",
+		PathOfLength(base, kPathBufferSize - 1, 'p', "\xB1.htm"),
+		PathOfLength(base, kPathBufferSize, 'p', ".htm"),
+		PathOfLength(base, kPathBufferSize + 140, 'p', ".htm"),
 	};
 	for (const std::string& path : paths) {
 		EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n" +
-		    "The path is too long: it and its .tmp and .bak names must be shorter than 260"
-		    " bytes. The file is unchanged.\n\n\n") << path.size();
+		    "The path is too long: it and its .tmp and .bak names must be shorter than " +
+		    std::to_string(kPathBufferSize) + " " + kLimitUnit + ". The file is unchanged.\n\n\n")
+		    << path.size();
 	}
 	EXPECT_TRUE(folder.Contents().empty());
 }
@@ -354,9 +416,10 @@ TEST_F(FileJob, PathTooLongTouchesNothing)
 TEST_F(FileJob, LongestPathThatFitsIsCleaned)
 {
 	const std::string base = folder / "";
-	const std::string name = std::string(259 - base.size() - 5, 'q') + ".html";
+	const std::string path = PathOfLength(base, kPathBufferSize - 1, 'q', ".html");
+	const std::string name = path.substr(base.size());
 	folder.Write(name, "<span lang=x>a</span>");
-	EXPECT_EQ(CaptureJob(base + name), "FILE : " + base + name + "\n1 tags have been removed.\n\n\n");
+	EXPECT_EQ(CaptureJob(path), "FILE : " + path + "\n1 tags have been removed.\n\n\n");
 	EXPECT_EQ(folder.Read(name), "a");
 }
 
@@ -370,7 +433,7 @@ TEST_F(FileJob, UnreadableFileIsUntouched)
 		GTEST_SKIP() << "root reads every file; the folder-as-file case covers the open failure";
 	folder.Write("secret.htm", "<span lang=x>a</span>");
 	chmod((folder / "secret.htm").c_str(), 0);
-	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + "Could not open file.\n\n\n");
+	EXPECT_EQ(Run("secret.htm"), FileLine("secret.htm") + OpenFailure(EACCES) + "\n\n");
 	chmod((folder / "secret.htm").c_str(), 0600);
 	EXPECT_EQ(folder.Read("secret.htm"), "<span lang=x>a</span>");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "strip/line_ends.h"
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
@@ -56,10 +57,12 @@ TEST(MemoryLimits, EveryLimitEndsTheRunByItsOwnHandAndLosesNoPage)
 	const std::string large = LargePage(3 * 1024 * 1024);
 	const std::size_t depth = 400000;
 	const std::string nested = NestedSpans(depth);
-	// Each tag goes, each of its line ends comes out as CR LF.
+	// Each tag goes, each of its line ends comes out as the system writes
+	// a bare LF.
+	const std::string lineEnd = SystemLineEnds() == kKeepLineEnds ? "\n" : "\r\n";
 	std::string crlfs;
 	for (std::size_t i = 0; i < depth; ++i)
-		crlfs += "\r\n";
+		crlfs += lineEnd;
 	const std::vector<LimitedPage> pages = {
 		{"large.htm", large, CleanedBytes(large)},
 		{"nested.htm", nested, crlfs + "deep" + crlfs},

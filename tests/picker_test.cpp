@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ TEST_F(ConsoleForm, SeveralNamesGiveTheFolderOnceThenAJobForEach)
 
 TEST_F(ConsoleForm, NamesInSubfoldersAndEscapedSpacesKeepTheirPlace)
 {
+	// A name that is no page is skipped; one that does not exist is not.
+	temp_.Write("notes.txt", "not a page");
 	EXPECT_EQ(Answer("'b c.html'   sub/d.html notes.txt"),
 	    "'b c.html'   sub/d.html notes.txt\n" "Path: " + folder_ + "\n" +
 	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
@@ -99,6 +102,51 @@ TEST_F(ConsoleForm, ABackslashTakesTheSpaceIntoTheName)
 	              Job(folder_ + "/b c.html", "1 tags have been removed.") + kEnglishClosing);
 }
 
+// ---- The form works like the command line ------------------------------------
+
+TEST_F(ConsoleForm, AFolderIsWalkedAsAFolderArgumentIs)
+{
+	EXPECT_EQ(Answer("sub"), "sub\n" "Path: " + folder_ + "/sub\n" +
+	              Job(folder_ + "/sub/d.html", "1 tags have been removed.") + kEnglishClosing);
+	EXPECT_EQ(temp_.Read("sub/d.html"), kCleaned);
+	EXPECT_EQ(temp_.Read("a.html"), kPage);
+}
+
+// Byte order, whatever the locale: capitals before small letters.
+TEST_F(ConsoleForm, APatternGivesWhatItMatchesInByteOrder)
+{
+	temp_.Write("B.html", kPage);
+	temp_.Write("a.htm", kPage);
+	EXPECT_EQ(Answer("*.html s?b/*"), "*.html s?b/*\n" "Path: " + folder_ + "\n" +
+	              Job(folder_ + "/B.html", "1 tags have been removed.") +
+	              Job(folder_ + "/a.html", "1 tags have been removed.") +
+	              Job(folder_ + "/b c.html", "1 tags have been removed.") +
+	              Job(folder_ + "/sub/d.html", "1 tags have been removed.") +
+	              "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              kEnglishClosing);
+	EXPECT_EQ(temp_.Read("a.htm"), kPage);
+}
+
+TEST_F(ConsoleForm, APatternThatMatchesNothingIsSaid)
+{
+	EXPECT_EQ(Answer("*.xyz a.html"), "*.xyz a.html\n" "Nothing matches *.xyz.\n"
+	              "Path: " + folder_ + "/a.html\n" +
+	              Job(folder_ + "/a.html", "1 tags have been removed.") + kEnglishClosing);
+}
+
+// Quoted or escaped, * and ? are bytes of the name, as at a shell.
+TEST_F(ConsoleForm, AQuotedOrEscapedWildcardIsPartOfTheName)
+{
+	temp_.Write("a*.html", kPage);
+	temp_.Write("x?.html", kPage);
+	EXPECT_EQ(Answer("'a*.html' x\\?.html"), "'a*.html' x\\?.html\n" "Path: " + folder_ + "\n" +
+	              Job(folder_ + "/a*.html", "1 tags have been removed.") +
+	              Job(folder_ + "/x?.html", "1 tags have been removed.") +
+	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              kEnglishClosing);
+	EXPECT_EQ(temp_.Read("a.html"), kPage);
+}
+
 TEST_F(ConsoleForm, AnEmptyLineCancelsAndNothingIsPrinted)
 {
 	std::map<std::string, std::string> before = temp_.Contents();
@@ -111,37 +159,33 @@ TEST_F(ConsoleForm, ALineOfSpacesCancels)
 	EXPECT_EQ(Answer("   "), std::string("   \n") + kEnglishClosing);
 }
 
-// folder, separator and name make 260 bytes or more: that name is left
-// alone with a line that says so, and counts as not cleaned; the others
-// are cleaned. 259 bytes fit.
+// folder, separator and name make the system's longest path (PATH_MAX) or
+// more: that name is left alone with a line that says so, and counts as
+// not cleaned; the others are cleaned. One byte less fits.
 TEST(ConsoleFormLongPath, ANameThatMakesTooLongAPathIsSkipped)
 {
 	TempFolder temp;
-	fs::path deep = fs::canonical(temp.Path());
-	while (deep.string().size() < 150)
-		deep /= "folder";
-	fs::create_directories(deep);
-	std::string folder = deep.string();
-	std::string tooLong = std::string(260 - folder.size() - 1 - 5, 'x') + ".html";
-	std::string fitting = std::string(259 - folder.size() - 1 - 5, 'y') + ".html";
-	ASSERT_EQ((folder + "/" + tooLong).size(), 260u);
-	std::ofstream(deep / tooLong) << kPage;
-	std::ofstream(deep / fitting) << kPage;
+	const std::string base = fs::canonical(temp.Path()).string();
+	const std::string folder = PathOfLength(base, kPathBufferSize - 250, 'd', "");
+	fs::create_directories(folder);
+	const std::string tooLong = std::string(kPathBufferSize - folder.size() - 1 - 5, 'x') + ".html";
+	const std::string fitting = std::string(kPathBufferSize - 1 - folder.size() - 1 - 5, 'y') + ".html";
+	ASSERT_EQ((folder + "/" + tooLong).size(), kPathBufferSize);
+	std::ofstream(folder + "/" + fitting) << kPage;
 	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, folder}, "y" + tooLong + " " + fitting + "\n");
 	std::string form = std::string("Quellmark: Select HTML Files\n") +
 	    "HTML (*.html, *.htm): *.html;*.htm\n" + "Folder: " + folder + "\n" + kPrompt;
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + form + "Path: " + folder +
-	              "\n" + folder + "/" + tooLong +
-	              ": the path is 260 bytes or longer. Skipping.\n\n\n" +
+	              "\n" + folder + "/" + tooLong + ": the path is " + std::to_string(kPathBufferSize) +
+	              " bytes or longer. Skipping.\n\n\n" +
 	              Job(folder + "/" + fitting, "1 tags have been removed.") +
 	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n" +
 	              "Not cleaned (path-too-long): " + folder + "/" + tooLong + "\n\n\n" +
 	              kEnglishClosing);
-	EXPECT_EQ(ReadWholeFile(deep / tooLong), kPage);
-	EXPECT_EQ(ReadWholeFile(deep / fitting), kCleaned);
-	// The two pages and the fitting one's backup: nothing else was made.
-	EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 3);
+	EXPECT_EQ(ReadWholeFile(folder + "/" + fitting), kCleaned);
+	// The fitting page and its backup: nothing else was made.
+	EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 TEST(ConsoleFormOnPipes, TheEndOfInputCancelsAndEndsTheClosingWait)
@@ -154,6 +198,23 @@ TEST(ConsoleFormOnPipes, TheEndOfInputCancelsAndEndsTheClosingWait)
 	EXPECT_EQ(run.output.substr(run.output.size() - std::strlen(kPrompt) - std::strlen(kEnglishClosing)),
 	    std::string(kPrompt) + kEnglishClosing);
 	EXPECT_EQ(temp.Read("a.html"), kPage);
+}
+
+// More names than the selection holds, as a pattern can give: said, never a
+// silent cancel, and nothing is touched.
+TEST(ConsoleFormOnPipes, NamesThatDoNotFitTheSelectionAreSaid)
+{
+	TempFolder temp;
+	for (int i = 0; i < 700; ++i)
+		temp.Write(std::to_string(1000 + i) + std::string(96, 'n') + ".html", kPage);
+	std::map<std::string, std::string> before = temp.Contents();
+	PipeRun run = RunWithInput(Launch{{}, {{"LANG", "C"}}, temp.Path().string()}, "y*.html\n");
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_TRUE(ContainsInOrder(run.output, {std::string(kPrompt) + "No file was chosen: the names"
+	    " typed do not fit in one selection of 65536 bytes; the name of their folder cleans every"
+	    " page in it.\n" + kEnglishClosing}));
+	EXPECT_EQ(temp.Contents(), before);
 }
 
 // ---- The selection buffer ----------------------------------------------------

@@ -117,7 +117,8 @@ TEST_F(SmallFileSystem, NoInodeLeftForTheTemporaryFile)
 	}
 	before["page.htm"] = page;
 	PipeRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("page.htm", "Could not open file.\nNo space left on device.")}));
 	EXPECT_EQ(folder.Contents(), before);
 }
 
@@ -131,7 +132,8 @@ TEST_F(SmallFileSystem, ReadOnlyFileSystem)
 	folder.Write("page.bak", "an older backup");
 	MakeReadOnly();
 	PipeRun run = Run({"page.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("page.htm", "Could not open file.\nRead-only file system.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}, {"page.bak", "an older backup"}}));
 }
 
@@ -208,7 +210,60 @@ TEST_F(SmallFileSystem, OwnerGroupAccessListAndAttributesAreKept)
 		std::cout << "note: this kernel's tmpfs keeps no user attributes; only the list was checked\n";
 }
 
+// A folder whose default access list names another user: every new file
+// in it, the copy included, is given that list. A page without a list of
+// its own must come out without one, or its bits would open it to that
+// user; a page with a list keeps exactly its own.
+TEST(AccessLists, TheFoldersDefaultListIsNotGivenToTheCopy)
+{
+	TempFolder folder;
+	acl_t defaults = acl_from_text("user::rwx,user:65534:rwx,group::r-x,mask::rwx,other::---");
+	ASSERT_NE(defaults, nullptr);
+	int set = acl_set_file(folder.Path().c_str(), ACL_TYPE_DEFAULT, defaults);
+	int error = errno;
+	acl_free(defaults);
+	if (set != 0 && (error == ENOTSUP || error == EOPNOTSUPP))
+		GTEST_SKIP() << "skipped: the tests' file system keeps no access lists";
+	ASSERT_EQ(set, 0) << std::strerror(error);
+	const std::string page = "<span lang=x>a</span>\r\n";
+	const struct {
+		const char* name;
+		mode_t mode;
+		const char* list;  // the page's own, "" for none
+	} cases[] = {
+		{"plain.htm", 0640, ""},
+		{"listed.htm", 0660, "user::rw-,user:1234:r--,group::rw-,mask::rw-,other::---"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = folder / c.name;
+		folder.Write(c.name, page);
+		ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access") == 0 || errno == ENODATA, true);
+		ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+		if (*c.list != '\0') {
+			acl_t acl = acl_from_text(c.list);
+			ASSERT_EQ(acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl), 0);
+			acl_free(acl);
+		}
+		const std::string before = Attribute(path, "system.posix_acl_access");
+		Launch launch{{"--yes", c.name}, {{"LANG", "C"}}, folder.Path().string()};
+		PipeRun run = RunWithoutInput(launch);
+		ExpectCleanExit(run);
+		EXPECT_EQ(run.output.find("could not keep"), std::string::npos) << run.output;
+		EXPECT_EQ(folder.Read(c.name), "a\r\n");
+		EXPECT_EQ(Attribute(path, "system.posix_acl_access"), before);
+		struct stat after;
+		ASSERT_EQ(stat(path.c_str(), &after), 0);
+		EXPECT_EQ(after.st_mode & 0777, c.mode);
+	}
+}
+
 #else
+
+TEST(AccessLists, TheFoldersDefaultListIsNotGivenToTheCopy)
+{
+	GTEST_SKIP() << "skipped: built without libacl's headers (libacl1-dev) to set a list";
+}
 
 TEST_F(SmallFileSystem, OwnerGroupAccessListAndAttributesAreKept)
 {
@@ -258,7 +313,8 @@ TEST_F(Permissions, UnreadableFile)
 	chmod((folder / "secret.htm").c_str(), geteuid() == 0 ? 0600 : 0);
 	PipeRun run = Run({"secret.htm"});
 	chmod((folder / "secret.htm").c_str(), 0600);
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("secret.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("secret.htm", "Could not open file.\nPermission denied.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"secret.htm", page}})) << "no temporary file is made";
 }
 
@@ -269,7 +325,8 @@ TEST_F(Permissions, ReadOnlyFolder)
 	chmod(folder.Path().c_str(), 0555);
 	PipeRun run = Run({"page.htm"});
 	chmod(folder.Path().c_str(), 0755);
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm", "Could not open file.")}));
+	EXPECT_TRUE(ContainsInOrder(run.output,
+	    {Job("page.htm", "Could not open file.\nPermission denied.")}));
 	EXPECT_EQ(folder.Contents(), (Files{{"page.htm", page}}));
 }
 
@@ -294,6 +351,50 @@ TEST_F(Permissions, GroupThatCannotBeKeptGetsNoRights)
 	ASSERT_EQ(stat((folder / "page.htm").c_str(), &info), 0);
 	EXPECT_EQ(info.st_uid, kNobody);
 	EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+// Owner and group are kept one at a time: a page of the user's own whose
+// group the user is no member of loses only its group, and says so; a
+// folder that hands its group to new files (set-group-ID) does not change
+// the group of a page whose group the user may give.
+TEST_F(Permissions, OwnerAndGroupAreKeptAndNamedEachOnItsOwn)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "skipped: needs a group the user is no member of, which only root can give";
+	const std::string page = "<span lang=x>a</span>\r\n";
+	const struct {
+		const char* name;
+		gid_t pageGroup;
+		bool groupingFolder;  // the folder set-group-ID, of group 4321
+		const char* lines;
+		gid_t copyGroup;
+		mode_t copyMode;
+	} cases[] = {
+		{"only the group lost", 4321, false,
+		    "\nThe cleaned copy could not keep the file's group (Operation not permitted).",
+		    kNobody, 0604},
+		{"the folder's group not taken", kNobody, true, "", kNobody, 0664},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove(folder.Path() / "page.htm");
+		fs::remove(folder.Path() / "page.bak");
+		folder.Write("page.htm", page);
+		ASSERT_EQ(chown((folder / "page.htm").c_str(), kNobody, c.pageGroup), 0) << std::strerror(errno);
+		chmod((folder / "page.htm").c_str(), 0664);
+		ASSERT_EQ(chown(folder.Path().c_str(), kNobody, c.groupingFolder ? 4321 : kNobody), 0);
+		chmod(folder.Path().c_str(), c.groupingFolder ? 02775 : 0755);
+		PipeRun run = Run({"page.htm"});
+		EXPECT_TRUE(ContainsInOrder(run.output, {Job("page.htm",
+		    std::string("1 tags have been removed.") + c.lines)})) << run.output;
+		EXPECT_EQ(folder.Read("page.htm"), "a\r\n");
+		struct stat info;
+		ASSERT_EQ(stat((folder / "page.htm").c_str(), &info), 0);
+		EXPECT_EQ(info.st_uid, kNobody);
+		EXPECT_EQ(info.st_gid, c.copyGroup);
+		EXPECT_EQ(info.st_mode & 0777, c.copyMode);
+	}
+	chmod(folder.Path().c_str(), 0755);
 }
 
 TEST_F(Permissions, BackupInAFolderClosedToTheUser)

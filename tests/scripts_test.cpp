@@ -19,6 +19,8 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const char kUnended[] = "<span lang=\"en\"\r\nstyle=x>b</span>\r\n";
+// Cut short inside a tag: no scan cleans it, the offer taken or not.
+const char kCutShort[] = "<p>a</p>\r\n<span lang=en title='x";
 
 PipeRun RunIn(const TempFolder& folder, const std::vector<std::string>& arguments,
     const std::string& keys)
@@ -76,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Options,
             "quellmark: unknown option -x (see quellmark --help)\n", true},
         OptionCase{"UnknownLong", {"--all-pages"}, 2,
             "quellmark: unknown option --all-pages (see quellmark --help)\n", true},
-        OptionCase{"UnknownLetterAmongKnown", {"-yq"}, 2,
-            "quellmark: unknown option -q (see quellmark --help)\n", true},
+        OptionCase{"UnknownLetterAmongKnown", {"-yz"}, 2,
+            "quellmark: unknown option -z (see quellmark --help)\n", true},
         OptionCase{"WrongOptionWinsOverHelp", {"--help", "--bogus"}, 2,
             "quellmark: unknown option --bogus (see quellmark --help)\n", true},
         OptionCase{"LongOptionTakesNoValue", {"--yes=1"}, 2,
@@ -101,6 +103,7 @@ TEST(OptionEnd, NamesThatBeginWithADashAreReachedAfterDoubleDashOrAsDotSlash)
 	TempFolder folder;
 	folder.Write("-n.htm", kPage);
 	folder.Write("--yes.html", kPage);
+	folder.Write("-", kPage);
 	PipeRun run = RunIn(folder, {"./-n.htm", "-", "--", "--yes.html"}, "yx");
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
@@ -166,7 +169,9 @@ TEST_P(ExitStatus, FollowsTheWorstOutcomeAndTheSummaryNamesEveryFailure)
 
 const char kOneFailure[] = "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n";
 
-const std::string kLongPage = std::string(200, 'd') + "/" + std::string(55, 'g') + ".htm";
+// As long as the system's longest path: no file can have that name, and
+// the program says so before it looks.
+const std::string kLongPage = PathOfLength("", kPathBufferSize, 'g', ".htm");
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
     testing::Values(
@@ -177,19 +182,24 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
             "p.htm", Job("p.htm", "No tag has been removed."), 0,
             "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n"},
         OutcomeCase{"CouldNotOpen", [](const TempFolder&) {}, "missing.htm",
-            Job("missing.htm", "Could not open file."), 1,
+            Job("missing.htm", "Could not open file.\nNo such file or directory."), 1,
             std::string(kOneFailure) + "Not cleaned (open-failed): missing.htm\n\n\n"},
         OutcomeCase{"TagWithoutItsEnd", [](const TempFolder& f) { f.Write("p.htm", kUnended); },
             "p.htm", Job("p.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") +
                 kEnglishWholeTagOffer + ">N\n\n", 1,
             std::string(kOneFailure) + "Not cleaned (unended-tag): p.htm\n\n\n"},
+        OutcomeCase{"TagsLeft",
+            [](const TempFolder& f) { f.Write("p.htm", "<span lang=x>a</span><span\r\nlang=y>b</span>\r\n"); },
+            "p.htm", Job("p.htm", "1 tags have been removed.\n1 more language tags remain: their tags go"
+                " on over line ends or have other attributes first.") + kEnglishTagsLeftOffer + ">N\n\n", 1,
+            std::string(kOneFailure) + "Not cleaned (tags-left): p.htm\n\n\n"},
         OutcomeCase{"WriteError",
             [](const TempFolder& f) { f.Write("big.htm", "<span lang=x>" + std::string(70000, 'a') + "</span>\n"); },
             "big.htm", Job("big.htm", "Error 27"), 1,
             std::string(kOneFailure) + "Not cleaned (error): big.htm\n\n\n", 65536},
-        OutcomeCase{"PathTooLong", [](const TempFolder& f) { f.Write(kLongPage, kPage); }, kLongPage,
+        OutcomeCase{"PathTooLong", [](const TempFolder&) {}, kLongPage,
             Job(kLongPage, "The path is too long: it and its .tmp and .bak names must be shorter"
-                " than 260 bytes. The file is unchanged."), 1,
+                " than " + std::to_string(kPathBufferSize) + " bytes. The file is unchanged."), 1,
             std::string(kOneFailure) + "Not cleaned (path-too-long): " + kLongPage + "\n\n\n"},
         OutcomeCase{"CopyCouldNotTakeThePagesPlace",
             [](const TempFolder& f) { f.Write("p.htm", kPage); f.Write("p.bak/keep", "x"); },
@@ -209,6 +219,27 @@ PipeRun RunShell(const TempFolder& folder, const std::string& command)
 	Launch launch{{"-c", command, Program()}, {{"LANG", "C"}}, folder.Path().string()};
 	launch.program = "sh";
 	return RunWithoutInput(launch);
+}
+
+const char kNoPageNamed[] = "No page was named, and --yes opens no file dialog: nothing was done.\n";
+
+// A script whose search found nothing runs the program with --yes alone:
+// it must end at once, with no dialog that waits for a person, whether its
+// input is a pipe that has ended or a terminal that stays open.
+TEST(Yes, WithNoPageNamedOpensNoDialogAndEnds)
+{
+	TempFolder folder;
+	folder.Write("page.html", kPage);
+	PipeRun piped = RunShell(folder, "find . -name '*.none' -print0 | xargs -0 \"$0\" --yes;"
+	    " echo \"status $?\"");
+	EXPECT_EQ(piped.output, std::string(kNoPageNamed) + "status 0\n");
+
+	TerminalRun typed(Launch{{"-y"}, {{"LANG", "C"}}, folder.Path().string()});
+	Ending ending = typed.WaitForEnd();
+	EXPECT_TRUE(ending.exited) << "still waiting: " << typed.Output();
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_EQ(typed.Output(), kNoPageNamed);
+	EXPECT_EQ(folder.Contents(), (Files{{"page.html", kPage}}));
 }
 
 class ManyPages : public testing::Test {
@@ -249,7 +280,7 @@ TEST_F(ManyPages, FindExecWithPlus)
 // page not cleaned makes xargs itself fail (123).
 TEST_F(ManyPages, XargsWithNulSeparatedNames)
 {
-	folder.Write("site/broken.htm", kUnended);
+	folder.Write("site/broken.htm", kCutShort);
 	PipeRun run = RunShell(folder,
 	    "find site -name '*.htm*' -print0 | xargs -0 \"$0\" --yes; echo \"status $?\"");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"Summary: 4 pages: 3 cleaned, 0 had no language tag,"

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "strip/block_reader.h"
+#include "strip/strip_tags.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/strip_cases.h"
 #include "tests/support/strip_check.h"
 #include "tests/support/strip_model.h"
+#include "tests/support/tag_model.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -112,21 +115,70 @@ TEST(StripAgainstModel, KeptRunsOverManyPieces)
 	}
 }
 
-TEST(StripAgainstModel, EveryRealPage)
+// The pages of the corpus; none where there is no corpus.
+std::vector<fs::path> CorpusPages()
 {
 	const fs::path corpus = QUELLMARK_CORPUS_DIR;
+	std::vector<fs::path> pages;
 	if (!fs::exists(corpus / "MANIFEST.tsv"))
-		GTEST_SKIP() << "no corpus at " << corpus;
-	std::size_t pages = 0;
+		return pages;
 	for (const fs::path& page : FilesBelow(corpus)) {
-		if (page.extension() != ".htm" && page.extension() != ".html")
-			continue;
-		++pages;
-		const std::string bytes = ReadWholeFile(page);
+		if (page.extension() == ".htm" || page.extension() == ".html")
+			pages.push_back(page);
+	}
+	return pages;
+}
+
+// Calls check with each page of the corpus and its bytes. False, calling
+// nothing, where there is no corpus.
+bool CheckEveryCorpusPage(const std::function<void(const fs::path&, const std::string&)>& check)
+{
+	const std::vector<fs::path> pages = CorpusPages();
+	if (pages.empty())
+		return false;
+	EXPECT_GT(pages.size(), 100u);
+	for (const fs::path& page : pages)
+		check(page, ReadWholeFile(page));
+	return true;
+}
+
+TEST(StripAgainstModel, EveryRealPage)
+{
+	bool found = CheckEveryCorpusPage([](const fs::path& page, const std::string& bytes) {
 		EXPECT_LE(ModelStrip(bytes).depth, kCheckedDepth) << page << " nests too deep to check";
 		EXPECT_EQ(CheckStripSpans(bytes), "") << page;
-	}
-	EXPECT_GT(pages, 100u);
+	});
+	if (!found)
+		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
+}
+
+// Both scans under both rules for line ends, with reads of every size
+// from one byte up, on every real page: each piece end, tag and line end
+// falls on a block boundary somewhere.
+TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
+{
+	bool found = CheckEveryCorpusPage([](const fs::path& page, const std::string& bytes) {
+		for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+			ModelRun lines = ModelStrip(bytes, lineEnds);
+			TagModelRun tags = ModelStripTags(bytes, lineEnds);
+			const std::string tagsWritten = AsWritten(tags, tags.written);
+			for (std::size_t block : {std::size_t{1}, std::size_t{63}, std::size_t{4095}, std::size_t{4096},
+			         std::size_t{4097}, std::size_t{65536}, kDefaultBlockSize}) {
+				SCOPED_TRACE(page.string() + ", blocks of " + std::to_string(block) +
+				    (lineEnds == kKeepLineEnds ? ", line ends kept" : ", bare LF as CR LF"));
+				StripRun run = RunStrip(bytes, block, lineEnds);
+				EXPECT_EQ(run.result, lines.result);
+				EXPECT_EQ(run.removed, lines.removed);
+				EXPECT_TRUE(run.output == lines.bytes) << "the line scan differs from its model";
+				StripRun whole = RunStripTags(bytes, block, kTagHoldSize, lineEnds);
+				EXPECT_EQ(whole.result, tags.result);
+				EXPECT_EQ(whole.removed, tags.removed);
+				EXPECT_TRUE(whole.output == tagsWritten) << "the whole-tag scan differs from its model";
+			}
+		}
+	});
+	if (!found)
+		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
 }
 
 TEST(StripAgainstModel, EveryInputTheFuzzerFoundAtFault)

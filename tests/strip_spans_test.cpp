@@ -184,7 +184,7 @@ TEST(StripFailures, WriteErrorIsPositiveAndStopsOutput)
 		BlockReader* in = OpenMemoryBlockReader(&source, 64 * 1024);
 		BlockWriter* out = OpenMemoryBlockWriter(&sink, 64 * 1024, overlapped);
 		std::int64_t removed = 0;
-		int result = StripSpans(in, out, &removed);
+		int result = StripSpans(in, out, kBareLfAsCrLf, &removed);
 		CloseBlockReader(in);
 		int closed = CloseBlockWriter(out);
 		EXPECT_EQ(result, 28) << overlapped;
@@ -205,7 +205,7 @@ TEST(StripFailures, ReadErrorIsNoEndOfInput)
 	BlockReader* in = OpenMemoryBlockReader(&source);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripSpans(in, out, &removed), 5);
+	EXPECT_EQ(StripSpans(in, out, kBareLfAsCrLf, &removed), 5);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	EXPECT_EQ(sink.bytes, page.substr(0, 70000));
@@ -229,14 +229,15 @@ struct PrefixCase {
 	bool match;
 };
 
-TEST(MatchTagPrefix, FoldsOnlyLowerCaseLetters)
+TEST(MatchTagPrefix, FoldsOnlyAsciiLettersAndNeedsTheWholePattern)
 {
 	const PrefixCase cases[] = {
 		{"<SPAN LANG=", "<span lang=", true},
 		{"<span lang=", "<SPAN LANG=", true},
-		{"<sp", "<span lang=", true},  // a text ending partway matches
-		{"", "<span", true},
+		{"<sp", "<span lang=", false},  // a text ending partway is no match
+		{"", "<span", false},
 		{"<span", "", true},
+		{"<span>", "<span", true},
 		{"<spam", "<span", false},
 		{"[", "{", false},  // 0x5B and 0x7B differ by 0x20 but are no letters
 		{"\xE9", "\xC9", false},  // bytes of 0x80 or more compare exactly
@@ -284,14 +285,14 @@ TEST(FindDelimiter, LongTextsStepAsTheRuleSays)
 TEST(FindTagEnd, FindsGreaterThanPastMatchedBytesOrGivesLength)
 {
 	const char bytes[] = "ab<span lang=x>cd";
-	EXPECT_EQ(FindTagEnd(bytes, sizeof bytes - 1, 2, 11), 14u);
+	EXPECT_EQ(FindTagEnd(bytes + 2, sizeof bytes - 3, 11), 12u);
 	const char open[] = "ab<span lang=x";
-	EXPECT_EQ(FindTagEnd(open, sizeof open - 1, 2, 11), sizeof open - 1);
+	EXPECT_EQ(FindTagEnd(open + 2, sizeof open - 3, 11), sizeof open - 3);
 	// The matched bytes may run past the piece's end.
-	EXPECT_EQ(FindTagEnd(open, 5, 2, 11), 5u);
+	EXPECT_EQ(FindTagEnd(open + 2, 3, 11), 3u);
 	// From the matched bytes on, the lead-byte rule holds.
 	const char hidden[] = "</span\x81>>";
-	EXPECT_EQ(FindTagEnd(hidden, sizeof hidden - 1, 0, 6), 8u);
+	EXPECT_EQ(FindTagEnd(hidden, sizeof hidden - 1, 6), 8u);
 }
 
 }  // namespace

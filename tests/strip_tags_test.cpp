@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_tags.h"
@@ -147,26 +147,30 @@ std::string MixedTagPage()
 TEST(StripTagsBlocks, MixedPageAsTheModelCleansItWhateverTheBlocks)
 {
 	const std::string page = MixedTagPage();
-	TagModelRun model = ModelStripTags(page);
-	ASSERT_EQ(model.result, 0);
-	ASSERT_GE(model.removed, 80) << "the fixture lost its spans";
-	const std::string expected = EncodeTextMode(model.written);
-	// The same page cut short inside a long quoted value fails, having
-	// written what came before it.
-	const std::string cut = page + "<p title='" + Filler(9000);
-	const std::string cutExpected = EncodeTextMode(ModelStripTags(cut).written);
-	for (std::size_t block : {1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 4095, 4096, 4097, 65536, 1 << 20}) {
-		for (std::size_t hold : {std::size_t{0}, std::size_t{100}, kTagHoldSize}) {
-			SCOPED_TRACE("blocks of " + std::to_string(block) + ", hold " + std::to_string(hold));
-			StripRun run = RunStripTags(page, block, hold);
-			EXPECT_EQ(run.result, 0);
-			EXPECT_EQ(run.removed, model.removed);
-			EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes written, " << expected.size()
-			                                    << " expected";
-			StripRun failed = RunStripTags(cut, block, hold);
-			EXPECT_EQ(failed.result, kStripTagUnended);
-			EXPECT_TRUE(failed.output.compare(0, cutExpected.size(), cutExpected) == 0)
-			    << "the output before the unended tag differs";
+	for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+		TagModelRun model = ModelStripTags(page, lineEnds);
+		ASSERT_EQ(model.result, 0);
+		ASSERT_GE(model.removed, 80) << "the fixture lost its spans";
+		const std::string expected = AsWritten(model, model.written);
+		// The same page cut short inside a long quoted value fails, having
+		// written what came before it.
+		const std::string cut = page + "<p title='" + Filler(9000);
+		TagModelRun cutModel = ModelStripTags(cut, lineEnds);
+		const std::string cutExpected = AsWritten(cutModel, cutModel.written);
+		for (std::size_t block : {1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 4095, 4096, 4097, 65536, 1 << 20}) {
+			for (std::size_t hold : {std::size_t{0}, std::size_t{100}, kTagHoldSize}) {
+				SCOPED_TRACE("blocks of " + std::to_string(block) + ", hold " + std::to_string(hold) +
+				    (lineEnds == kKeepLineEnds ? ", line ends kept" : ", bare LF as CR LF"));
+				StripRun run = RunStripTags(page, block, hold, lineEnds);
+				EXPECT_EQ(run.result, 0);
+				EXPECT_EQ(run.removed, model.removed);
+				EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes written, " << expected.size()
+				                                    << " expected";
+				StripRun failed = RunStripTags(cut, block, hold, lineEnds);
+				EXPECT_EQ(failed.result, kStripTagUnended);
+				EXPECT_TRUE(failed.output.compare(0, cutExpected.size(), cutExpected) == 0)
+				    << "the output before the unended tag differs";
+			}
 		}
 	}
 }
@@ -237,7 +241,7 @@ TEST(StripTagsReplay, InputThatShrankIsAnError)
 	MemorySink sink;
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, &removed), EIO);
+	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), EIO);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 }
@@ -255,7 +259,7 @@ TEST(StripTagsReplay, FileIsReadAgainThroughItsOwnSeek)
 	MemorySink sink;
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, &removed), 0);
+	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), 0);
 	EXPECT_EQ(CloseBlockReader(in), 0);
 	EXPECT_EQ(CloseBlockWriter(out), 0);
 	CloseFile(opened.file);
@@ -278,7 +282,7 @@ TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
 	BlockReader* in = OpenMemoryBlockReader(&source, 4096);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink, 8 * 1024);
 	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, &removed), 28);
+	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), 28);
 	CloseBlockReader(in);
 	EXPECT_EQ(CloseBlockWriter(out), 28);
 	EXPECT_EQ(sink.bytes, WithCrLf(ModelStripTags(page).written).substr(0, 1000));

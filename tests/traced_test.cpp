@@ -800,4 +800,137 @@ TEST_F(Traced, ReadFailingPartwayThroughThePage)
 	    {"page.bak", oldBackup}})) << Listed(folder.Contents());
 }
 
+// A read failing where a block ends inside a language tag: the tag is cut
+// by the failure, not by the page, so the report is the read's error, with
+// no reason line and no offer of the other scan.
+TEST_F(Traced, ReadFailingInsideATagIsTheReadsError)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	constexpr std::size_t kFirstRead = 1 << 20;  // the reader's block
+	std::string lines;
+	while (lines.size() + 200 < kFirstRead)
+		lines += std::string(98, 'x') + "\r\n";
+	lines += std::string(kFirstRead - 6 - lines.size(), 'y');
+	lines += "<span lang=en>a</span>\r\n" + std::string(5000, 'z') + "\r\n";
+	folder.Write("page.htm", lines);
+	TempFolder reportFolder;
+	int reads = 0;
+	std::size_t firstRead = 0;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (m.op == Op::kReadPage && m.after && reads == 1)
+			firstRead = static_cast<std::size_t>(m.result);
+		bool second = m.op == Op::kReadPage && !m.after && ++reads == 2;
+		return second ? Action::kFailWithIoError : Action::kGoOn;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_EQ(firstRead, kFirstRead) << "the first read no longer ends inside the tag";
+	EXPECT_EQ(status, 1);
+	std::string out = reportFolder.Read("out");
+	EXPECT_TRUE(ContainsInOrder(out, {Job(Path(), "Error 5")})) << out;
+	EXPECT_EQ(out.find("Error -1"), std::string::npos) << out;
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", lines}}))
+	    << Listed(folder.Contents());
+}
+
+// Another user swaps a name of the tree for a link while root walks it:
+// a subfolder before the walk enters it, a page before the walk opens
+// it, the page's own folder between the job's checks and its renames.
+// Nothing outside the tree is read or changed; what the walk was in the
+// middle of is finished in the folder it had opened.
+TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
+{
+	const std::string theirs = "<p><span lang=en>their page</span></p>\r\n";
+	const std::string theirBackup = "their only backup";
+	const struct {
+		const char* name;
+		const char* renamedFrom;  // the page whose first rename or swap makes the swap
+		const char* swapped;      // in site/, moved to site/moved, a link put in its place
+		const char* target;
+		const char* report;       // after the walk's start, {site} its folder
+		int status;
+		std::map<std::string, std::string> site;
+	} cases[] = {
+		{"a subfolder before it is entered", "a.htm", "sub", "../victim",
+		    "{site}/sub is a link to a folder. Not followed.\n", 0,
+		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"b.htm", kCleaned}, {"b.bak", kPage},
+		        {"moved/index.html", kPage}, {"moved/index.bak", "our old backup"}}},
+		{"a page before it is opened", "a.htm", "b.htm", "../victim/index.html",
+		    "FILE : {site}/b.htm\nCould not open file.\n", 1,
+		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"moved", kPage},
+		        {"sub/index.html", kCleaned}, {"sub/index.bak", kPage}}},
+		{"the page's folder before its renames", "index.html", "sub", "../victim",
+		    "FILE : {site}/sub/index.html\n1 tags have been removed.\n\n\n", 0,
+		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"b.htm", kCleaned}, {"b.bak", kPage},
+		        {"moved/index.html", kCleaned}, {"moved/index.bak", kPage}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove_all(folder.Path() / "site");
+		fs::remove_all(folder.Path() / "victim");
+		folder.Write("site/a.htm", kPage);
+		folder.Write("site/b.htm", kPage);
+		folder.Write("site/sub/index.html", kPage);
+		folder.Write("site/sub/index.bak", "our old backup");
+		folder.Write("victim/index.html", theirs);
+		folder.Write("victim/index.bak", theirBackup);
+		const std::string site = folder / "site";
+		bool swapped = false;
+		TempFolder reportFolder;
+		int status = RunTraced(site, folder / "site/sub/index.tmp", [&](const Moment& m) {
+			bool step = m.op == Op::kRename || m.op == Op::kExchange;
+			if (swapped || !step || m.after || (m.from != c.renamedFrom && m.to != c.renamedFrom))
+				return Action::kGoOn;
+			swapped = true;
+			fs::rename(folder.Path() / "site" / c.swapped, folder.Path() / "site/moved");
+			fs::create_symlink(c.target, folder.Path() / "site" / c.swapped);
+			return Action::kGoOn;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_TRUE(swapped);
+		EXPECT_EQ(status, c.status);
+		std::string report = c.report;
+		for (std::size_t at; (at = report.find("{site}")) != std::string::npos;)
+			report.replace(at, 6, site);
+		std::string out = reportFolder.Read("out");
+		EXPECT_NE(out.find(report), std::string::npos) << out;
+		EXPECT_EQ(folder.Read("victim/index.html"), theirs);
+		EXPECT_EQ(folder.Read("victim/index.bak"), theirBackup);
+		std::map<std::string, std::string> files;
+		for (const auto& entry : fs::recursive_directory_iterator(folder.Path() / "site")) {
+			if (entry.is_regular_file() && !entry.is_symlink())
+				files[entry.path().lexically_relative(folder.Path() / "site").generic_string()] =
+				    ReadWholeFile(entry.path());
+		}
+		EXPECT_TRUE(files == c.site) << Listed(files);
+	}
+}
+
+// Ended by a signal after the page's folder was swapped for a link to
+// another user's folder: the partial copy the run made goes, and the
+// other user's file of the same name stays.
+TEST_F(Traced, SignalAfterAFolderSwapDeletesOnlyTheRunsOwnCopy)
+{
+	folder.Write("site/sub/index.html", page);
+	folder.Write("victim/index.tmp", "their own file");
+	bool swapped = false;
+	int status = RunTraced(folder / "site", folder / "site/sub/index.tmp", [&](const Moment& m) {
+		if (swapped || m.op != Op::kWriteTemporary || m.after)
+			return Action::kGoOn;
+		swapped = true;
+		fs::rename(folder.Path() / "site/sub", folder.Path() / "site/moved");
+		fs::create_directory_symlink("../victim", folder.Path() / "site/sub");
+		return Action::kTerminate;
+	});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(swapped);
+	EXPECT_EQ(status, 128 + SIGTERM);
+	EXPECT_EQ(folder.Read("victim/index.tmp"), "their own file");
+	EXPECT_FALSE(folder.Has("site/moved/index.tmp"));
+	EXPECT_EQ(folder.Read("site/moved/index.html"), page);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The whole-tag scan as a user reaches it: --all, the offer after pages
-// that ended in "Error -1" (on pipes and on a terminal), the reason lines
-// of a run with --yes, and the real pages of the corpus cleaned with it.
+// that ended in "Error -1" (on pipes and on a terminal), --yes taking it,
+// and the real pages of the corpus cleaned with it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,16 +102,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, Offer,
         OfferCase{"EndOfInputIsN", {"word.htm"}, "yk", "N\n\n", 1, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
-// The offer is in the disclaimer's language; piped out, as Shift-JIS bytes.
+// The pages cleaned again keep the run's rule for line ends.
+TEST(OfferRetry, KeepsTheLineEndRuleOfTheRun)
+{
+	const std::string page = "<span lang=x\n>a</span>\nb\n";
+	for (const auto& [option, cleaned] : {std::pair<std::string, std::string>{"--crlf", "a\r\nb\r\n"},
+	         {"--keep-line-ends", "a\nb\n"}}) {
+		TempFolder folder;
+		folder.Write("p.htm", page);
+		PipeRun run = RunIn(folder, {option, "p.htm"}, "yy");
+		EXPECT_TRUE(ContainsInOrder(run.output, {Job("p.htm", "1 tags have been removed.")})) << option;
+		EXPECT_EQ(folder.Read("p.htm"), cleaned) << option;
+	}
+}
+
+// The offer is in the disclaimer's language and, piped out too, in the
+// locale's character set.
 TEST(OfferLanguage, JapaneseUnderAJapaneseLocale)
 {
 	TempFolder folder;
 	folder.Write("word.htm", kWordPage);
 	PipeRun run = RunIn(folder, {"word.htm"}, "yy", {{"LANG", "ja_JP.UTF-8"}});
-	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "SHIFT_JIS") + ">Y\n\n" +
+	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	              Job("word.htm", std::string("Error -1\n") + kWordReason) +
-	              Encode(kJapaneseWholeTagOfferUtf8, "SHIFT_JIS") + ">Y\n\n" + kWordRetried +
-	              Encode(kJapaneseClosingUtf8, "SHIFT_JIS"));
+	              Encode(kJapaneseWholeTagOfferUtf8, "UTF-8") + ">Y\n\n" + kWordRetried +
+	              Encode(kJapaneseClosingUtf8, "UTF-8"));
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 }
 
@@ -139,6 +154,48 @@ TEST(OfferOnTerminal, AnsweredByKeys)
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 }
 
+// A page met in a walk is retried as the walk reached it: each folder on
+// its way opened in its parent, no link followed. A folder swapped for a
+// link to another user's folder while the offer waits leads nowhere else.
+TEST(OfferAfterAWalk, ThePageIsReachedAgainAsTheWalkReachedIt)
+{
+	const std::string theirBackup = "their only backup";
+	for (bool swap : {false, true}) {
+		SCOPED_TRACE(swap ? "site/sub swapped for a link" : "nothing changed");
+		TempFolder folder;
+		folder.Write("site/good.htm", kPage);
+		folder.Write("site/sub/word.htm", kWordPage);
+		folder.Write("victim/word.htm", kWordPage);
+		folder.Write("victim/word.bak", theirBackup);
+		TerminalRun run(Launch{{"site"}, {{"LANG", "C"}}, folder.Path().string()});
+		ASSERT_TRUE(run.WaitFor("\n\n>"));
+		run.Type("y");
+		const std::string offer = std::string(kEnglishWholeTagOffer) + ">";
+		ASSERT_TRUE(run.WaitFor(offer));
+		if (swap) {
+			fs::rename(folder.Path() / "site/sub", folder.Path() / "site/moved");
+			fs::create_directory_symlink("../victim", folder.Path() / "site/sub");
+		}
+		run.Type("y");
+		ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+		Ending ending = PressKeyToClose(run, " ");
+		EXPECT_TRUE(ending.exited);
+		EXPECT_EQ(ending.status, swap ? 1 : 0);
+		const std::string retried = swap ?
+		    "site/sub is a link to a folder. Not followed.\n\n\n"
+		    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+		    "Not cleaned (open-failed): site/sub/word.htm\n\n\n" :
+		    Job("site/sub/word.htm", "2 tags have been removed.") +
+		        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n";
+		EXPECT_TRUE(ContainsInOrder(run.Output(), {offer + "Y\n\n" + retried + kEnglishClosing}))
+		    << run.Output();
+		EXPECT_EQ(folder.Read("victim/word.htm"), kWordPage);
+		EXPECT_EQ(folder.Read("victim/word.bak"), theirBackup);
+		EXPECT_EQ(folder.Read(swap ? "site/moved/word.htm" : "site/sub/word.htm"),
+		    swap ? kWordPage : kWordCleaned);
+	}
+}
+
 // ---- Runs that ask nothing --------------------------------------------------------
 
 struct QuietCase {
@@ -159,8 +216,7 @@ void PrintTo(const QuietCase& value, std::ostream* out)
 
 class NoOffer : public testing::TestWithParam<QuietCase> {};
 
-// With --all every page had the whole-tag scan already; with --yes no one
-// is there to answer, so the reason line names --all; without an
+// With --all every page had the whole-tag scan already; without an
 // "Error -1" there is nothing to offer.
 TEST_P(NoOffer, TheRunGoesOnToTheClosingPrompt)
 {
@@ -184,13 +240,40 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
             kWordCleaned, false},
         QuietCase{"AllWithAPageNoScanCleans", {"-a"}, kCutPage, "yk",
             std::string("Error -1\n") + kCutWholeReason, 1, kCutPage},
-        QuietCase{"YesNamesAll", {"--yes"}, kWordPage, "",
-            "Error -1\nLine 1: the tag to remove goes on in the next line; --all cleans such a page.",
-            1, kWordPage, false},
-        QuietCase{"YesNamesNoWayOutWhereThereIsNone", {"-y"}, kCutPage, "",
-            std::string("Error -1\n") + kCutReason, 1, kCutPage, false},
-        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned}),
+        QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned},
+        // Line ends: kept here unless --crlf, the last of the two options
+        // wins, and the whole-tag scan follows the same rule.
+        QuietCase{"CrLfWritesABareLineFeedAsCrLf", {"--crlf"}, kPage, "yy", "1 tags have been removed.",
+            0, "<p>Hello world</p>\r\n"},
+        QuietCase{"LastLineEndOptionWins", {"--crlf", "--keep-line-ends", "-y"}, "a\r\n<span lang=x>b</span>\n",
+            "", "1 tags have been removed.", 0, "a\r\nb\n", false},
+        QuietCase{"AllKeepsLineEnds", {"-ay"}, "<span\nlang=x>a</span>\r\nb\rc\n", "",
+            "1 tags have been removed.", 0, "a\r\nb\rc\n", false},
+        QuietCase{"AllWithCrLf", {"-ay", "--crlf"}, "<span\nlang=x>a</span>\r\nb\rc\n", "",
+            "1 tags have been removed.", 0, "a\r\nb\rc\r\n", false}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+
+// --yes answers the offer as it answers the disclaimer: a script gets the
+// whole result in one run. The reason line still names --all, the way out
+// where none is asked.
+TEST(YesTakesTheOffer, PagesInErrorMinusOneAreRetried)
+{
+	TempFolder folder;
+	folder.Write("word.htm", kWordPage);
+	folder.Write("cut.htm", kCutPage);
+	PipeRun run = RunIn(folder, {"--yes", "word.htm", "cut.htm"}, "");
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line; --all"
+	                              " cleans such a page.") +
+	              Job("cut.htm", std::string("Error -1\n") + kCutReason) + kEnglishWholeTagOffer + ">Y\n\n" +
+	              kWordRetried + kCutRetried +
+	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+	              "Not cleaned (unended-tag): cut.htm\n\n\n");
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
+	EXPECT_EQ(folder.Read("word.bak"), kWordPage);
+	EXPECT_EQ(folder.Read("cut.htm"), kCutPage);
+}
 
 // ---- The real pages ---------------------------------------------------------------
 
@@ -200,13 +283,13 @@ struct SiteRun {
 	std::string output;
 };
 
-SiteRun CleanCopyOfCorpus(const std::vector<std::string>& options)
+SiteRun CleanCopyOfCorpus(const std::vector<std::string>& options, const std::string& keys = "")
 {
 	TempFolder folder;
 	fs::copy(QUELLMARK_CORPUS_DIR, folder.Path() / "site", fs::copy_options::recursive);
 	std::vector<std::string> arguments = options;
 	arguments.push_back("site");
-	PipeRun run = RunWithoutInput(Launch{arguments, {{"LANG", "C"}}, folder.Path().string()});
+	PipeRun run = RunWithInput(Launch{arguments, {{"LANG", "C"}}, folder.Path().string()}, keys);
 	ExpectCleanExit(run);
 	SiteRun site;
 	site.output = run.output;
@@ -228,7 +311,7 @@ TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
 {
 	if (!fs::exists(fs::path(QUELLMARK_CORPUS_DIR) / "MANIFEST.tsv"))
 		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
-	SiteRun lines = CleanCopyOfCorpus({"--yes"});
+	SiteRun lines = CleanCopyOfCorpus({}, "yn");
 	SiteRun whole = CleanCopyOfCorpus({"--yes", "--all"});
 	std::cout << "line scan: " << lines.cleaned << " of " << lines.pages << " pages cleaned, "
 	          << lines.removed << " tags removed, " << lines.failed << " not cleaned\n"
@@ -240,7 +323,7 @@ TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
 	EXPECT_EQ(whole.output.find("Error -1"), std::string::npos);
 	EXPECT_EQ(whole.cleaned + whole.clean, whole.pages);
 	EXPECT_GT(whole.removed, lines.removed);
-	EXPECT_EQ(lines.output.find("Some pages ended"), std::string::npos);
+	EXPECT_NE(lines.output.find(kEnglishBothOffers), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "filejob/folder_walk.h"
 #include "platform/platform.h"
+#include "platform/win32/console_key.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -331,6 +332,103 @@ TEST_F(Win32Names, AWalkNamesEveryPageByAPathOfOneKind)
 	                             {top + "\\sub\\c.html", kCodePagePath},
 	                             {utf8Site + kKoreanUtf8 + "\\inner.html", kUtf8Path},
 	                         }));
+}
+
+// The codes _getch gives, one a call, as a console hands over keys.
+struct Codes {
+	std::vector<int> codes;
+	std::size_t next = 0;
+};
+
+int TakeCode(void* context)
+{
+	Codes* codes = static_cast<Codes*>(context);
+	return codes->next < codes->codes.size() ? codes->codes[codes->next++] : -1;
+}
+
+// The keys the codes make, each read as PollConsole reads one.
+std::vector<int> KeysOf(std::vector<int> typed, UINT codePage)
+{
+	Codes codes{std::move(typed)};
+	std::vector<int> keys;
+	while (codes.next < codes.codes.size()) {
+		int first = codes.codes[codes.next++];
+		keys.push_back(KeyOfConsoleCodes(first, codePage, TakeCode, &codes));
+	}
+	return keys;
+}
+
+TEST(Win32Keys, TheSecondCodeOfAKeyIsNeverAKeyOfItsOwn)
+{
+	const struct {
+		const char* what;
+		UINT codePage;
+		std::vector<int> typed;
+		std::vector<int> keys;
+	} cases[] = {
+		// ペ, 楽 and 【 end in 0x79, which alone is 'y'.
+		{"katakana at 932", 932, {0x83, 0x79, 'n'}, {0x83, 'n'}},
+		{"kanji at 932", 932, {0x8A, 0x79}, {0x8A}},
+		{"bracket at 932", 932, {0x81, 0x79, 'Y'}, {0x81, 'Y'}},
+		{"a lead byte 0xE0 at 932", 932, {0xE0, 0x59}, {kExtendedPrefix}},
+		{"half-width katakana is one byte", 932, {0xB1, 'y'}, {0xB1, 'y'}},
+		{"Shift+F6 is no Y", 1252, {0x00, 0x59}, {kExtendedPrefix}},
+		{"an arrow", 437, {0xE0, 0x48, 'N'}, {kExtendedPrefix, 'N'}},
+		{"single-byte code page: each byte a key", 1252, {0x83, 0x79}, {0x83, 0x79}},
+		{"a lead byte with nothing after it", 932, {0x83}, {0x83}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(KeysOf(c.typed, c.codePage), c.keys) << c.what;
+}
+
+std::string Resolved(const std::string& path)
+{
+	std::string resolved;
+	PathKind kind = kUtf8Path;
+	ResolveNamedPath(path.c_str(), &resolved, &kind);
+	EXPECT_EQ(kind, kCodePagePath) << path;
+	return resolved;
+}
+
+// Only a short name and a drive without its root change; every other path
+// is handed on byte for byte, its case and its relative form kept.
+TEST(Win32Paths, ANamedPathChangesOnlyWhereWindowsReadsItOtherwise)
+{
+	TempFolder folder;
+	folder.Write("Long page name.html", "");
+	folder.Write("my~page.HTM", "");
+	char saved[MAX_PATH];
+	PathKind savedKind;
+	ASSERT_TRUE(GetCurrentFolder(saved, sizeof saved, &savedKind));
+	ASSERT_TRUE(SetCurrentFolder(folder.Path().string().c_str()));
+	char shortName[MAX_PATH];
+	DWORD length = GetShortPathNameA("Long page name.html", shortName, sizeof shortName);
+	char drive[3] = {folder.Path().string()[0], ':', '\0'};
+	std::string here = folder.Path().string();
+	const struct {
+		std::string named;
+		std::string resolved;
+	} cases[] = {
+		{"Long page name.html", "Long page name.html"},
+		{"my~page.HTM", "my~page.HTM"},
+		{"missing~1.htm", "missing~1.htm"},
+		{".\\sub\\..\\x.htm", ".\\sub\\..\\x.htm"},
+		{here + "\\Long page name.html", here + "\\Long page name.html"},
+		{std::string(drive), here},
+		{std::string(drive) + "Long page name.html", here + "\\Long page name.html"},
+	};
+	for (const auto& c : cases) {
+		// Wine ends the current folder of a drive with a separator, Windows not.
+		std::string resolved = Resolved(c.named);
+		if (c.named == drive && resolved == here + "\\")
+			resolved = here;
+		EXPECT_EQ(resolved, c.resolved) << c.named;
+	}
+	ASSERT_TRUE(length > 0 && length < sizeof shortName) << GetLastError();
+	if (std::string(shortName) != "Long page name.html") {
+		EXPECT_EQ(Resolved(shortName), "Long page name.html") << shortName;
+	}
+	EXPECT_TRUE(SetCurrentFolder(saved));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -196,5 +198,124 @@ TEST_F(ZenityDialog, EscapePrintsNothingAndKeepsTheCurrentFolder)
 	EXPECT_EQ(temp_.Read("page.html"), kPage);
 	EXPECT_FALSE(temp_.Has("page.bak"));
 }
+
+// ---- A dialog that cannot be shown ------------------------------------------
+
+// The form the picker falls back to on a terminal.
+const char kForm[] = "Quellmark: Select HTML Files\nHTML (*.html, *.htm): *.html;*.htm\n";
+const char kFormPrompt[] = "File names (quote a name that holds spaces; an empty line cancels): ";
+
+// A display number that no server of this machine serves.
+std::string DeadDisplay()
+{
+	for (int number = 900;; ++number) {
+		if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+			return ":" + std::to_string(number);
+	}
+}
+
+struct DialogFailureCase {
+	const char* name;
+	bool liveDisplay;     // else a display that is gone
+	const char* chooser;  // the script installed as zenity; nullptr: no chooser at all
+	const char* reason;   // "%s" stands for the display's name
+	bool wayland = false; // the session named by WAYLAND_DISPLAY alone
+};
+
+void PrintTo(const DialogFailureCase& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class DialogFailure : public testing::TestWithParam<DialogFailureCase> {
+protected:
+	void SetUp() override
+	{
+		folder_ = fs::canonical(temp_.Path()).string();
+		temp_.Write("a.html", kPage);
+		if (GetParam().liveDisplay) {
+			live_ = std::make_unique<VirtualDisplay>();
+			ASSERT_FALSE(live_->Name().empty()) << "Xvfb did not start (scripts/test installs it)";
+		}
+		display_ = GetParam().wayland ? "wayland-gone" :
+		    GetParam().liveDisplay ? live_->Name() : DeadDisplay();
+		if (GetParam().chooser != nullptr) {
+			tools_.Write("zenity", GetParam().chooser);
+			fs::permissions(tools_.Path() / "zenity", fs::perms::owner_all);
+		}
+		reason_ = GetParam().reason;
+		std::size_t mark = reason_.find("%s");
+		if (mark != std::string::npos)
+			reason_.replace(mark, 2, display_);
+	}
+
+	Environment DialogEnvironment() const
+	{
+		Environment environment = {{"LANG", "C"}, {"PATH", tools_.Path().string()},
+		    {"HOME", home_.Path().string()}};
+		if (GetParam().wayland) {
+			environment["WAYLAND_DISPLAY"] = display_;
+			environment["XDG_RUNTIME_DIR"] = tools_.Path().string();
+		} else {
+			environment["DISPLAY"] = display_;
+		}
+		return environment;
+	}
+
+	TempFolder temp_;
+	TempFolder tools_;
+	TempFolder home_;
+	std::unique_ptr<VirtualDisplay> live_;
+	std::string folder_;
+	std::string display_;
+	std::string reason_;
+};
+
+// On a terminal the form on the console takes over, after a line that
+// says why; the names typed there are cleaned.
+TEST_P(DialogFailure, OnATerminalTheNamesAreTypedInstead)
+{
+	TerminalRun run(Launch{{}, DialogEnvironment(), temp_.Path().string()});
+	ASSERT_TRUE(run.WaitFor("\n\n>"));
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor(kFormPrompt)) << run.Output();
+	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              "No file dialog could be opened (" + reason_ + "); type the names instead.\n" +
+	              kForm + "Folder: " + folder_ + "\n" + kFormPrompt);
+	run.Type("a.html\r");
+	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+	Ending ending = PressKeyToClose(run, "q");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 0);
+	EXPECT_EQ(temp_.Read("a.html"), kCleaned);
+}
+
+// With no terminal nothing can be typed: one line says that no file was
+// chosen and why, and the status says that nothing was cleaned.
+TEST_P(DialogFailure, WithoutATerminalOneLineSaysWhyAndTheStatusIsOne)
+{
+	PipeRun run = RunWithInput(Launch{{}, DialogEnvironment(), temp_.Path().string()}, "y");
+	EXPECT_TRUE(run.ending.exited);
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              "No file was chosen: no file dialog could be opened (" + reason_ + ").\n" +
+	              kEnglishClosing);
+	EXPECT_EQ(temp_.Contents(), (std::map<std::string, std::string>{{"a.html", kPage}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, DialogFailure,
+    testing::Values(
+        DialogFailureCase{"DisplayGone", false, "#!/bin/sh\nexit 0\n",
+            "the display %s cannot be reached"},
+        DialogFailureCase{"WaylandDisplayGone", false, "#!/bin/sh\nexit 0\n",
+            "the Wayland display %s cannot be reached", true},
+        DialogFailureCase{"NoChooserInstalled", true, nullptr,
+            "neither zenity nor kdialog is installed"},
+        DialogFailureCase{"ChooserFails", true, "#!/bin/sh\nexit 3\n", "zenity ended with status 3"},
+        DialogFailureCase{"ChooserKilled", true, "#!/bin/sh\nkill -KILL $$\n",
+            "zenity ended by signal 9"},
+        DialogFailureCase{"ChooserCannotBeStarted", true, "#!/nonexistent/shell\n",
+            "zenity could not be started (No such file or directory)"}),
+    [](const testing::TestParamInfo<DialogFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

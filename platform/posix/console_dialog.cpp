@@ -33,10 +33,12 @@ void ShowForm(const FileDialogRequest& request, const char* folder)
 	         : "File name (quote a name that holds spaces; an empty line cancels): ");
 }
 
+enum LineRead { kLineRead, kLineEnded, kLineTooLong };
+
 // One line of standard input without its line feed, read byte by byte so
-// that nothing after it is taken from the keys. False at the end of the
-// input before any byte, or when the line does not fit.
-bool ReadLine(char* line, std::size_t size)
+// that nothing after it is taken from the keys. kLineEnded at the end of
+// the input before any byte.
+LineRead ReadLine(char* line, std::size_t size)
 {
 	std::size_t length = 0;
 	bool fits = true;
@@ -46,8 +48,8 @@ bool ReadLine(char* line, std::size_t size)
 		if (got < 0 && errno == EINTR)
 			continue;
 		if (got <= 0) {
-			if (length == 0)
-				return false;
+			if (length == 0 && fits)
+				return kLineEnded;
 			break;
 		}
 		if (byte == '\n')
@@ -60,13 +62,38 @@ bool ReadLine(char* line, std::size_t size)
 	if (length > 0 && line[length - 1] == '\r')
 		--length;
 	line[length] = '\0';
-	return fits;
+	return fits ? kLineRead : kLineTooLong;
 }
 
-// The next name of the line into name: words part at spaces and tabs;
-// "..." and '...' keep spaces, and a backslash outside '...' takes the
-// next byte as it is. False when no name is left.
-bool TakeName(const char** line, char* name, std::size_t size, bool* fits)
+constexpr std::size_t kNameSize = 4096;
+
+// One name of the line: as typed, without its quotes; as a pattern, in
+// which only the unquoted * and ? are wildcards; and whether it has any.
+struct TypedName {
+	char text[kNameSize];
+	char pattern[2 * kNameSize];
+	bool wild;
+};
+
+void AddByte(TypedName* name, std::size_t* length, std::size_t* patternLength, char byte,
+    bool literal, bool* fits)
+{
+	if (*length + 1 >= sizeof name->text) {
+		*fits = false;
+		return;
+	}
+	name->text[(*length)++] = byte;
+	if (!literal && (byte == '*' || byte == '?'))
+		name->wild = true;
+	else if (IsPatternByte(byte))
+		name->pattern[(*patternLength)++] = '\\';
+	name->pattern[(*patternLength)++] = byte;
+}
+
+// The next name of the line: words part at spaces and tabs; "..." and
+// '...' keep spaces, and a backslash outside '...' takes the next byte as
+// it is. False when no name is left.
+bool TakeName(const char** line, TypedName* name, bool* fits)
 {
 	const char* at = *line;
 	while (*at == ' ' || *at == '\t')
@@ -74,6 +101,8 @@ bool TakeName(const char** line, char* name, std::size_t size, bool* fits)
 	if (*at == '\0')
 		return false;
 	std::size_t length = 0;
+	std::size_t patternLength = 0;
+	name->wild = false;
 	char quote = '\0';
 	for (; *at != '\0' && (quote != '\0' || (*at != ' ' && *at != '\t')); ++at) {
 		char byte = *at;
@@ -85,49 +114,116 @@ bool TakeName(const char** line, char* name, std::size_t size, bool* fits)
 			quote = '\0';
 			continue;
 		}
-		if (byte == '\\' && quote != '\'' && at[1] != '\0')
+		bool literal = quote != '\0';
+		if (byte == '\\' && quote != '\'' && at[1] != '\0') {
 			byte = *++at;
-		if (length + 1 < size)
-			name[length++] = byte;
-		else
-			*fits = false;
+			literal = true;
+		}
+		AddByte(name, &length, &patternLength, byte, literal, fits);
 	}
-	name[length] = '\0';
+	name->text[length] = '\0';
+	name->pattern[patternLength] = '\0';
 	*line = at;
+	return true;
+}
+
+// The paths of the line, one after another in list.
+struct PathList {
+	char* list;
+	std::size_t size;
+	std::size_t used;
+	std::size_t count;
+	bool allowMultiple;
+	bool fits;
+};
+
+bool AddPath(void* context, const char* path)
+{
+	PathList* paths = static_cast<PathList*>(context);
+	std::size_t length = std::strlen(path);
+	if ((paths->count == 1 && !paths->allowMultiple) || length + 1 > paths->size - paths->used) {
+		paths->fits = false;
+		return false;
+	}
+	std::memcpy(paths->list + paths->used, path, length + 1);
+	paths->used += length + 1;
+	++paths->count;
 	return true;
 }
 
 // The name as a path from the folder, unless it is one already. Names go
 // as typed: the file job says what it makes of each.
-bool AppendPath(const char* folder, const char* name, char* list, std::size_t size,
-    std::size_t* used)
+void AddTypedPath(const char* folder, const char* name, PathList* paths)
 {
+	char path[2 * kNameSize];
 	bool absolute = name[0] == '/';
-	int length = std::snprintf(list + *used, size - *used, "%s%s%s", absolute ? "" : folder,
+	int length = std::snprintf(path, sizeof path, "%s%s%s", absolute ? "" : folder,
 	    absolute ? "" : "/", name);
-	if (length < 0 || static_cast<std::size_t>(length) + 1 >= size - *used)
-		return false;
-	*used += static_cast<std::size_t>(length) + 1;
-	return true;
+	if (length < 0 || static_cast<std::size_t>(length) >= sizeof path)
+		paths->fits = false;
+	else
+		AddPath(paths, path);
 }
 
-// Every name of the line, as paths one after another; their count.
-std::size_t CollectPaths(const char* line, const char* folder, const FileDialogRequest& request,
-    char* list, std::size_t size, bool* fits)
+// Every path the pattern matches, from the folder unless it is absolute;
+// a pattern that matches nothing, or cannot be read, is said.
+void AddMatches(const char* folder, const TypedName& name, PathList* paths)
 {
-	std::size_t count = 0;
-	std::size_t used = 0;
-	char name[4096];
-	while (*fits && TakeName(&line, name, sizeof name, fits)) {
-		if (name[0] == '\0')
-			continue;
-		if (count == 1 && !request.allowMultiple)
-			*fits = false;
-		else if (!AppendPath(folder, name, list, size, &used))
-			*fits = false;
-		++count;
+	char pattern[4 * kNameSize];
+	std::size_t length = 0;
+	if (name.pattern[0] != '/') {
+		length = EscapeForPattern(folder, pattern, sizeof pattern - 1);
+		if (length == 0) {
+			paths->fits = false;
+			return;
+		}
+		pattern[length++] = '/';
 	}
-	return count;
+	if (length + std::strlen(name.pattern) >= sizeof pattern) {
+		paths->fits = false;
+		return;
+	}
+	std::strcpy(pattern + length, name.pattern);
+	long found = ExpandPattern(pattern, AddPath, paths);
+	char line[kNameSize + 64];
+	if (found == 0 && paths->fits)
+		std::snprintf(line, sizeof line, "Nothing matches %s.\n", name.text);
+	else if (found < 0)
+		std::snprintf(line, sizeof line, "The folders of %s could not be read.\n", name.text);
+	else
+		return;
+	Show(line);
+}
+
+// Every name of the line, as paths one after another in paths.
+void CollectPaths(const char* line, const char* folder, PathList* paths)
+{
+	TypedName* name = static_cast<TypedName*>(std::malloc(sizeof(TypedName)));
+	if (name == nullptr) {
+		paths->fits = false;
+		return;
+	}
+	while (paths->fits && TakeName(&line, name, &paths->fits)) {
+		if (name->text[0] == '\0' || !paths->fits)
+			continue;
+		if (name->wild)
+			AddMatches(folder, *name, paths);
+		else
+			AddTypedPath(folder, name->text, paths);
+	}
+	std::free(name);
+}
+
+// The names were typed but cannot be handed on: never a silent cancel.
+void SayNothingChosen(const FileDialogRequest& request)
+{
+	char line[160];
+	std::snprintf(line, sizeof line, "No file was chosen: the names typed do not fit in one"
+	    " selection of %zu bytes; the name of their folder cleans every page in it.\n",
+	    request.selectionSize);
+	Show(line);
+	if (request.failed != nullptr)
+		*request.failed = true;
 }
 
 }  // namespace
@@ -142,14 +238,14 @@ bool ShowConsoleDialog(const FileDialogRequest& request)
 	std::size_t size = request.selectionSize;
 	char* line = static_cast<char*>(std::malloc(size));
 	char* list = static_cast<char*>(std::malloc(size));
-	bool chosen = false;
-	bool read = line != nullptr && list != nullptr && ReadLine(line, size);
+	LineRead got = line != nullptr && list != nullptr ? ReadLine(line, size) : kLineEnded;
 	TakeTerminalBack();
-	if (read) {
-		bool fits = true;
-		std::size_t count = CollectPaths(line, folder, request, list, size, &fits);
-		chosen = fits && FillSelection(list, count, request);
-	}
+	PathList paths = {list, size, 0, 0, request.allowMultiple, got == kLineRead};
+	if (got == kLineRead)
+		CollectPaths(line, folder, &paths);
+	bool chosen = paths.fits && paths.count > 0 && FillSelection(list, paths.count, request);
+	if (got == kLineTooLong || (got == kLineRead && !chosen && (paths.count > 0 || !paths.fits)))
+		SayNothingChosen(request);
 	std::free(line);
 	std::free(list);
 	return chosen;

@@ -1,5 +1,6 @@
-// Console output. Shift-JIS texts reach a terminal in the locale's
-// character set; to a file or a pipe they go as the bytes they are.
+// Console output. Shift-JIS texts go out in the locale's character set,
+// to a terminal, a pipe or a file alike: a log saved with tee reads as the
+// terminal did.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -13,25 +14,35 @@
 
 namespace {
 
-// The terminal's character set: the one the locale variables name, else
-// the installed locale's own, else the usual one.
-void FindTerminalCodeset(char* buffer, std::size_t size)
+// The character set of the locale that the variables choose, when it is
+// installed. The program's own locale is given back as it was.
+bool FindInstalledCodeset(char* buffer, std::size_t size)
 {
-	if (FindLocaleCodeset(buffer, size))
-		return;
-	std::snprintf(buffer, size, "%s", "UTF-8");
 	const char* current = std::setlocale(LC_CTYPE, nullptr);
 	char previous[64];
 	if (current == nullptr || std::snprintf(previous, sizeof previous, "%s", current) >=
 	        static_cast<int>(sizeof previous))
-		return;
+		return false;
+	bool found = false;
 	if (std::setlocale(LC_CTYPE, "") != nullptr) {
 		const char* codeset = nl_langinfo(CODESET);
-		// The plain C locale says nothing about the terminal.
-		if (codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") != 0)
-			std::snprintf(buffer, size, "%s", codeset);
+		// The plain C locale says nothing about the reader's character set.
+		found = codeset != nullptr && codeset[0] != '\0' &&
+		    std::strcmp(codeset, "ANSI_X3.4-1968") != 0 &&
+		    std::snprintf(buffer, size, "%s", codeset) < static_cast<int>(size);
 	}
 	std::setlocale(LC_CTYPE, previous);
+	return found;
+}
+
+// The locale's character set: the installed locale's own, as the C
+// library would use it, else the one the locale variables name (a locale
+// need not be installed for its name to say it), else the usual one.
+void FindOutputCodeset(char* buffer, std::size_t size)
+{
+	if (FindInstalledCodeset(buffer, size) || FindLocaleCodeset(buffer, size))
+		return;
+	std::snprintf(buffer, size, "%s", "UTF-8");
 }
 
 // Converts text to codeset; false when it cannot be done in full.
@@ -64,6 +75,11 @@ void WriteConsoleBytes(const char* bytes, std::size_t size)
 	WriteStandardOutput(bytes, size);
 }
 
+void WriteOutputAsIs(const char* bytes, std::size_t size)
+{
+	WriteStandardOutput(bytes, size);
+}
+
 bool IsConsoleOutput()
 {
 	static const bool console = isatty(STDOUT_FILENO) != 0;
@@ -72,16 +88,14 @@ bool IsConsoleOutput()
 
 void WriteShiftJisText(const char* text)
 {
-	if (isatty(STDOUT_FILENO)) {
-		char codeset[64];
-		FindTerminalCodeset(codeset, sizeof codeset);
-		char converted[1024];
-		std::size_t length = 0;
-		if (!IsShiftJisName(codeset) &&
-		    ConvertShiftJis(text, codeset, converted, sizeof converted, &length)) {
-			WriteConsoleBytes(converted, length);
-			return;
-		}
+	char codeset[64];
+	FindOutputCodeset(codeset, sizeof codeset);
+	char converted[1024];
+	std::size_t length = 0;
+	if (!IsShiftJisName(codeset) &&
+	    ConvertShiftJis(text, codeset, converted, sizeof converted, &length)) {
+		WriteConsoleBytes(converted, length);
+		return;
 	}
 	WriteConsoleBytes(text, std::strlen(text));
 }

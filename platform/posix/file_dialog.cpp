@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "platform/posix/dialog.h"
 
@@ -12,12 +13,15 @@ namespace {
 constexpr std::size_t kProgramPathSize = 4096;
 constexpr std::size_t kArgumentSize = 4096;
 
-bool HaveGraphicalSession()
-{
-	const char* x = std::getenv("DISPLAY");
-	const char* wayland = std::getenv("WAYLAND_DISPLAY");
-	return (x != nullptr && x[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
-}
+constexpr std::size_t kReasonSize = 512;
+
+// What became of a graphical chooser.
+enum ChooserResult {
+	kChooserChose,
+	kChooserCancelled,
+	kChooserFailed,     // no dialog could be shown: why says what happened
+	kChooserOverflowed, // more names were chosen than the selection holds
+};
 
 // The first filter entry as the choosers write it: its description, and
 // its patterns separated by spaces in place of ';'.
@@ -57,18 +61,39 @@ std::size_t SplitAnswer(char* answer, const char* separator)
 	return count;
 }
 
-bool RunChooser(const char* program, const char* const argv[], const char* separator,
-    const FileDialogRequest& request)
+// Both choosers end with 0 for a choice and 1 for a cancel; any other
+// ending is a dialog that failed.
+ChooserResult RunChooser(const char* program, const char* const argv[], const char* separator,
+    const FileDialogRequest& request, char* why)
 {
 	char* answer = static_cast<char*>(std::malloc(request.selectionSize));
-	if (answer == nullptr)
-		return false;
+	if (answer == nullptr) {
+		std::snprintf(why, kReasonSize, "not enough memory for %s", argv[0]);
+		return kChooserFailed;
+	}
 	// posix_spawn takes the vector unchanged; its type only predates const.
 	int status = RunDialogProgram(program, const_cast<char* const*>(argv), answer,
-	    request.selectionSize);
-	bool chosen = status == 0 && FillSelection(answer, SplitAnswer(answer, separator), request);
+	    request.selectionSize, why, kReasonSize);
+	ChooserResult result = kChooserCancelled;
+	if (status == kAnswerTooLong) {
+		result = kChooserOverflowed;
+	} else if (status < 0) {
+		result = kChooserFailed;
+	} else if (status == 0) {
+		std::size_t count = SplitAnswer(answer, separator);
+		if (count > 0 && !FillSelection(answer, count, request)) {
+			std::snprintf(why, kReasonSize, "the names chosen do not fit in %zu bytes",
+			    request.selectionSize);
+			result = kChooserOverflowed;
+		} else if (count > 0) {
+			result = kChooserChose;
+		}
+	} else if (status != 1) {
+		std::snprintf(why, kReasonSize, "%s ended with status %d", argv[0], status);
+		result = kChooserFailed;
+	}
 	std::free(answer);
-	return chosen;
+	return result;
 }
 
 // The toolkit behind zenity matches patterns case by case, where the
@@ -78,8 +103,8 @@ void MakeCaseBlind(const char* patterns, char* out, std::size_t size)
 	std::size_t length = 0;
 	for (const char* at = patterns; *at != '\0' && length + 5 < size; ++at) {
 		char c = *at;
-		char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-		if (lower >= 'a' && lower <= 'z') {
+		char lower = LowerAscii(c);
+		if (IsAsciiLetter(static_cast<unsigned char>(c))) {
 			out[length++] = '[';
 			out[length++] = lower;
 			out[length++] = static_cast<char>(lower - 'a' + 'A');
@@ -93,7 +118,7 @@ void MakeCaseBlind(const char* patterns, char* out, std::size_t size)
 
 // zenity gives absolute, normalised paths, which never hold "//": joined
 // by it they part again without doubt, whatever bytes the names hold.
-bool ShowZenityDialog(const char* program, const FileDialogRequest& request)
+ChooserResult ShowZenityDialog(const char* program, const FileDialogRequest& request, char* why)
 {
 	const char* description;
 	char patterns[kArgumentSize];
@@ -118,10 +143,10 @@ bool ShowZenityDialog(const char* program, const FileDialogRequest& request)
 		argv[n++] = "--multiple";
 	argv[n++] = "--separator=//";
 	argv[n] = nullptr;
-	return RunChooser(program, argv, "//", request);
+	return RunChooser(program, argv, "//", request, why);
 }
 
-bool ShowKdialogDialog(const char* program, const FileDialogRequest& request)
+ChooserResult ShowKdialogDialog(const char* program, const FileDialogRequest& request, char* why)
 {
 	const char* description;
 	char patterns[kArgumentSize];
@@ -141,22 +166,65 @@ bool ShowKdialogDialog(const char* program, const FileDialogRequest& request)
 		argv[n++] = "--multiple";
 	argv[n++] = "--separate-output";
 	argv[n] = nullptr;
-	return RunChooser(program, argv, "\n", request);
+	return RunChooser(program, argv, "\n", request, why);
+}
+
+// A chooser on the display the environment names, once it answers.
+ChooserResult ShowGraphicalDialog(const FileDialogRequest& request, char* why)
+{
+	if (!ReachGraphicalSession(why, kReasonSize))
+		return kChooserFailed;
+	char program[kProgramPathSize];
+	if (FindProgram("zenity", program, sizeof program))
+		return ShowZenityDialog(program, request, why);
+	if (FindProgram("kdialog", program, sizeof program))
+		return ShowKdialogDialog(program, request, why);
+	std::snprintf(why, kReasonSize, "%s", "neither zenity nor kdialog is installed");
+	return kChooserFailed;
+}
+
+void Say(const char* format, const char* why)
+{
+	char line[kReasonSize + 128];
+	int length = std::snprintf(line, sizeof line, format, why);
+	if (length > 0)
+		WriteConsoleBytes(line, std::strlen(line));
+}
+
+// Nothing could be chosen: the caller learns it, and the user why.
+bool ChooseNothing(const FileDialogRequest& request, const char* format, const char* why)
+{
+	Say(format, why);
+	if (request.failed != nullptr)
+		*request.failed = true;
+	return false;
 }
 
 }  // namespace
 
+// A dialog that cannot be shown never ends the choice silently: a person
+// at the terminal types the names instead; a script is told that nothing
+// was chosen.
 bool ShowOpenFileDialog(const FileDialogRequest& request)
 {
 	if (request.selectionSize < 2)
 		return false;
 	request.selection[0] = '\0';
-	char program[kProgramPathSize];
-	if (HaveGraphicalSession()) {
-		if (FindProgram("zenity", program, sizeof program))
-			return ShowZenityDialog(program, request);
-		if (FindProgram("kdialog", program, sizeof program))
-			return ShowKdialogDialog(program, request);
+	if (!HaveGraphicalSession())
+		return ShowConsoleDialog(request);
+	char why[kReasonSize];
+	switch (ShowGraphicalDialog(request, why)) {
+	case kChooserChose:
+		return true;
+	case kChooserCancelled:
+		return false;
+	case kChooserOverflowed:
+		return ChooseNothing(request, "No file was chosen: %s.\n", why);
+	case kChooserFailed:
+		break;
 	}
+	if (!KeysComeFromConsole())
+		return ChooseNothing(request, "No file was chosen: no file dialog could be opened (%s).\n", why);
+	Say("No file dialog could be opened (%s); type the names instead.\n", why);
 	return ShowConsoleDialog(request);
 }

@@ -17,6 +17,7 @@
 
 #include "platform/held_file.h"
 #include "platform/platform.h"
+#include "platform/posix/folder_of_names.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ int ToFd(FileHandle file)
 
 // Where the file system cannot rename without replacing, a hard link
 // gives the same guarantee: link fails when the new name exists.
-int LinkThenUnlink(const char* from, const char* to)
+int LinkThenUnlink(const NameInFolder& from, const NameInFolder& to)
 {
-	if (link(from, to) != 0)
+	if (linkat(from.folder, from.name, to.folder, to.name, 0) != 0)
 		return errno;
-	if (unlink(from) != 0) {
+	if (unlinkat(from.folder, from.name, 0) != 0) {
 		int error = errno;
-		unlink(to);
+		unlinkat(to.folder, to.name, 0);
 		return error;
 	}
 	return 0;
@@ -60,8 +61,10 @@ int OpenPage(const char* path, OpenedPage* page)
 {
 	page->file = kNoFile;
 	// O_NONBLOCK: a pipe with no writer would hold the open forever. It
-	// changes nothing for a regular file, the only kind read on.
-	int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	// changes nothing for a regular file, the only kind read on. A page met
+	// in a walk is never read through a link put at its name.
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.inWalk ? O_NOFOLLOW : 0));
 	if (fd < 0)
 		return errno;
 	struct stat info;
@@ -83,18 +86,20 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->group = info.st_gid;
 	page->size = static_cast<std::int64_t>(info.st_size);
 	page->modified = ModifiedAt(info);
+	page->links = static_cast<std::uint32_t>(info.st_nlink);
 	return 0;
 }
 
 int IdentifyName(const char* path, FileId* name, FileId* file)
 {
+	NameInFolder at = LocateName(path);
 	struct stat info;
-	if (lstat(path, &info) != 0)
+	if (fstatat(at.folder, at.name, &info, AT_SYMLINK_NOFOLLOW) != 0)
 		return errno == ENOENT ? kNoSuchFile : errno;
 	*name = *file = ToFileId(info);
 	if (!S_ISLNK(info.st_mode))
 		return 0;
-	if (stat(path, &info) != 0)
+	if (fstatat(at.folder, at.name, &info, 0) != 0)
 		return errno == ENOENT ? kNoSuchFile : errno;
 	*file = ToFileId(info);
 	return 0;
@@ -111,8 +116,9 @@ int IdentifyFile(FileHandle file, FileId* id)
 
 int StampFile(const char* path, FileStamp* stamp)
 {
+	NameInFolder at = LocateName(path);
 	struct stat info;
-	if (stat(path, &info) != 0)
+	if (fstatat(at.folder, at.name, &info, at.inWalk ? AT_SYMLINK_NOFOLLOW : 0) != 0)
 		return errno == ENOENT ? kNoSuchFile : errno;
 	*stamp = FileStamp{ToFileId(info), static_cast<std::int64_t>(info.st_size), ModifiedAt(info)};
 	return 0;
@@ -122,13 +128,14 @@ int StampFile(const char* path, FileStamp* stamp)
 // else reads a half copy or writes into it. The lock holds it.
 int CreateHeldFile(const char* path, FileHandle* file)
 {
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
 		return errno == EEXIST ? kNameTaken : errno;
 	// Between the create and the lock another run may have found the file
 	// unlocked and be deleting it: this run leaves it to that one.
 	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
+		int error = errno == EWOULDBLOCK ? kFileTakenOver : errno;
 		close(fd);
 		return error;
 	}
@@ -141,7 +148,8 @@ int CreateHeldFile(const char* path, FileHandle* file)
 // deleting the name loses no other file's content.
 int DeleteUnlessHeld(const char* path)
 {
-	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0 && errno == ENOENT)
 		return 0;
 	if (fd < 0 && errno != ELOOP && errno != EACCES)
@@ -152,7 +160,7 @@ int DeleteUnlessHeld(const char* path)
 		return error;
 	}
 	// Held locked while it goes, so that no other run takes it for free.
-	int error = unlink(path) == 0 || errno == ENOENT ? 0 : errno;
+	int error = unlinkat(at.folder, at.name, 0) == 0 || errno == ENOENT ? 0 : errno;
 	if (fd >= 0)
 		close(fd);
 	return error;
@@ -201,40 +209,49 @@ int CloseFile(FileHandle file)
 
 int RemoveFile(const char* path)
 {
-	if (unlink(path) == 0)
+	NameInFolder at = LocateName(path);
+	if (unlinkat(at.folder, at.name, 0) == 0)
 		return 0;
 	return errno == ENOENT ? kNoSuchFile : errno;
 }
 
 int RenameReplacing(const char* from, const char* to)
 {
-	return rename(from, to) == 0 ? 0 : errno;
+	NameInFolder old = LocateName(from);
+	NameInFolder now = LocateName(to);
+	return renameat(old.folder, old.name, now.folder, now.name) == 0 ? 0 : errno;
 }
 
 int RenameWithoutReplacing(const char* from, const char* to)
 {
+	NameInFolder old = LocateName(from);
+	NameInFolder now = LocateName(to);
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-	if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+	if (renameat2(old.folder, old.name, now.folder, now.name, RENAME_NOREPLACE) == 0)
 		return 0;
 	if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
 		return errno;
 #elif defined(__APPLE__)
-	if (renamex_np(from, to, RENAME_EXCL) == 0)
+	if (renameatx_np(old.folder, old.name, now.folder, now.name, RENAME_EXCL) == 0)
 		return 0;
 	if (errno != ENOTSUP)
 		return errno;
 #endif
-	return LinkThenUnlink(from, to);
+	return LinkThenUnlink(old, now);
 }
 
 int ExchangeNames(const char* a, const char* b)
 {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-	if (renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0)
+	NameInFolder one = LocateName(a);
+	NameInFolder other = LocateName(b);
+	if (renameat2(one.folder, one.name, other.folder, other.name, RENAME_EXCHANGE) == 0)
 		return 0;
 	return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? kCannotExchange : errno;
 #elif defined(__APPLE__)
-	if (renamex_np(a, b, RENAME_SWAP) == 0)
+	NameInFolder one = LocateName(a);
+	NameInFolder other = LocateName(b);
+	if (renameatx_np(one.folder, one.name, other.folder, other.name, RENAME_SWAP) == 0)
 		return 0;
 	return errno == ENOTSUP || errno == EINVAL ? kCannotExchange : errno;
 #else
@@ -278,7 +295,7 @@ int CloseKeepingHold(FileHandle* file)
 
 const char* DescribeError(int error)
 {
-	return std::strerror(error);
+	return std::strerror(error == kNotAFolder ? ENOTDIR : error);
 }
 
 bool IsPathSeparator(char c)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,18 +21,24 @@ EntryKind KindOfMode(mode_t mode)
 	return kPathOther;
 }
 
-// A link is looked through only to tell a page from a folder: a link to
-// a folder is never entered.
-EntryKind KindOfLink(const std::string& path)
+// A link is looked through only to tell a page from a folder: neither is
+// ever entered or read through it.
+EntryKind KindOfLink(int folder, const char* name)
 {
 	struct stat target;
-	if (stat(path.c_str(), &target) != 0)
+	if (fstatat(folder, name, &target, 0) != 0)
 		return kPathOther;
-	EntryKind kind = KindOfMode(target.st_mode);
-	return kind == kPathFolder ? kPathFolderLink : kind;
+	switch (KindOfMode(target.st_mode)) {
+	case kPathFolder:
+		return kPathFolderLink;
+	case kPathFile:
+		return kPathFileLink;
+	default:
+		return kPathOther;
+	}
 }
 
-EntryKind KindOfEntry(const char* folderWithSeparator, const dirent* entry)
+EntryKind KindOfEntry(int folder, const dirent* entry)
 {
 	switch (entry->d_type) {
 	case DT_REG:
@@ -44,12 +51,11 @@ EntryKind KindOfEntry(const char* folderWithSeparator, const dirent* entry)
 	default:
 		return kPathOther;
 	}
-	std::string path = std::string(folderWithSeparator) + entry->d_name;
 	struct stat info;
-	if (lstat(path.c_str(), &info) != 0)
+	if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
 		return kPathOther;
 	if (S_ISLNK(info.st_mode))
-		return KindOfLink(path);
+		return KindOfLink(folder, entry->d_name);
 	return KindOfMode(info.st_mode);
 }
 
@@ -79,11 +85,46 @@ EntryKind KindOfPath(const char* path)
 	return KindOfMode(info.st_mode);
 }
 
-int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context)
+int OpenFolder(FolderHandle parent, const char* name, const char* folderWithSeparator,
+    FolderHandle* folder)
 {
-	DIR* listing = opendir(folderWithSeparator);
-	if (listing == nullptr)
+	*folder = kNoFolder;
+	int fd = parent == kNoFolder ?
+	    open(folderWithSeparator, O_RDONLY | O_DIRECTORY | O_CLOEXEC) :
+	    openat(static_cast<int>(parent), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0) {
+		int error = errno;
+		// O_NOFOLLOW with O_DIRECTORY refuses a link with ELOOP or ENOTDIR.
+		struct stat info;
+		if (parent != kNoFolder && (error == ELOOP || error == ENOTDIR) &&
+		    fstatat(static_cast<int>(parent), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+		    S_ISLNK(info.st_mode))
+			return kFolderIsLink;
+		return error == ENOTDIR ? kNotAFolder : error;
+	}
+	*folder = fd;
+	return 0;
+}
+
+void CloseFolder(FolderHandle folder)
+{
+	if (folder != kNoFolder)
+		close(static_cast<int>(folder));
+}
+
+int ListOpenedFolder(FolderHandle folder, const char*, FolderEntryVisit visit, void* context)
+{
+	// The listing reads a descriptor of its own, closed with it, so that
+	// the folder stays open for the names found in it.
+	int fd = fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
+	if (fd < 0)
 		return errno;
+	DIR* listing = fdopendir(fd);
+	if (listing == nullptr) {
+		int error = errno;
+		close(fd);
+		return error;
+	}
 	int error = 0;
 	for (;;) {
 		errno = 0;
@@ -93,9 +134,22 @@ int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* co
 			break;
 		}
 		if (!IsDotOrDotDot(entry->d_name))
-			visit(context, entry->d_name, kCodePagePath, KindOfEntry(folderWithSeparator, entry));
+			visit(context, entry->d_name, kCodePagePath, KindOfEntry(static_cast<int>(folder), entry));
 	}
 	closedir(listing);
+	return error;
+}
+
+int ListFolder(const char* folderWithSeparator, FolderEntryVisit visit, void* context)
+{
+	FolderHandle folder;
+	int error = OpenFolder(kNoFolder, nullptr, folderWithSeparator, &folder);
+	if (error == kNotAFolder)
+		return ENOTDIR;
+	if (error != 0)
+		return error;
+	error = ListOpenedFolder(folder, folderWithSeparator, visit, context);
+	CloseFolder(folder);
 	return error;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,12 +43,12 @@ bool CopyCodeset(const char* locale, char* buffer, std::size_t size)
 
 }  // namespace
 
-bool QuerySystemLanguage(char* buffer, std::size_t size)
+// "ja", "ja_JP.UTF-8", "ja_JP.SJIS@euro" and the alias "japanese" all
+// begin with the language's code.
+bool IsJapaneseLocale()
 {
 	const char* locale = FirstSetVariable(kMessageVariables);
-	bool japanese = locale != nullptr && std::strncmp(locale, "ja", 2) == 0;
-	int length = std::snprintf(buffer, size, "%s", japanese ? "0411" : "0409");
-	return length == 4;
+	return locale != nullptr && std::strncmp(locale, "ja", 2) == 0;
 }
 
 bool FindLocaleCodeset(char* buffer, std::size_t size)
@@ -67,7 +68,7 @@ bool IsShiftJisName(const char* codeset)
 		char c = *at;
 		if (c == '-' || c == '_')
 			continue;
-		folded[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+		folded[length++] = LowerAscii(c);
 	}
 	folded[length] = '\0';
 	for (const char* name : kNames) {

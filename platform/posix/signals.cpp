@@ -5,18 +5,22 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/folder_of_names.h"
 #include "platform/posix/terminal.h"
 
 namespace {
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Longer than any path a job takes.
+// Longer than any path a job takes; found in gTemporaryFolder, the
+// folder a walk holds open (or the current one), as the job made it.
 char gTemporary[1024];
+volatile sig_atomic_t gTemporaryFolder = AT_FDCWD;
 volatile sig_atomic_t gTemporaryLive = 0;
 
 sigset_t gHeldMask;
@@ -27,7 +31,7 @@ void EndOnSignal(int signal)
 {
 	RestoreTerminalOnSignal();
 	if (gTemporaryLive)
-		unlink(gTemporary);
+		unlinkat(gTemporaryFolder, gTemporary, 0);
 	raise(signal);
 }
 
@@ -58,10 +62,12 @@ void InstallEndingHandlers()
 void RegisterLiveTemporary(const char* path)
 {
 	gTemporaryLive = 0;
-	std::size_t length = std::strlen(path);
+	NameInFolder at = LocateName(path);
+	std::size_t length = std::strlen(at.name);
 	if (length >= sizeof gTemporary)
 		return;
-	std::memcpy(gTemporary, path, length + 1);
+	std::memcpy(gTemporary, at.name, length + 1);
+	gTemporaryFolder = at.folder;
 	std::atomic_signal_fence(std::memory_order_seq_cst);
 	gTemporaryLive = 1;
 }

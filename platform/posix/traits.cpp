@@ -46,27 +46,63 @@ int SetMode(int fd, mode_t mode, int* error)
 }
 
 // Only root may give a file away; a member of the page's group may still
-// give it that group. Where neither can be done the copy is in another
-// group, which must not get the page's group's rights: its bits go.
+// give it that group. Owner and group are set one at a time, so that each
+// one lost is named as it is. Where the group cannot be kept the copy is
+// in another group, which must not get the page's group's rights: its
+// bits go.
 int KeepOwner(const OpenedPage& page, int fd, mode_t* mode, int* error)
 {
-	static const uid_t user = geteuid();
-	static const gid_t group = getegid();
-	if (page.owner == user && page.group == group)
-		return 0;
-	if (fchown(fd, page.owner, page.group) == 0)
-		return 0;
-	*error = errno;
-	if (fchown(fd, static_cast<uid_t>(-1), page.group) == 0)
-		return kTraitOwner;
-	*mode &= ~static_cast<mode_t>(070);
-	return kTraitOwner | kTraitGroup;
+	struct stat copy;
+	if (fstat(fd, &copy) != 0) {
+		*error = errno;
+		*mode &= ~static_cast<mode_t>(070);
+		return kTraitOwner | kTraitGroup;
+	}
+	int lost = 0;
+	if (copy.st_uid != page.owner && fchown(fd, page.owner, static_cast<gid_t>(-1)) != 0) {
+		*error = errno;
+		lost = kTraitOwner;
+	}
+	if (copy.st_gid != page.group && fchown(fd, static_cast<uid_t>(-1), page.group) != 0) {
+		if (lost == 0)
+			*error = errno;
+		*mode &= ~static_cast<mode_t>(070);
+		lost |= kTraitGroup;
+	}
+	return lost;
 }
 
 #if defined(__linux__)
 
 // The attribute in which the system keeps a file's access list.
 constexpr char kAccessList[] = "system.posix_acl_access";
+
+// True when an attribute call's failure says only that the file system
+// keeps no attributes, so the file has none.
+bool KeepsNoAttributes(int error)
+{
+	return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// A folder's default access list is given to every file made in it, the
+// copy included, and the page's bits would then open it to the users the
+// list names: the copy keeps no list but the page's. Once a list is gone
+// the bits are set whatever they are, as the list chose them, not the
+// umask. Where it cannot go, the group bits (the list's mask) go instead.
+int SetModeWithoutList(int fd, mode_t mode, int* error)
+{
+	if (fgetxattr(fd, kAccessList, nullptr, 0) < 0 && (errno == ENODATA || KeepsNoAttributes(errno)))
+		return SetMode(fd, mode, error);
+	if (fremovexattr(fd, kAccessList) == 0) {
+		if (fchmod(fd, mode) == 0)
+			return 0;
+		*error = errno;
+		return kTraitPermissions;
+	}
+	if (*error == 0)
+		*error = errno;
+	return kTraitAccessList | SetMode(fd, mode & ~static_cast<mode_t>(070), error);
+}
 
 // Copies one attribute as it stands; false, with errno set, when it cannot.
 bool CopyAttribute(int from, int to, const char* name, std::vector<char>* value)
@@ -136,7 +172,7 @@ int KeepAccessList(int from, int to, bool groupKept, mode_t mode, int* error)
 		return 0;
 	if (groupKept)
 		*error = errno;
-	return kTraitAccessList | SetMode(to, mode & ~static_cast<mode_t>(070), error);
+	return kTraitAccessList | SetModeWithoutList(to, mode & ~static_cast<mode_t>(070), error);
 }
 
 #endif
@@ -155,15 +191,17 @@ int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
 	return lost | SetMode(to, mode, error);
 #else
 	// Most pages carry neither a list nor attributes: one call tells.
-	if (flistxattr(from, nullptr, 0) <= 0)
-		return lost | SetMode(to, mode, error);
+	ssize_t listed = flistxattr(from, nullptr, 0);
+	if (listed == 0 || (listed < 0 && KeepsNoAttributes(errno)))
+		return lost | SetModeWithoutList(to, mode, error);
 	std::vector<char> names;
-	if (!ListAttributes(from, &names)) {
+	if (listed < 0 || !ListAttributes(from, &names)) {
 		if (lost == 0)
 			*error = errno;
-		// Whether the page had a list is not known: its group's bits go.
+		// What the page's list gave the group and the others is not known:
+		// the copy is the owner's alone.
 		return lost | kTraitAttributes | kTraitAccessList |
-		    SetMode(to, mode & ~static_cast<mode_t>(070), error);
+		    SetModeWithoutList(to, mode & ~static_cast<mode_t>(077), error);
 	}
 	bool hasAccessList = false;
 	int attributeError = 0;
@@ -172,7 +210,7 @@ int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
 		*error = attributeError;
 	lost |= attributesLost;
 	if (!hasAccessList)
-		return lost | SetMode(to, mode, error);
+		return lost | SetModeWithoutList(to, mode, error);
 	return lost | KeepAccessList(from, to, (lost & kTraitGroup) == 0, mode, error);
 #endif
 }

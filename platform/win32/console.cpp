@@ -4,9 +4,13 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
@@ -54,11 +58,81 @@ bool WriteConverted(HANDLE console, const char* bytes, int size, UINT codePage)
 	return written;
 }
 
+// The code point of the UTF-8 sequence at text (of length bytes), its
+// length in *size; a byte that begins no sequence is its own, as 0x110000
+// plus the byte, so that it is shown and never dropped.
+unsigned long DecodeUtf8(const unsigned char* text, std::size_t length, std::size_t* size)
+{
+	unsigned char lead = text[0];
+	std::size_t count = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+	unsigned long c = count == 1 ? lead : lead & (0x7F >> count);
+	for (std::size_t i = 1; i < count; ++i) {
+		if (i >= length || (text[i] & 0xC0) != 0x80) {
+			count = 0;
+			break;
+		}
+		c = (c << 6) | (text[i] & 0x3F);
+	}
+	if (c > 0x10FFFF)
+		count = 0;
+	*size = count == 0 ? 1 : count;
+	return count == 0 ? 0x110000 + lead : c;
+}
+
+// The bytes of one character in the system's code page, exactly; false
+// when it has none (no best fit, no default character).
+bool InSystemCodePage(unsigned long c, std::string* bytes)
+{
+	wchar_t wide[2];
+	int units = 1;
+	if (c >= 0x10000) {
+		wide[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+		wide[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+		units = 2;
+	} else {
+		wide[0] = static_cast<wchar_t>(c);
+	}
+	char out[8];
+	BOOL usedDefault = FALSE;
+	int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, units, out, sizeof out,
+	    nullptr, &usedDefault);
+	if (size <= 0 || usedDefault)
+		return false;
+	bytes->append(out, static_cast<std::size_t>(size));
+	return true;
+}
+
+// A report of a name the code page cannot hold, for a file or a pipe: a
+// saved log is in one encoding, so each character the system's code page
+// holds is its bytes there, and every other one is written <U+XXXX>.
+// Windows allows no '<' or '>' in a name, so the form is never part of one.
+std::string AsSystemCodePage(const char* utf8, std::size_t size)
+{
+	const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
+	std::string bytes;
+	for (std::size_t at = 0; at < size;) {
+		std::size_t length = 0;
+		unsigned long c = DecodeUtf8(text + at, size - at, &length);
+		at += length;
+		if (c >= 0x110000) {
+			char escaped[12];
+			std::snprintf(escaped, sizeof escaped, "<0x%02lX>", c - 0x110000);
+			bytes += escaped;
+		} else if (!InSystemCodePage(c, &bytes)) {
+			char escaped[16];
+			std::snprintf(escaped, sizeof escaped, "<U+%04lX>", c);
+			bytes += escaped;
+		}
+	}
+	return bytes;
+}
+
 // A console is written to directly, past the runtime: some runtimes pass
 // console output through their own locale's conversion, which would
 // change the bytes. A console of the text's own code page takes the bytes
 // as they stand; any other gets characters. A pipe or a file gets the
-// bytes as they stand, with the runtime's CR LF line ends.
+// bytes as they stand, with the runtime's CR LF line ends; a UTF-8 text
+// there is written in the system's code page (AsSystemCodePage).
 void WriteText(const char* bytes, std::size_t size, UINT codePage)
 {
 	if (size == 0)
@@ -72,8 +146,14 @@ void WriteText(const char* bytes, std::size_t size, UINT codePage)
 	} else if (console != nullptr) {
 		written = WriteConverted(console, bytes, static_cast<int>(size), codePage);
 	}
-	if (!written)
-		WriteStandardOutput(bytes, size);
+	if (written)
+		return;
+	if (codePage == CP_UTF8 && console == nullptr) {
+		std::string log = AsSystemCodePage(bytes, size);
+		WriteStandardOutput(log.data(), log.size());
+		return;
+	}
+	WriteStandardOutput(bytes, size);
 }
 
 // The code page number of the system's texts (GetACP), or UTF-8's for the
@@ -96,18 +176,31 @@ void WriteConsoleBytes(const char* bytes, std::size_t size)
 	WriteText(bytes, size, CodePageOfTexts());
 }
 
+// The runtime's text mode would write each LF as CR LF, and a page's
+// CR LF as CR CR LF: for these bytes the output is binary for the while.
+void WriteOutputAsIs(const char* bytes, std::size_t size)
+{
+	if (ConsoleOutput() != nullptr) {
+		WriteConsoleBytes(bytes, size);
+		return;
+	}
+	std::fflush(stdout);
+	int mode = _setmode(_fileno(stdout), _O_BINARY);
+	WriteStandardOutput(bytes, size);
+	if (mode != -1)
+		_setmode(_fileno(stdout), mode);
+}
+
 void WriteShiftJisText(const char* text)
 {
 	WriteText(text, std::strlen(text), kShiftJis);
 }
 
-bool QuerySystemLanguage(char* buffer, std::size_t size)
+// LOCALE_ILANGUAGE gives the language as four hex digits; Japanese is "0411".
+bool IsJapaneseLocale()
 {
-	char answer[MAX_PATH];
-	if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, answer, 256) == 0)
+	char answer[16];
+	if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, answer, sizeof answer) == 0)
 		return false;
-	if (std::strlen(answer) >= size)
-		return false;
-	std::strcpy(buffer, answer);
-	return true;
+	return std::strncmp(answer, "0411", 4) == 0;
 }

@@ -5,6 +5,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <cderr.h>
 #include <commdlg.h>
 
 #include <cstdlib>
@@ -112,6 +113,7 @@ bool ShowOpenFileDialog(const FileDialogRequest& request)
 		record.Flags |= OFN_ALLOWMULTISELECT;
 	record.lpstrDefExt = extension.c_str();
 	bool chosen = GetOpenFileNameW(&record) != 0;
+	bool tooLarge = !chosen && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
 	selection[size - 1] = L'\0';
 
 	// The folder and at most every name the buffer can hold.
@@ -121,11 +123,15 @@ bool ShowOpenFileDialog(const FileDialogRequest& request)
 	if (chosen && names != nullptr) {
 		std::size_t count = SplitSelection(selection, size, names, most);
 		chosen = count > 0 && StoreSelection(names, count, request, &kind);
+		// As bytes the names can take more room than as characters.
+		tooLarge = count > 0 && !chosen;
 	} else {
 		chosen = false;
 	}
 	if (request.kind != nullptr)
 		*request.kind = kind;
+	if (request.tooLarge != nullptr)
+		*request.tooLarge = tooLarge;
 	std::free(names);
 	std::free(selection);
 	return chosen;

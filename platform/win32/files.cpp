@@ -75,6 +75,35 @@ int IdentifyOpened(const std::wstring& path, DWORD flags, FileId* id)
 	return error;
 }
 
+HANDLE OpenForReading(const std::wstring& path, DWORD flags)
+{
+	return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+	    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
+}
+
+// A name a walk listed is opened, while the walk is under way, without
+// following a link: a link that took the page's place since the listing is
+// refused, as a file that cannot be read. Any other reparse point (a file
+// kept in the cloud) is the file itself, whose content comes only through
+// the system's own reading.
+HANDLE OpenPageName(const std::wstring& path, bool walked)
+{
+	if (!walked)
+		return OpenForReading(path, 0);
+	HANDLE handle = OpenForReading(path, FILE_FLAG_OPEN_REPARSE_POINT);
+	FILE_ATTRIBUTE_TAG_INFO info = {};
+	if (handle == INVALID_HANDLE_VALUE ||
+	    !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) ||
+	    (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+		return handle;
+	CloseHandle(handle);
+	if (IsReparseTagNameSurrogate(info.ReparseTag)) {
+		SetLastError(ERROR_CANT_ACCESS_FILE);
+		return INVALID_HANDLE_VALUE;
+	}
+	return OpenForReading(path, 0);
+}
+
 // Both names of a rename as the W calls take them.
 int ToWidePaths(const char* from, const char* to, std::wstring* wideFrom, std::wstring* wideTo)
 {
@@ -89,11 +118,13 @@ int OpenPage(const char* path, OpenedPage* page)
 {
 	page->file = kNoFile;
 	std::wstring wide;
-	if (int error = ToWidePath(path, &wide))
-		return error;
+	bool walked = WalkedNameAsWide(path, &wide);
+	if (!walked) {
+		if (int error = ToWideText(path, &wide))
+			return error;
+	}
 	// A folder does not open without backup semantics, so it is refused here.
-	HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-	    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+	HANDLE handle = OpenPageName(wide, walked && IsWalkUnderWay());
 	if (handle == INVALID_HANDLE_VALUE)
 		return LastError();
 	BY_HANDLE_FILE_INFORMATION info;
@@ -112,6 +143,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->owner = page->group = 0;
 	page->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 	page->modified = ModifiedAt(info);
+	page->links = static_cast<std::uint32_t>(info.nNumberOfLinks);
 	return 0;
 }
 
@@ -272,6 +304,8 @@ const char* DescribeError(int error)
 {
 	static char text[512];
 	DWORD length = 0;
+	if (error == kNotAFolder)
+		error = ERROR_DIRECTORY;
 	if (CurrentPathKind() == kUtf8Path) {
 		wchar_t wide[256];
 		DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

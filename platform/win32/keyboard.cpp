@@ -8,14 +8,11 @@
 #include <conio.h>
 
 #include "platform/platform.h"
+#include "platform/win32/console_key.h"
 
 namespace {
 
 enum class InputKind { kConsole, kPipe, kOther };
-
-// _getch gives one of these before the second code of a key that has no
-// character (arrows, function keys).
-constexpr int kExtendedPrefix = 0xE0;
 
 constexpr DWORD kPeekedEventsSize = 64;
 
@@ -39,20 +36,16 @@ bool HasNoInput(HANDLE input)
 	return input == nullptr || input == INVALID_HANDLE_VALUE;
 }
 
-// A key without a character comes as a prefix and a second code; the
-// second code could read as 'Y' or 'N' (Shift+F6 gives 0x59), so the pair
-// is taken as one key, reported as the prefix.
+int TakeWaitingCode(void*)
+{
+	return _kbhit() ? _getch() & 0xFF : -1;
+}
+
 int PollConsole()
 {
 	if (!_kbhit())
 		return kNoKey;
-	int code = _getch();
-	if (code == 0 || code == kExtendedPrefix) {
-		if (_kbhit())
-			_getch();
-		return kExtendedPrefix;
-	}
-	return code & 0xFF;
+	return KeyOfConsoleCodes(_getch() & 0xFF, GetConsoleCP(), TakeWaitingCode, nullptr);
 }
 
 int ReadInputByte(HANDLE input)
@@ -140,6 +133,22 @@ void PauseOnConsole(HANDLE input, DWORD milliseconds)
 }
 
 }  // namespace
+
+// A key without a character comes as a prefix and a second code; the
+// second code could read as 'Y' or 'N' (Shift+F6 gives 0x59), so the pair
+// is taken as one key. A character of two bytes in the console's code page
+// comes as its two bytes (at 932 "ペ" is 0x83 0x79), and its second byte
+// could read as 'y' as well: the pair is one key too.
+int KeyOfConsoleCodes(int first, UINT codePage, int (*takeNext)(void* context), void* context)
+{
+	if (first == 0 || first == kExtendedPrefix) {
+		takeNext(context);
+		return kExtendedPrefix;
+	}
+	if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(first)))
+		takeNext(context);
+	return first;
+}
 
 // _getch needs no console mode of ours: it neither echoes nor waits for a
 // line, so there is nothing to set up or give back.

@@ -7,6 +7,13 @@ UINT CodePageOfPaths()
 
 int ToWidePath(const char* path, std::wstring* wide)
 {
+	if (WalkedNameAsWide(path, wide))
+		return 0;
+	return ToWideText(path, wide);
+}
+
+int ToWideText(const char* path, std::wstring* wide)
+{
 	UINT codePage = CodePageOfPaths();
 	// A UTF-8 name was made from a wide one and must come back whole; a
 	// code page name converts as the A calls would convert it.

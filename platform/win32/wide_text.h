@@ -14,8 +14,27 @@
 UINT CodePageOfPaths();
 
 // The path as the W calls take it: 0, or an error code for the report when
-// it does not convert, so that no call gets a different name.
+// it does not convert, so that no call gets a different name. A name of a
+// walk under way comes in its full form (see BeginFolderWalk).
 int ToWidePath(const char* path, std::wstring* wide);
+
+// The text of the current kind as wide characters, converted and nothing
+// more: 0, or ERROR_INVALID_NAME when it does not convert.
+int ToWideText(const char* text, std::wstring* wide);
+
+// For a path below the root of the walk under way: its full "\\?\" form,
+// which the system takes exactly as it is written. False for any other path.
+bool WalkedNameAsWide(const char* path, std::wstring* wide);
+
+// True while a walk is under way (between BeginFolderWalk and EndFolderWalk).
+bool IsWalkUnderWay();
+
+// True for the root of the walk under way, as the user named it.
+bool IsWalkRoot(const char* path);
+
+// The folder handle of a walk's listing, held until the walk ends. False
+// when no walk is under way (the caller closes it then).
+bool HoldWalkedFolder(HANDLE folder);
 
 // A wide name as the program holds it: the system code page's bytes when
 // that code page holds every character exactly (no best fit, no default

@@ -47,7 +47,7 @@ RunDpkg -i "${debs[0]}" || fail "dpkg -i failed"
 [ -x /usr/bin/quellmark ] || fail "dpkg -i put no /usr/bin/quellmark in place"
 
 page='<p><span lang="ja">Hello</span> <span class="k">kept</span></p>\n<P><SPAN LANG=EN>two</SPAN></P>\n'
-cleaned='<p>Hello <span class="k">kept</span></p>\r\n<P>two</P>\r\n'
+cleaned='<p>Hello <span class="k">kept</span></p>\n<P>two</P>\n'
 printf "$page" >"$work/page.html"
 # y accepts the disclaimer, x is the key the closing prompt waits for.
 printf 'yx' >"$work/keys"

@@ -110,7 +110,7 @@ printf "$page" >"$scratch/a.html"
 printf "$page" >"$scratch/b b.htm"
 Drop "$entry" "quellmark|$scratch/a.html|$scratch/b b.htm|" "$scratch/a.html" "$scratch/b b.htm"
 Await "the cleaned pages" test -e "$scratch/a.bak" -a -e "$scratch/b b.bak"
-cmp "$scratch/a.html" <(printf '<p>Hello</p>\r\n') || fail "a.html was not cleaned"
+cmp "$scratch/a.html" <(printf '<p>Hello</p>\n') || fail "a.html was not cleaned"
 Gone "$program" && fail "the program ended before its closing prompt was answered"
 Close
 Await "the terminal to close" Gone "$terminal"
@@ -147,6 +147,17 @@ DialogWindow()
 Await "the file dialog" DialogWindow
 chooser=$(pgrep -P "$program" | head -n 1)
 [ -n "$chooser" ] || fail "the dialog is no child of the program"
+# A dialog ended by a signal is no choice of the user's: the program says
+# so and asks for the names in the terminal, where an empty line cancels
+# and the next key ends the closing wait.
 kill "$chooser"
-Close
+for _ in $(seq 10); do
+	X windowfocus --sync "$window"
+	X key Return
+	for _ in $(seq 20); do
+		Gone "$program" && break 2
+		sleep 0.05
+	done
+done
+Gone "$program" || fail "the program did not end after the dialog was ended"
 echo "launcher: dropped files cleaned, also by the whole-tag action; bare start opened the dialog"

@@ -37,7 +37,6 @@ int WriteMemory(void* context, const unsigned char* bytes, std::size_t size)
 	return n < size ? sink->failError : 0;
 }
 
-
 int SeekMemory(void* context, std::int64_t offset)
 {
 	auto* source = static_cast<MemorySource*>(context);
@@ -59,17 +58,6 @@ int CloseSink(void* context)
 
 }  // namespace
 
-TextStream* OpenMemoryReader(MemorySource* source)
-{
-	return OpenTextReader(ByteChannel{ReadMemory, nullptr, CloseSource, source,
-	    source->seekable ? SeekMemory : nullptr});
-}
-
-TextStream* OpenMemoryWriter(MemorySink* sink)
-{
-	return OpenTextWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink});
-}
-
 BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize)
 {
 	return OpenBlockReader(ByteChannel{ReadMemory, nullptr, CloseSource, source,
@@ -81,7 +69,7 @@ BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize, bool
 	return OpenBlockWriter(ByteChannel{nullptr, WriteMemory, CloseSink, sink}, blockSize, overlapped);
 }
 
-StripRun RunStrip(std::string_view input, std::size_t blockSize)
+StripRun RunStrip(std::string_view input, std::size_t blockSize, LineEnds lineEnds)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -89,7 +77,7 @@ StripRun RunStrip(std::string_view input, std::size_t blockSize)
 	BlockReader* in = OpenMemoryBlockReader(&source, blockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripSpans(in, out, &run.removed, &run.stop);
+	run.result = StripSpans(in, out, lineEnds, &run.removed, &run.stop);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;
@@ -101,13 +89,13 @@ StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
 	BlockReader* in = OpenMemoryBlockReader(source, source->chunk != 0 ? source->chunk : kDefaultBlockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(sink);
 	std::int64_t removed = 0;
-	StripFailureRun run{StripTags(in, out, &removed), 0};
+	StripFailureRun run{StripTags(in, out, kBareLfAsCrLf, &removed), 0};
 	CloseBlockReader(in);
 	run.closed = CloseBlockWriter(out);
 	return run;
 }
 
-StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit)
+StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit, LineEnds lineEnds)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -116,7 +104,7 @@ StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t hol
 	BlockReader* in = OpenMemoryBlockReader(&source, chunk != 0 ? chunk : kDefaultBlockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripTagsHolding(in, out, &run.removed, holdLimit);
+	run.result = StripTagsHolding(in, out, lineEnds, &run.removed, holdLimit);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;

@@ -1,4 +1,5 @@
-// Text streams over memory, for tests, benchmarks and the fuzz target.
+// The scans' readers and writers over memory, for tests, benchmarks and the
+// fuzz target.
 #ifndef QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
 #define QUELLMARK_TESTS_SUPPORT_MEMORY_STREAM_H
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_stream.h"
+#include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
@@ -28,9 +29,6 @@ struct MemorySink {
 	int closeError = 0;
 };
 
-TextStream* OpenMemoryReader(MemorySource* source);
-TextStream* OpenMemoryWriter(MemorySink* sink);
-
 // The raw readers and writers the stripper works on, over memory.
 BlockReader* OpenMemoryBlockReader(MemorySource* source, std::size_t blockSize = kDefaultBlockSize);
 BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize = kDefaultBlockSize,
@@ -39,7 +37,7 @@ BlockWriter* OpenMemoryBlockWriter(MemorySink* sink, std::size_t blockSize = kDe
 struct StripRun {
 	int result;
 	std::int64_t removed;
-	std::string output;  // exactly as written, CR LF line ends
+	std::string output;  // exactly as written
 	StripStop stop;
 };
 
@@ -54,12 +52,13 @@ struct StripFailureRun {
 StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink);
 
 // Runs the stripper from bytes (as a file would hold them) to memory.
-StripRun RunStrip(std::string_view input, std::size_t blockSize = kDefaultBlockSize);
+StripRun RunStrip(std::string_view input, std::size_t blockSize = kDefaultBlockSize,
+    LineEnds lineEnds = kBareLfAsCrLf);
 
 // The same for the whole-tag scan, with reads and blocks of at most chunk
 // bytes (0: no limit) and at most holdLimit bytes of a tag held.
 StripRun RunStripTags(std::string_view input, std::size_t chunk = 0,
-    std::size_t holdLimit = static_cast<std::size_t>(-1));
+    std::size_t holdLimit = static_cast<std::size_t>(-1), LineEnds lineEnds = kBareLfAsCrLf);
 
 // Every LF as CR LF: what text mode writes for text read as LF lines.
 std::string WithCrLf(std::string_view text);

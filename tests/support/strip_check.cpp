@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
@@ -72,9 +73,16 @@ ProductRun RunProduct(std::string_view bytes, const Faults& faults, bool failRea
 	return run;
 }
 
-int RunSpans(BlockReader* in, BlockWriter* out, std::int64_t* removed)
+StripFunction LineScan(LineEnds lineEnds)
 {
-	return StripSpans(in, out, removed);
+	return [lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
+		return StripSpans(in, out, lineEnds, removed);
+	};
+}
+
+const char* RuleName(LineEnds lineEnds)
+{
+	return lineEnds == kBareLfAsCrLf ? "bare LF as CR LF" : "line ends kept";
 }
 
 std::string Shown(std::string_view bytes)
@@ -117,12 +125,35 @@ std::vector<std::size_t> PieceEnds(const std::string& text)
 	return ends;
 }
 
-std::string CheckRemovalOnly(const std::string& text, const ProductRun& got)
+// The same ends counted in the file's own bytes, where a CR LF is two
+// bytes of one text byte.
+std::vector<std::size_t> PieceEndsInFile(std::string_view bytes)
 {
-	std::string output = DecodeTextMode(got.bytes);
+	std::vector<std::size_t> ends{0};
+	std::size_t textBytes = 0;
+	for (std::size_t i = 0; i < bytes.size(); ++i) {
+		if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+			continue;
+		if (bytes[i] == '\n' || ++textBytes == 4095 || i + 1 == bytes.size()) {
+			ends.push_back(i + 1);
+			textBytes = 0;
+		}
+	}
+	return ends;
+}
+
+// Compared as text where every line end became CR LF; as the file's bytes
+// where they were kept, as a cut next to a lone CR can make a CR LF that
+// the file did not have.
+std::string CheckRemovalOnly(std::string_view bytes, LineEnds lineEnds, const ProductRun& got)
+{
+	bool asText = lineEnds == kBareLfAsCrLf;
+	std::string input = asText ? DecodeTextMode(bytes) : std::string(bytes);
+	std::string output = asText ? DecodeTextMode(got.bytes) : got.bytes;
 	bool whole = got.result == 0;
-	bool removal = whole ? IsTagRemoval(text, output, got.removed)
-	                     : IsTagRemoval(text, output, kAnyOpenings, PieceEnds(text));
+	bool removal = whole ? IsTagRemoval(input, output, got.removed)
+	                     : IsTagRemoval(input, output, kAnyOpenings,
+	                           asText ? PieceEnds(input) : PieceEndsInFile(bytes));
 	if (removal)
 		return "";
 	return "output " + Shown(got.bytes) + " is not the input with " +
@@ -130,27 +161,62 @@ std::string CheckRemovalOnly(const std::string& text, const ProductRun& got)
 	    " taken out";
 }
 
-std::string CheckAsTheBytesStand(std::string_view bytes, const Faults& faults, const ModelRun& model)
+std::string CheckAsTheBytesStand(std::string_view bytes, LineEnds lineEnds, const Faults& faults,
+    const ModelRun& model)
 {
-	ProductRun got = RunProduct(bytes, faults, false, false, RunSpans);
-	std::string problem = Compare("as read", got, model.result, model.removed,
-	    EncodeTextMode(model.written));
+	ProductRun got = RunProduct(bytes, faults, false, false, LineScan(lineEnds));
+	std::string problem = Compare("as read", got, model.result, model.removed, model.bytes);
 	if (problem.empty())
-		problem = CheckRemovalOnly(DecodeTextMode(bytes), got);
+		problem = CheckRemovalOnly(bytes, lineEnds, got);
 	return problem;
+}
+
+// A copy that still holds a language span the whole-tag model removes is
+// flagged: a job counts what remains only on a flagged page.
+std::string CheckOtherSpanFlag(std::string_view bytes, LineEnds lineEnds, const Faults& faults)
+{
+	StripStop stop{0, kStopNone, false};
+	ProductRun got = RunProduct(bytes, faults, false, false,
+	    [&stop, lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
+		    return StripSpans(in, out, lineEnds, removed, &stop);
+	    });
+	if (got.result != 0 || got.closed != 0 || stop.otherSpanForm)
+		return "";
+	TagModelRun left = ModelStripTags(got.bytes, lineEnds);
+	if (left.result != 0 || left.removed == 0)
+		return "";
+	return "the copy holds " + std::to_string(left.removed) +
+	    " language tags that the whole-tag model removes, and the scan did not flag it";
 }
 
 // A read error is no end of input: the run copies what came before it and
 // then reports the error, unless a tag fails first.
-std::string CheckFailedRead(std::string_view bytes, const Faults& faults)
+// True when the model's -1 over text comes from its last piece, one that
+// ends without LF: a tag that the end of the bytes read cuts off.
+bool StopsInLastPieceWithoutLineFeed(std::string_view fileBytes)
 {
-	ProductRun got = RunProduct(bytes, faults, true, false, RunSpans);
-	ModelRun model = ModelStrip(bytes.substr(0, faults.failAt), kCheckedDepth);
+	std::string text = DecodeTextMode(fileBytes);
+	std::vector<std::string> pieces = CutIntoPieces(text);
+	if (pieces.empty() || pieces.back().back() == '\n')
+		return false;
+	std::string before = text.substr(0, text.size() - pieces.back().size());
+	return ModelStrip(EncodeTextMode(before), kBareLfAsCrLf, kCheckedDepth).result == 0;
+}
+
+// A read failing at failAt: the model over the bytes before it, whose -1
+// counts only where those bytes decide it. A tag that the failure cuts
+// off is the read's error.
+std::string CheckFailedRead(std::string_view bytes, LineEnds lineEnds, const Faults& faults)
+{
+	ProductRun got = RunProduct(bytes, faults, true, false, LineScan(lineEnds));
+	std::string_view read = bytes.substr(0, faults.failAt);
+	ModelRun model = ModelStrip(read, lineEnds, kCheckedDepth);
 	if (model.depth > kCheckedDepth)
 		return "";
-	int result = model.result != 0 ? model.result : MemorySource{}.failError;
+	int result = model.result != 0 && !StopsInLastPieceWithoutLineFeed(read) ? model.result :
+	                                                                           MemorySource{}.failError;
 	return Compare("read failing at byte " + std::to_string(faults.failAt), got, result,
-	    model.removed, EncodeTextMode(model.written));
+	    model.removed, model.bytes);
 }
 
 // A disk that takes only room bytes: what reached it is the start of the
@@ -194,22 +260,30 @@ std::string OnEveryMarkPath(const std::function<std::string()>& check)
 
 std::string CheckStripSpans(std::string_view fileBytes)
 {
-	ModelRun model = ModelStrip(fileBytes, kCheckedDepth);
+	std::string problem = CheckStripSpans(fileBytes, kBareLfAsCrLf);
+	return problem.empty() ? CheckStripSpans(fileBytes, kKeepLineEnds) : problem;
+}
+
+std::string CheckStripSpans(std::string_view fileBytes, LineEnds lineEnds)
+{
+	ModelRun model = ModelStrip(fileBytes, lineEnds, kCheckedDepth);
 	if (model.depth > kCheckedDepth)
 		return "";
-	Faults faults = ChooseFaults(fileBytes, EncodeTextMode(model.written).size());
+	Faults faults = ChooseFaults(fileBytes, model.bytes.size());
 	std::string problem = OnEveryMarkPath([&] {
-		std::string found = CheckAsTheBytesStand(fileBytes, faults, model);
+		std::string found = CheckAsTheBytesStand(fileBytes, lineEnds, faults, model);
 		if (found.empty())
-			found = CheckFailedRead(fileBytes, faults);
+			found = CheckOtherSpanFlag(fileBytes, lineEnds, faults);
 		if (found.empty())
-			found = CheckFullDisk(faults, fileBytes, model.result, model.removed,
-			    EncodeTextMode(model.written), RunSpans);
+			found = CheckFailedRead(fileBytes, lineEnds, faults);
+		if (found.empty())
+			found = CheckFullDisk(faults, fileBytes, model.result, model.removed, model.bytes,
+			    LineScan(lineEnds));
 		return found;
 	});
 	if (problem.empty())
 		return "";
-	return problem + " (reads of at most " + std::to_string(faults.chunk) + " bytes, blocks of " +
+	return problem + " (" + RuleName(lineEnds) + ", reads of at most " + std::to_string(faults.chunk) + " bytes, blocks of " +
 	    std::to_string(faults.blockSize) + " in and " + std::to_string(faults.outputSize) + " out" +
 	    (faults.overlapped ? " written by the writer thread" : "") + ", input " + Shown(fileBytes) + ")";
 }
@@ -252,14 +326,14 @@ std::string MostWritten(const TagModelRun& model)
 	std::string most = model.written;
 	if (model.result != 0)
 		most.append(model.text, model.unendedAt);
-	return EncodeTextMode(most);
+	return AsWritten(model, most);
 }
 
 std::string CheckTagsAsTheBytesStand(std::string_view bytes, const Faults& faults,
     const TagModelRun& model, const StripFunction& strip)
 {
 	ProductRun got = RunProduct(bytes, faults, false, false, strip);
-	std::string least = EncodeTextMode(model.written);
+	std::string least = AsWritten(model, model.written);
 	if (model.result == 0 || got.result != model.result || got.removed != model.removed)
 		return Compare("as read", got, model.result, model.removed, least);
 	std::string most = MostWritten(model);
@@ -287,11 +361,18 @@ std::string CheckTagsFailedRead(std::string_view bytes, const Faults& faults,
 
 std::string CheckStripTags(std::string_view fileBytes)
 {
-	TagModelRun model = ModelStripTags(fileBytes);
-	std::string expected = EncodeTextMode(model.written);
+	std::string problem = CheckStripTags(fileBytes, kBareLfAsCrLf);
+	return problem.empty() ? CheckStripTags(fileBytes, kKeepLineEnds) : problem;
+}
+
+std::string CheckStripTags(std::string_view fileBytes, LineEnds lineEnds)
+{
+	TagModelRun model = ModelStripTags(fileBytes, lineEnds);
+	std::string expected = AsWritten(model, model.written);
 	Faults faults = ChooseFaults(fileBytes, expected.size());
-	StripFunction strip = [hold = faults.hold](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
-		return StripTagsHolding(in, out, removed, hold);
+	StripFunction strip = [hold = faults.hold, lineEnds](BlockReader* in, BlockWriter* out,
+	                          std::int64_t* removed) {
+		return StripTagsHolding(in, out, lineEnds, removed, hold);
 	};
 	std::string problem = CheckCutsAreSpanTags(model);
 	if (problem.empty()) {
@@ -306,7 +387,8 @@ std::string CheckStripTags(std::string_view fileBytes)
 	}
 	if (problem.empty())
 		return "";
-	return "whole-tag scan: " + problem + " (reads of at most " + std::to_string(faults.chunk) +
+	return "whole-tag scan: " + problem + " (" + RuleName(lineEnds) + ", reads of at most " +
+	    std::to_string(faults.chunk) +
 	    " bytes, blocks of " + std::to_string(faults.blockSize) + " in and " +
 	    std::to_string(faults.outputSize) + " out" + (faults.overlapped ? " written by the writer thread" : "") +
 	    ", hold " + std::to_string(faults.hold) + ", input " + Shown(fileBytes) + ")";

@@ -1,5 +1,7 @@
 // Holds StripSpans, run over memory, against the model and against the
-// tag-removal check (and StripTags against its own model): once as the bytes stand, once with a read that fails
+// tag-removal check and its flag for span tags of other forms (and StripTags
+// against its own model), under either line-end rule: once as the bytes
+// stand, once with a read that fails
 // partway, once with a disk that fills up. Shared by the unit tests and the
 // fuzz target, so that whatever the fuzzer finds can become a unit test.
 #ifndef QUELLMARK_TESTS_SUPPORT_STRIP_CHECK_H
@@ -9,15 +11,19 @@
 #include <string>
 #include <string_view>
 
+#include "strip/line_ends.h"
+
 // Inputs nesting deeper than this pass unchecked: the model recurses.
 constexpr std::size_t kCheckedDepth = 20000;
 
-// An empty text when every check holds, the marks made every way this
-// processor has; otherwise what went wrong.
+// An empty text when every check holds under both line-end rules, the
+// marks made every way this processor has; otherwise what went wrong.
 std::string CheckStripSpans(std::string_view fileBytes);
+std::string CheckStripSpans(std::string_view fileBytes, LineEnds lineEnds);
 
 // The same for StripTags, against the whole-tag model, with a hold of a
 // size the bytes choose.
 std::string CheckStripTags(std::string_view fileBytes);
+std::string CheckStripTags(std::string_view fileBytes, LineEnds lineEnds);
 
 #endif

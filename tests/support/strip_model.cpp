@@ -15,7 +15,7 @@ public:
 	ModelRun Run()
 	{
 		Level(Mode::kOutermost, 0);
-		return {result_, removed_, written_, deepest_};
+		return {result_, removed_, written_, deepest_, {}};
 	}
 
 private:
@@ -147,7 +147,38 @@ std::vector<std::string> CutIntoPieces(std::string_view text)
 	return pieces;
 }
 
-ModelRun ModelStrip(std::string_view fileBytes, std::size_t maxDepth)
+namespace {
+
+// Whether each LF of the file, in order, was the end of a CR LF.
+std::vector<bool> LineFeedsAfterCr(std::string_view bytes)
 {
-	return ModelWalk(CutIntoPieces(DecodeTextMode(fileBytes)), maxDepth).Run();
+	std::vector<bool> afterCr;
+	for (std::size_t i = 0; i < bytes.size(); ++i) {
+		if (bytes[i] == '\n')
+			afterCr.push_back(i > 0 && bytes[i - 1] == '\r');
+	}
+	return afterCr;
+}
+
+std::string WithLineEndsOfTheFile(const std::string& text, std::string_view fileBytes)
+{
+	std::vector<bool> afterCr = LineFeedsAfterCr(fileBytes);
+	std::string bytes;
+	std::size_t lineFeeds = 0;
+	for (char c : text) {
+		if (c == '\n' && afterCr.at(lineFeeds++))
+			bytes += '\r';
+		bytes += c;
+	}
+	return bytes;
+}
+
+}  // namespace
+
+ModelRun ModelStrip(std::string_view fileBytes, LineEnds lineEnds, std::size_t maxDepth)
+{
+	ModelRun run = ModelWalk(CutIntoPieces(DecodeTextMode(fileBytes)), maxDepth).Run();
+	run.bytes = lineEnds == kBareLfAsCrLf ? EncodeTextMode(run.written)
+	                                      : WithLineEndsOfTheFile(run.written, fileBytes);
+	return run;
 }

@@ -12,11 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "strip/line_ends.h"
+
 struct ModelRun {
 	int result;           // 0, or -1 for a tag to remove without its '>'
 	int removed;          // opening tags removed
 	std::string written;  // the pieces written, LF line ends as read
 	std::size_t depth;    // the deepest nesting met
+	std::string bytes;    // written as the file gets it, line ends by the rule
 };
 
 // What text-mode reading makes of file bytes: each CR LF pair becomes LF.
@@ -29,9 +32,13 @@ std::string EncodeTextMode(std::string_view text);
 // 4,095 bytes.
 std::vector<std::string> CutIntoPieces(std::string_view text);
 
-// Cleans file bytes as the program should. Nesting deeper than maxDepth
-// is not modelled (the walk recurses): the run then ends with depth above
-// maxDepth and nothing else of it is to be trusted.
-ModelRun ModelStrip(std::string_view fileBytes, std::size_t maxDepth = 20000);
+// Cleans file bytes as the program should, writing the line ends as
+// lineEnds says: each LF as CR LF, or each as it was in the file (a cut
+// never takes an LF, so the k-th LF written is the k-th of the file).
+// Nesting deeper than maxDepth is not modelled (the walk recurses): the
+// run then ends with depth above maxDepth and nothing else of it is to be
+// trusted.
+ModelRun ModelStrip(std::string_view fileBytes, LineEnds lineEnds = kBareLfAsCrLf,
+    std::size_t maxDepth = 20000);
 
 #endif

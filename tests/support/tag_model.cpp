@@ -217,13 +217,21 @@ private:
 		return out;
 	}
 
-	TagModelRun run_{0, 0, {}, {}, 0, {}};
+	TagModelRun run_{0, 0, {}, {}, 0, {}, kBareLfAsCrLf};
 	std::vector<bool> open_;  // true for a language span
 };
 
 }  // namespace
 
-TagModelRun ModelStripTags(std::string_view fileBytes)
+TagModelRun ModelStripTags(std::string_view fileBytes, LineEnds lineEnds)
 {
-	return TagWalk(DecodeTextMode(fileBytes)).Run();
+	bool asText = lineEnds == kBareLfAsCrLf;
+	TagModelRun run = TagWalk(asText ? DecodeTextMode(fileBytes) : std::string(fileBytes)).Run();
+	run.lineEnds = lineEnds;
+	return run;
+}
+
+std::string AsWritten(const TagModelRun& run, const std::string& text)
+{
+	return run.lineEnds == kBareLfAsCrLf ? EncodeTextMode(text) : text;
 }

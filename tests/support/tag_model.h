@@ -13,15 +13,25 @@
 #include <utility>
 #include <vector>
 
+#include "strip/line_ends.h"
+
 struct TagModelRun {
 	int result;           // 0, or -1 for a tag, comment or declaration that never ends
 	int removed;          // opening tags cut
-	std::string text;     // the input as text mode reads it (LF line ends)
+	std::string text;     // the input as the walk read it
 	std::string written;  // the cleaned text; on -1, what precedes the unended part
 	std::size_t unendedAt;  // on -1: where in text the part that never ends begins
 	std::vector<std::pair<std::size_t, std::size_t>> cuts;  // [begin, end) in text
+	LineEnds lineEnds;
 };
 
-TagModelRun ModelStripTags(std::string_view fileBytes);
+// Under kBareLfAsCrLf the walk reads the input as text mode does (LF line
+// ends) and every LF is written as CR LF; under kKeepLineEnds it reads the
+// bytes as they are, CR and LF alike being whitespace in a tag, and
+// writes them so.
+TagModelRun ModelStripTags(std::string_view fileBytes, LineEnds lineEnds = kBareLfAsCrLf);
+
+// Text of the walk as the file gets it.
+std::string AsWritten(const TagModelRun& run, const std::string& text);
 
 #endif

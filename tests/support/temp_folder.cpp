@@ -75,6 +75,18 @@ std::string ReadWholeFile(const fs::path& path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string PathOfLength(const std::string& head, std::size_t length, char letter,
+    const std::string& tail)
+{
+	std::string path = head;
+	std::size_t fill = length - head.size() - tail.size();
+	while (fill > 250) {
+		path += std::string(200, 'd') + '/';
+		fill -= 201;
+	}
+	return path + std::string(fill, letter) + tail;
+}
+
 std::string CaptureJob(const std::string& path, const JobOptions& options)
 {
 	testing::internal::CaptureStdout();

@@ -32,6 +32,11 @@ private:
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// A path of exactly length bytes: head, folders of 200 bytes, a last name
+// of letter bytes and then tail, each part short enough for any system.
+std::string PathOfLength(const std::string& head, std::size_t length, char letter,
+    const std::string& tail);
+
 // What ProcessHtmlFile prints for path.
 std::string CaptureJob(const std::string& path, const JobOptions& options = JobOptions{});
 

@@ -7,6 +7,8 @@
 // OUTPUT is the file that gets the program's standard output, or "-" to
 // leave it on the console. Steps, in order:
 //   type:TEXT      a press and release of the key of each character
+//   char:XXXX      a press and release that types the character U+XXXX, as
+//                  an input method does (no key of its own)
 //   key:NAME       a key without a character: up, enter, escape, shift
 //   until:TEXT     waits until TEXT (UTF-8) is in the output or on the screen
 //   sleep:MS       waits MS milliseconds
@@ -62,6 +64,21 @@ void WriteKey(WORD virtualKey, char character)
 	DWORD written = 0;
 	if (!WriteConsoleInputA(consoleInput, records, 2, &written) || written != 2)
 		std::fprintf(stderr, "key_driver: WriteConsoleInputA failed (%lu)\n", GetLastError());
+}
+
+bool TypeCharacter(const char* hex)
+{
+	INPUT_RECORD records[2] = {};
+	for (int i = 0; i < 2; ++i) {
+		KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+		records[i].EventType = KEY_EVENT;
+		key.bKeyDown = i == 0;
+		key.wRepeatCount = 1;
+		key.wVirtualKeyCode = VK_PACKET;
+		key.uChar.UnicodeChar = static_cast<WCHAR>(std::strtoul(hex, nullptr, 16));
+	}
+	DWORD written = 0;
+	return WriteConsoleInputW(consoleInput, records, 2, &written) && written == 2;
 }
 
 bool TypeText(const char* text)
@@ -185,6 +202,8 @@ bool RunStep(const std::string& step, HANDLE process)
 		return TypeText(value.c_str());
 	if (kind == "key")
 		return TypeNamedKey(value);
+	if (kind == "char")
+		return TypeCharacter(value.c_str());
 	if (kind == "until")
 		return WaitForText(value.c_str());
 	if (kind == "sleep") {

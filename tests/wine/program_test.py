@@ -7,8 +7,8 @@
 GROUP is Arguments (files named on the command line, keys from a pipe),
 Scripts (folders, options and the exit status), HeldFiles (files another
 program holds open: hold_file.exe), ConsoleKeys (key events written into the program's console by the key
-driver, on a pseudo-terminal) or Dialog (the open-file dialog on a virtual
-display, driven by xdotool). WINEPREFIX should name an initialised prefix;
+driver, on a pseudo-terminal), Dialog (the open-file dialog on a virtual
+display, driven by xdotool) or Preview (--check and --diff). WINEPREFIX should name an initialised prefix;
 DISPLAY a display for the dialog (one is started when none is set).
 """
 import argparse
@@ -101,6 +101,17 @@ def Job(path, report):
     return English('FILE : %s\n%s\n\n\n' % (path, report))
 
 
+def OpenFailureReason(output, path):
+    """The line after "Could not open file." in the job of path: the
+    system's own message, whose wording is the system's to choose."""
+    head = English('FILE : %s\nCould not open file.\n' % path)
+    start = output.find(head)
+    if start < 0:
+        return ''
+    end = output.find(b'\r\n', start + len(head))
+    return output[start + len(head):end].decode('ascii', 'replace')
+
+
 def WindowsPath(path):
     """How Wine shows a host path to a Windows program."""
     return 'Z:' + os.path.abspath(path).replace('/', '\\')
@@ -178,11 +189,14 @@ class Arguments(WineTest):
         output, status = self.RunProgram(
             folder, ['page.html', 'notes.txt', 'plain.htm', 'gone.htm'], b'y')
         self.assertEqual(status, 1)
+        # A line of the system's words says why.
+        reason = OpenFailureReason(output, 'gone.htm')
+        self.assertRegex(reason, r'^[A-Z][^\r\n]*\.$')
         self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
                          Job('page.html', '1 tags have been removed.') +
                          English('notes.txt is not a HTML file. Skipping.\n\n\n') +
                          Job('plain.htm', 'No tag has been removed.') +
-                         Job('gone.htm', 'Could not open file.') +
+                         Job('gone.htm', 'Could not open file.\n' + reason) +
                          English('Summary: 3 pages: 1 cleaned, 1 had no language tag,'
                                  ' 1 not cleaned.\nNot cleaned (open-failed): gone.htm\n\n\n' +
                                  ENGLISH_CLOSING))
@@ -271,9 +285,153 @@ class Scripts(WineTest):
                          English('No .htm or .html page in the folder empty or below it.\n\n\n' +
                                  ENGLISH_CLOSING))
 
+    def test_yes_with_no_page_named_opens_no_dialog(self):
+        # A script whose search found nothing must end, not wait in a dialog.
+        folder = self.MakeFolder({'page.html': PAGE})
+        output, status = self.RunProgram(folder, ['--yes'], b'')
+        self.assertEqual(status, 0)
+        self.assertEqual(output, English('No page was named, and --yes opens no file dialog:'
+                                         ' nothing was done.\n'))
+        self.assertEqual(folder.Contents(), {'page.html': PAGE})
+
+    def test_the_path_limit_is_windows_260_characters(self):
+        folder = self.MakeFolder({})
+        base = WindowsPath(folder.path) + '\\'
+        fits = base + 'f' * (259 - len(base) - 4) + '.htm'
+        too_long = base + 'g' * (260 - len(base) - 4) + '.htm'
+        for path in (fits, too_long):
+            with open(os.path.join(folder.path, path[len(base):]), 'wb') as f:
+                f.write(PAGE)
+        output, status = self.RunProgram(folder, ['--yes', fits, too_long], b'')
+        self.assertEqual(status, 1)
+        self.assertIn(Job(fits, '1 tags have been removed.') +
+                      Job(too_long, 'The path is too long: it and its .tmp and .bak names must'
+                          ' be shorter than 260 characters. The file is unchanged.'), output)
+        self.assertEqual(ReadBytes(os.path.join(folder.path, too_long[len(base):])), PAGE)
+
+    def ShortName(self, folder, name):
+        run = subprocess.run([OPTIONS.wine, OPTIONS.short_name, name], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=folder.path, timeout=RUN_TIMEOUT,
+                             env=WineEnvironment('C'))
+        self.assertEqual(run.returncode, 0, 'no short name for ' + name)
+        return run.stdout.decode().strip()
+
+    def test_a_short_name_is_cleaned_under_its_long_name(self):
+        # The .tmp and .bak names come from the long name, so the page keeps
+        # its name and every link to it still works.
+        files = {'Long file name page.html': PAGE, 'Long folder/Another long page.htm': PAGE}
+        folder = self.MakeFolder(files)
+        short = [self.ShortName(folder, name.replace('/', '\\')) for name in files]
+        self.assertNotIn('Long', ' '.join(short))
+        output, status = self.RunProgram(folder, ['--yes'] + short, b'')
+        self.assertEqual(status, 0, output)
+        self.assertIn(Job('Long file name page.html', '1 tags have been removed.') +
+                      Job('Long folder\\Another long page.htm', '1 tags have been removed.'),
+                      output)
+        self.assertEqual(folder.Contents(), {
+            'Long file name page.html': CLEANED, 'Long file name page.bak': PAGE,
+            'Long folder/Another long page.htm': CLEANED, 'Long folder/Another long page.bak': PAGE})
+
+    def MapDrive(self, path):
+        """A free drive letter of the prefix mapped to path, for this test."""
+        devices = os.path.join(os.environ.get('WINEPREFIX', os.path.expanduser('~/.wine')),
+                               'dosdevices')
+        for letter in 'ponmlkj':
+            drive = os.path.join(devices, letter + ':')
+            try:
+                os.symlink(path, drive)
+            except FileExistsError:
+                continue
+            self.addCleanup(os.remove, drive)
+            return letter.upper() + ':'
+        self.skipTest('no free drive letter in this Wine prefix')
+
+    def test_a_drive_relative_argument_is_read_against_the_drives_current_folder(self):
+        files = {'root.htm': PAGE, 'site/index.htm': PAGE, 'site/sub/deep.htm': PAGE}
+        cases = [('Q:', ['site\\index.htm', 'site\\sub\\deep.htm'],
+                  ['site/index.htm', 'site/sub/deep.htm']),
+                 ('Q:sub', ['site\\sub\\deep.htm'], ['site/sub/deep.htm'])]
+        for argument, reported, cleaned in cases:
+            with self.subTest(argument):
+                folder = self.MakeFolder(files)
+                drive = self.MapDrive(folder.path)
+                argument = argument.replace('Q:', drive)
+                # cmd keeps the drive's current folder, as a user's console does.
+                run = subprocess.run(
+                    [OPTIONS.wine, 'cmd', '/c', 'cd /d %s\\site && %s --yes %s' %
+                     (drive, OPTIONS.program_windows, argument)],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                    cwd=folder.path, timeout=RUN_TIMEOUT, env=WineEnvironment('C'))
+                self.assertEqual(run.returncode, 0, run.stdout)
+                self.assertEqual(run.stdout.count(b'FILE : '), len(reported), run.stdout)
+                for path in reported:
+                    self.assertIn(Job('%s\\%s' % (drive, path), '1 tags have been removed.'),
+                                  run.stdout)
+                after = dict(files)
+                for name in cleaned:
+                    after[name] = CLEANED
+                    after[name[:name.rindex('.')] + '.bak'] = PAGE
+                self.assertEqual(folder.Contents(), after)
+
+    def test_a_walk_opens_each_name_as_listed(self):
+        # Windows reads a typed "site." as "site"; a listed one is its own.
+        files = {'top/site/a.htm': PAGE, 'top/site./b.htm': PAGE, 'top/page.htm.': PAGE}
+        folder = self.MakeFolder(files)
+        output, status = self.RunProgram(folder, ['--yes', 'top'], b'')
+        self.assertEqual(status, 0, output)
+        self.assertIn(Job('top\\site\\a.htm', '1 tags have been removed.') +
+                      Job('top\\site.\\b.htm', '1 tags have been removed.'), output)
+        after = dict(files)
+        after.update({'top/site/a.htm': CLEANED, 'top/site/a.bak': PAGE,
+                      'top/site./b.htm': CLEANED, 'top/site./b.bak': PAGE})
+        self.assertEqual(folder.Contents(), after)
+
+    def test_a_page_of_a_walk_is_cleaned_again_under_the_name_it_was_listed_by(self):
+        # The whole-tag scan, offered after the walk, reaches site.'s page,
+        # not the page of the same name in site.
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n"
+        plain = b'<p>plain</p>\r\n'
+        folder = self.MakeFolder({'top/site./word.htm': word, 'top/site/word.htm': plain})
+        output, status = self.RunProgram(folder, ['top'], b'yyk')
+        self.assertEqual(status, 0, output)
+        self.assertIn(English('Y\n\n') + Job('top\\site.\\word.htm', '1 tags have been removed.'),
+                      output)
+        contents = folder.Contents()
+        self.assertEqual(contents['top/site./word.htm'], b'<p>Hi</p>\r\n')
+        self.assertEqual(contents['top/site./word.bak'], word)
+        self.assertEqual(contents['top/site/word.htm'], plain)
+        self.assertNotIn('top/site/word.bak', contents)
+
+    def test_folders_marked_hidden_or_system_are_passed_over_with_a_line(self):
+        files = {'site/index.htm': PAGE, 'site/hid/h.htm': PAGE, 'site/sys/s.htm': PAGE,
+                 'site/.dot/d.htm': PAGE, 'site/shown/p.htm': PAGE,
+                 'site/hidden.htm': PAGE}
+        folder = self.MakeFolder(files)
+        # Wine keeps a file's DOS attributes in this extended attribute.
+        for name, attributes in (('site/hid', b'0x2'), ('site/sys', b'0x4'),
+                                 ('site/hidden.htm', b'0x2')):
+            os.setxattr(os.path.join(folder.path, name), 'user.DOSATTRIB', attributes)
+        output, status = self.RunProgram(folder, ['--yes', 'site'], b'')
+        self.assertEqual(status, 0, output)
+        # A hidden page is cleaned; it keeps its attribute.
+        self.assertIn(Job('site\\hidden.htm', '1 tags have been removed.') +
+                      Job('site\\index.htm', '1 tags have been removed.') +
+                      English('site\\hid is a hidden folder. Passed over.\n\n\n') +
+                      Job('site\\shown\\p.htm', '1 tags have been removed.') +
+                      English('site\\sys is a hidden folder. Passed over.\n\n\n') +
+                      English('Summary: 3 pages: 3 cleaned,'), output)
+        self.assertEqual(output.count(b'FILE : '), 3)
+        contents = folder.Contents()
+        for name in ('site/hid/h.htm', 'site/sys/s.htm', 'site/.dot/d.htm'):
+            self.assertEqual(contents[name], PAGE, name)
+        self.assertEqual(os.getxattr(os.path.join(folder.path, 'site/hidden.htm'),
+                                     'user.DOSATTRIB')[:3], b'0x2')
+
     def test_options_end_before_the_disclaimer(self):
         cases = [('/?', 0, b'Usage: quellmark'), ('-h', 0, b'Usage: quellmark'),
-                 ('--version', 0, b'quellmark '),
+                 ('/H', 0, b'Usage: quellmark'), ('/help', 0, b'Usage: quellmark'),
+                 ('--version', 0, b'quellmark '), ('/V', 0, b'quellmark '),
+                 ('/v', 0, b'quellmark '), ('/Version', 0, b'quellmark '),
                  ('-x', 2, English('quellmark: unknown option -x (see quellmark --help)\n')),
                  ('--bogus', 2,
                   English('quellmark: unknown option --bogus (see quellmark --help)\n'))]
@@ -285,6 +443,40 @@ class Scripts(WineTest):
                 self.assertTrue(output.startswith(start), output)
                 self.assertNotIn(b'This program removes', output)
                 self.assertEqual(folder.Contents(), {'page.html': PAGE})
+
+    def test_the_windows_spelling_of_the_options(self):
+        # Word wraps its tags: only the whole-tag scan cleans word.htm.
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n"
+        word_cleaned = b'<p>Hi</p>\r\n'
+        yes = English(ENGLISH_DISCLAIMER + '>Y\n\n')
+        cases = [('/y', ['/y'], ['page.htm'], {'page.htm': CLEANED}),
+                 ('/Y', ['/Y'], ['page.htm'], {'page.htm': CLEANED}),
+                 ('/yes', ['/yes'], ['page.htm'], {'page.htm': CLEANED}),
+                 ('/y /a', ['/y', '/a'], ['word.htm'], {'word.htm': word_cleaned}),
+                 ('/ALL /y', ['/ALL', '/y'], ['word.htm'], {'word.htm': word_cleaned}),
+                 ('a path from the drive root', ['/y'], ['@/page.htm'], {'page.htm': CLEANED})]
+        for name, options, pages, after in cases:
+            with self.subTest(name):
+                folder = self.MakeFolder({'page.htm': PAGE, 'word.htm': word})
+                pages = [p.replace('@', os.path.abspath(folder.path)) for p in pages]
+                # No key is piped in: /y answers and no closing key is awaited.
+                output, status = self.RunProgram(folder, options + pages, b'')
+                self.assertEqual(status, 0, output)
+                self.assertTrue(output.startswith(yes), output)
+                self.assertIn(Job(pages[0], '1 tags have been removed.'), output)
+                self.assertNotIn(English(ENGLISH_CLOSING), output)
+                contents = folder.Contents()
+                for page, data in after.items():
+                    self.assertEqual(contents[page], data, page)
+
+    def test_after_a_double_dash_a_slash_name_is_a_page(self):
+        folder = self.MakeFolder({'y': PAGE, 'page.htm': PAGE})
+        # /y names the drive's root, where no such file is: a path that does
+        # not open, not the option.
+        output, status = self.RunProgram(folder, ['--yes', '--', '/y', 'page.htm'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertIn(English('Could not open /y (') , output)
+        self.assertIn(Job('page.htm', '1 tags have been removed.'), output)
 
     def test_exit_status_follows_the_outcomes(self):
         unended = b'<span lang="en"\r\nstyle=x>b</span>\r\n'
@@ -433,6 +625,29 @@ class ConsoleKeys(WineTest):
         self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>N\n\n'))
         self.assertEqual(folder.Contents(), {'page.html': PAGE})
 
+    def test_a_two_byte_character_typed_answers_no_prompt(self):
+        # At code page 932 each of these ends in 0x79, a 'y' when read alone.
+        # Wine's _getch gives such a character as one code (Windows' gives
+        # its two bytes, which Win32Keys.* takes as one key).
+        characters = ['char:%04X' % ord(c) for c in 'ペ楽【']
+        self.assertTrue(all(c.encode('cp932')[1:] == b'y' for c in 'ペ楽【'))
+        word = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span></p>\r\n"
+        folder = self.MakeFolder({'word.htm': word})
+        output, status = self.Drive(folder, characters + [
+            'sleep:300', 'running', 'type:y', 'until:' + JAPANESE_WHOLE_TAG_OFFER.splitlines()[-2]]
+            + characters + ['sleep:300', 'running', 'type:n', 'until:' + JAPANESE_CLOSING.strip(),
+                            characters[0]], ['word.htm'], language='ja_JP.UTF-8')
+        # The page stays as it was: the offer was answered N, not by a 'y'.
+        self.assertEqual(status, 1, output)
+        self.assertTrue(output.startswith(ShiftJis(JAPANESE_DISCLAIMER) + English('>Y\n\n')),
+                        output)
+        self.assertIn(ShiftJis(JAPANESE_WHOLE_TAG_OFFER) + English('>N\n\n'), output)
+        self.assertTrue(output.endswith(ShiftJis(JAPANESE_CLOSING)), output)
+        # Error -1 keeps the copy up to the tag, as always.
+        contents = folder.Contents()
+        self.assertEqual(sorted(contents), ['word.htm', 'word.tmp'])
+        self.assertEqual(contents['word.htm'], word)
+
     def test_keys_typed_before_the_closing_prompt_do_not_end_it(self):
         folder = self.MakeFolder({'page.html': PAGE})
         output, status = self.Drive(folder, [
@@ -445,7 +660,7 @@ class ConsoleKeys(WineTest):
         # 932 takes the bytes as they stand; 65001 (UTF-8) gets characters.
         for code_page in ('932', '65001'):
             with self.subTest(code_page):
-                folder = self.MakeFolder({})
+                folder = self.MakeFolder({'notes.txt': PAGE})
                 screen = os.path.join(folder.path, 'screen.txt')
                 _, status = self.Drive(folder, [
                     'codepage:' + code_page, 'type:y', 'until:Skipping.', 'sleep:500',
@@ -517,6 +732,19 @@ def HasHostLocale(name):
     return any(line.lower().replace('-', '') == wanted for line in listed.split())
 
 
+def SavedLog(text, language):
+    """A report as a saved log holds it: each character in the system's code
+    page, every one that it cannot hold as <U+XXXX>."""
+    code_page = 'cp932' if language.startswith('ja_JP') else 'cp1252'
+    out = b''
+    for c in text:
+        try:
+            out += c.encode(code_page)
+        except UnicodeEncodeError:
+            out += ('<U+%04X>' % ord(c)).encode()
+    return out
+
+
 def Escaped(text):
     """A Windows text for start_program: each UTF-16 unit beyond ASCII as {U+XXXX}."""
     units = text.encode('utf-16-le')
@@ -527,25 +755,29 @@ def Escaped(text):
     return out
 
 
-class Names(WineTest):
-    """Names the system code page cannot hold, started through CreateProcessW
-    as Explorer starts a program for a drop, with a look-alike sibling that
-    a substituted name would reach."""
-
-    def Start(self, folder, names, language):
+class StartedTest(WineTest):
+    def Start(self, folder, names, language, options=()):
+        """Starts the program through CreateProcessW, as Explorer starts it
+        for a drop, on the full Windows paths of names."""
         if not HasHostLocale(language):
             self.skipTest('the host has no %s locale (localedef -i %s -f UTF-8 %s)' %
                           (language, language.split('.')[0], language))
         paths = [WindowsPath(os.path.join(folder.path, name)) for name in names]
         run = subprocess.run([OPTIONS.wine, OPTIONS.starter, Escaped(OPTIONS.program_windows)] +
-                             [Escaped(p) for p in paths], input=b'yk', stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, cwd=folder.path, timeout=RUN_TIMEOUT,
-                             env=WineEnvironment(language))
+                             list(options) + [Escaped(p) for p in paths], input=b'yk',
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=folder.path,
+                             timeout=RUN_TIMEOUT, env=WineEnvironment(language))
         return run.stdout, run.returncode, paths
 
+
+class Names(StartedTest):
+    """Names the system code page cannot hold, started through CreateProcessW
+    as Explorer starts a program for a drop, with a look-alike sibling that
+    a substituted name would reach."""
+
     def test_a_name_the_code_page_cannot_hold_cleans_that_file_and_no_look_alike(self):
-        # name, its look-alike, the system; the report is UTF-8, as the name
-        # has no bytes in the system's code page.
+        # name, its look-alike, the system; the report, saved, is in the
+        # system's code page, the characters it cannot hold as <U+XXXX>.
         cases = [('café.html', 'cafe.html', 'ja_JP.UTF-8'),
                  ('Ελληνικά.htm', 'Ελληνικα.htm', 'ja_JP.UTF-8'),
                  ('한국어 문서.html', None, 'ja_JP.UTF-8'),
@@ -560,13 +792,41 @@ class Names(WineTest):
                 folder = self.MakeFolder(files)
                 output, status, (path,) = self.Start(folder, [name], language)
                 self.assertEqual(status, 0)
-                report = ('FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n' % path).encode()
+                report = SavedLog('FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n' % path,
+                                  language)
                 self.assertIn(report, output)
+                self.assertIn(b'<U+', report)
                 stem = name[:name.rindex('.')]
                 expected = {name: CLEANED, stem + '.bak': PAGE}
                 if sibling:
                     expected[sibling] = PAGE
                 self.assertEqual(folder.Contents(), expected)
+
+    def test_the_length_limit_counts_characters_not_bytes(self):
+        # Each Korean character is one unit of the wide calls and three bytes
+        # of UTF-8: a path of 259 units is far beyond 260 bytes.
+        folder = self.MakeFolder({})
+        korean = '한국어문서' * 12
+        base = WindowsPath(folder.path) + '\\' + korean + '\\'
+        fits = 'p' * (259 - len(base) - 4) + '.htm'
+        too_long = 'q' * (260 - len(base) - 4) + '.htm'
+        for name in (fits, too_long):
+            path = os.path.join(folder.path, korean, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'wb') as f:
+                f.write(PAGE)
+        self.assertEqual([len(base + name) for name in (fits, too_long)], [259, 260])
+        output, status, paths = self.Start(folder, [korean + '/' + fits, korean + '/' + too_long],
+                                           'ja_JP.UTF-8')
+        self.assertEqual(status, 1, output)
+        self.assertIn(SavedLog(
+            'FILE : %s\r\n1 tags have been removed.\r\n\r\n\r\n'
+            'FILE : %s\r\nThe path is too long: it and its .tmp and .bak names must be'
+            ' shorter than 260 characters. The file is unchanged.\r\n' %
+            (base + fits, base + too_long), 'ja_JP'), output)
+        self.assertEqual(folder.Contents(), {
+            korean + '/' + fits: CLEANED, korean + '/' + fits[:-4] + '.bak': PAGE,
+            korean + '/' + too_long: PAGE})
 
     def test_a_name_the_code_page_holds_keeps_its_bytes(self):
         # The report carries the code page's bytes, as before.
@@ -583,21 +843,24 @@ class Names(WineTest):
         # On a Japanese system: café and a Greek name sit beside the
         # look-alikes a substituted name would reach, and a subfolder has a
         # Korean name. Names the code page holds come first, in byte order,
-        # then the others, in byte order of their UTF-8.
+        # then the others, in byte order of their UTF-8. The saved reports
+        # are all in the code page, never UTF-8 among Shift-JIS.
         files = {'site/cafe.html': PAGE, 'site/café.html': PAGE, 'site/Ελληνικά.htm': PAGE,
                  'site/Ελληνικα.htm': b'<p>plain\n', 'site/한국어/안녕.html': PAGE,
                  'site/sub/日本語.htm': PAGE}
         folder = self.MakeFolder(files)
         output, status, (site,) = self.Start(folder, ['site'], 'ja_JP.UTF-8')
         self.assertEqual(status, 0)
-        reports = [(site + '\\cafe.html', 'cp932', '1 tags have been removed.'),
-                   (site + '\\Ελληνικα.htm', 'cp932', 'No tag has been removed.'),
-                   (site + '\\café.html', 'utf-8', '1 tags have been removed.'),
-                   (site + '\\Ελληνικά.htm', 'utf-8', '1 tags have been removed.'),
-                   (site + '\\sub\\日本語.htm', 'cp932', '1 tags have been removed.'),
-                   (site + '\\한국어\\안녕.html', 'utf-8', '1 tags have been removed.')]
-        expected = b''.join(('FILE : %s\r\n%s\r\n\r\n\r\n' % (path, report)).encode(encoding)
-                            for path, encoding, report in reports)
+        reports = [(site + '\\cafe.html', '1 tags have been removed.'),
+                   (site + '\\Ελληνικα.htm', 'No tag has been removed.'),
+                   (site + '\\café.html', '1 tags have been removed.'),
+                   (site + '\\Ελληνικά.htm', '1 tags have been removed.'),
+                   (site + '\\sub\\日本語.htm', '1 tags have been removed.'),
+                   (site + '\\한국어\\안녕.html', '1 tags have been removed.')]
+        expected = b''.join(SavedLog('FILE : %s\r\n%s\r\n\r\n\r\n' % (path, report), 'ja_JP')
+                            for path, report in reports)
+        self.assertIn(SavedLog('café', 'ja_JP'), b'caf<U+00E9>')
+        output.decode('cp932')
         self.assertIn(expected, output)
         self.assertEqual(output.count(b'FILE : '), len(reports))
         after = dict(files)
@@ -606,6 +869,76 @@ class Names(WineTest):
             after[page] = CLEANED
             after['site/%s.bak' % name] = PAGE
         self.assertEqual(folder.Contents(), after)
+
+
+def Snapshot(folder):
+    """Every file below with its bytes and its modification time."""
+    snapshot = {}
+    for name, data in folder.Contents().items():
+        snapshot[name] = (data, os.stat(os.path.join(folder.path, name)).st_mtime_ns)
+    return snapshot
+
+
+def Patched(pages, diff):
+    """The pages after patch -p0 has applied diff to a copy of them."""
+    copy = Folder(pages)
+    try:
+        run = subprocess.run(['patch', '-p0', '-s', '--no-backup-if-mismatch'], input=diff,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=copy.path,
+                             timeout=RUN_TIMEOUT)
+        if run.returncode != 0:
+            raise AssertionError('patch failed: %r' % run.stdout)
+        return copy.Contents()
+    finally:
+        copy.Remove()
+
+
+class Preview(StartedTest):
+    """--check and --diff: the lines in the console writer's text mode, the
+    diff with the page's own bytes, and nothing of the folder touched."""
+
+    CRLF = b'<p><span lang="en-us">Hello</span> world</p>\r\n\x82\xa0\r\n'
+    CRLF_CLEANED = b'<p>Hello world</p>\r\n\x82\xa0\r\n'
+    WORD = b"<p><span lang=EN-US style='a:b;\r\nc:d'>Hi</span>\x82\xa0</p>\r\n"
+    WORD_CLEANED = b'<p>Hi\x82\xa0</p>\r\n'
+
+    def test_check_and_diff_change_nothing_and_the_diff_applies(self):
+        pages = {'a.htm': self.CRLF, 'lf.html': PAGE, 'word.htm': self.WORD,
+                 'plain.htm': b'<p>plain\r\n'}
+        folder = self.MakeFolder(pages)
+        before = Snapshot(folder)
+        lines = English('a.htm: 1 language tags\n'
+                        'lf.html: 1 language tags\n'
+                        'word.htm: 1 language tags (whole-tag scan: the line scan ends in'
+                        ' "Error -1")\n')
+        total = English('Check: 4 pages: 3 would be cleaned (3 language tags), 1 have no'
+                        ' language tag, 0 could not be cleaned.\n')
+        names = ['a.htm', 'lf.html', 'plain.htm', 'word.htm']
+        output, status = self.RunProgram(folder, ['--check'] + names, b'')
+        self.assertEqual((output, status), (lines + total, 1))
+        self.assertEqual(Snapshot(folder), before)
+
+        output, status = self.RunProgram(folder, ['--diff'] + names, b'')
+        self.assertEqual(status, 1)
+        self.assertIn(b'--- a.htm\n+++ a.htm\n@@ -1,2 +1,2 @@\n-<p><span lang="en-us">Hello</span>'
+                      b' world</p>\r\n+<p>Hello world</p>\r\n \x82\xa0\r\n', output)
+        self.assertTrue(output.endswith(total), output)
+        self.assertEqual(Snapshot(folder), before)
+        after = dict(pages)
+        after.update({'a.htm': self.CRLF_CLEANED, 'lf.html': CLEANED, 'word.htm': self.WORD_CLEANED})
+        self.assertEqual(Patched(pages, output), after)
+
+    def test_a_name_outside_the_code_page_as_the_console_writer_shows_it(self):
+        folder = self.MakeFolder({'café.html': self.CRLF})
+        before = Snapshot(folder)
+        output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--check'])
+        self.assertEqual(status, 1, output)
+        self.assertTrue(output.startswith(SavedLog('%s: 1 language tags\r\n' % path, 'ja_JP.UTF-8')),
+                        output)
+        output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--diff'])
+        self.assertEqual(status, 1)
+        self.assertIn(('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (path, path)).encode(), output)
+        self.assertEqual(Snapshot(folder), before)
 
 
 class Dialog(WineTest):
@@ -734,8 +1067,9 @@ def Main():
     parser.add_argument('--driver', required=True)
     parser.add_argument('--holder', required=True)
     parser.add_argument('--starter', required=True)
+    parser.add_argument('--short-name', required=True)
     parser.add_argument('group', choices=['Arguments', 'Scripts', 'ConsoleKeys', 'Names', 'Dialog',
-                                          'HeldFiles'])
+                                          'HeldFiles', 'Preview'])
     OPTIONS = parser.parse_args()
     OPTIONS.program_windows = WindowsPath(OPTIONS.program)
     OPTIONS.program = os.path.abspath(OPTIONS.program)

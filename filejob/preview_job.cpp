@@ -1,0 +1,347 @@
+// The scans a real run takes: the line scan; where it ends in "Error -1",
+// or its copy still holds language tags that the whole-tag scan removes,
+// the whole-tag scan of the page as it is (which is what that run leaves);
+// with --all the whole-tag scan alone. A check counts the copy of a page
+// larger than a block as it is written, so its memory does not grow with
+// the page; only a tag too long for the whole-tag scan's hold, which it
+// must read again, makes it hold that copy. A diff holds the copy it
+// shows, and the page.
+#include "filejob/preview_job.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "diff/unified_diff.h"
+#include "filejob/report.h"
+#include "filejob/scan_pipe.h"
+#include "strip/block_reader.h"
+#include "strip/block_writer.h"
+#include "strip/strip_spans.h"
+#include "strip/strip_tags.h"
+
+namespace {
+
+// ---- Channels over memory ---------------------------------------------------
+
+struct HeldText {
+	std::string bytes;
+	std::size_t at = 0;  // the next byte read
+	bool keep = true;    // false: writes are only counted away
+};
+
+long ReadHeld(void* context, unsigned char* buffer, std::size_t size, int*)
+{
+	auto* held = static_cast<HeldText*>(context);
+	std::size_t n = held->bytes.size() - held->at;
+	if (n > size)
+		n = size;
+	std::memcpy(buffer, held->bytes.data() + held->at, n);
+	held->at += n;
+	return static_cast<long>(n);
+}
+
+int SeekHeld(void* context, std::int64_t offset)
+{
+	auto* held = static_cast<HeldText*>(context);
+	if (offset < 0 || static_cast<std::uint64_t>(offset) > held->bytes.size())
+		return EINVAL;
+	held->at = static_cast<std::size_t>(offset);
+	return 0;
+}
+
+int WriteHeld(void* context, const unsigned char* bytes, std::size_t size)
+{
+	auto* held = static_cast<HeldText*>(context);
+	if (held->keep)
+		held->bytes.append(reinterpret_cast<const char*>(bytes), size);
+	return 0;
+}
+
+ByteChannel HeldChannel(HeldText* held)
+{
+	ByteChannel channel{ReadHeld, WriteHeld, nullptr, held};
+	channel.seek = SeekHeld;
+	return channel;
+}
+
+// ---- The scans --------------------------------------------------------------
+
+enum ScanKind { kLineScan, kWholeTagScan };
+
+struct ScanResult {
+	int result;
+	std::int64_t removed;
+};
+
+// One scan from input into output; written in line, as nothing waits on it.
+ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, HeldText* output)
+{
+	ScanResult scan{ENOMEM, 0};
+	BlockWriter* writer = OpenBlockWriter(HeldChannel(output), kDefaultBlockSize, false);
+	if (input != nullptr && writer != nullptr) {
+		scan.result = kind == kLineScan ? StripSpans(input, writer, lineEnds, &scan.removed) :
+		                                  StripTags(input, writer, lineEnds, &scan.removed);
+	}
+	if (writer != nullptr) {
+		int closed = CloseBlockWriter(writer);
+		if (scan.result == 0)
+			scan.result = closed;
+	}
+	if (input != nullptr) {
+		int closed = CloseBlockReader(input);
+		if (scan.result == 0)
+			scan.result = closed;
+	}
+	return scan;
+}
+
+// Where a scan reads the page: the open file, or the page held for a diff,
+// which shows the very bytes that were scanned.
+struct PageSource {
+	const OpenedPage* page;
+	HeldText* held;  // null: the file
+};
+
+ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, HeldText* output)
+{
+	if (source.held != nullptr) {
+		source.held->at = 0;
+		std::int64_t size = static_cast<std::int64_t>(source.held->bytes.size());
+		return Scan(kind, lineEnds, OpenBlockReader(HeldChannel(source.held), kDefaultBlockSize, size),
+		    output);
+	}
+	int error = SeekFile(source.page->file, 0);
+	if (error != 0)
+		return ScanResult{error, 0};
+	return Scan(kind, lineEnds, OpenBlockFileReader(source.page->file, source.page->size), output);
+}
+
+// The language tags the whole-tag scan would still remove from a copy:
+// only counted, so its line ends do not matter.
+std::int64_t TagsLeftIn(HeldText* copy)
+{
+	copy->at = 0;
+	HeldText counted;
+	counted.keep = false;
+	ScanResult scan = Scan(kWholeTagScan, kKeepLineEnds,
+	    OpenBlockReader(HeldChannel(copy), kDefaultBlockSize, static_cast<std::int64_t>(copy->bytes.size())),
+	    &counted);
+	return scan.result == 0 ? scan.removed : 0;
+}
+
+// What the run would leave, and why the whole-tag scan made it.
+struct Preview {
+	ScanResult scan;
+	HeldText copy;
+	bool lineScanUnended = false;  // the line scan ended in "Error -1"
+	std::int64_t lineScanLeft = 0;  // tags the line scan's copy still holds
+};
+
+void CountLineScanHeld(const PageSource& source, LineEnds lineEnds, Preview* preview)
+{
+	preview->scan = ScanPage(kLineScan, lineEnds, source, &preview->copy);
+	if (preview->scan.result == 0)
+		preview->lineScanLeft = TagsLeftIn(&preview->copy);
+}
+
+struct PipedLineScan {
+	const OpenedPage* page;
+	LineEnds lineEnds;
+	std::int64_t removed;
+};
+
+int ScanLinesIntoPipe(void* context, BlockWriter* output)
+{
+	auto* work = static_cast<PipedLineScan*>(context);
+	int error = SeekFile(work->page->file, 0);
+	if (error != 0)
+		return error;
+	BlockReader* input = OpenBlockFileReader(work->page->file, work->page->size);
+	if (input == nullptr)
+		return ENOMEM;
+	int result = StripSpans(input, output, work->lineEnds, &work->removed);
+	int closed = CloseBlockReader(input);
+	return result != 0 ? result : closed;
+}
+
+// False when the count needs the copy held after all.
+bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* preview)
+{
+	PipedLineScan work{&page, lineEnds, 0};
+	ScanPipe* pipe = OpenScanPipe(ScanLinesIntoPipe, &work);
+	if (pipe == nullptr)
+		return false;
+	HeldText counted;
+	counted.keep = false;
+	ScanResult rest = Scan(kWholeTagScan, kKeepLineEnds, OpenBlockReader(ScanPipeReader(pipe), kDefaultBlockSize),
+	    &counted);
+	int result = CloseScanPipe(pipe);
+	if (result == 0 && rest.result == ESPIPE)
+		return false;
+	preview->scan = ScanResult{result, work.removed};
+	preview->lineScanLeft = result == 0 && rest.result == 0 ? rest.removed : 0;
+	return true;
+}
+
+void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* preview)
+{
+	if (!run.wholeTags) {
+		// A small page's copy costs less to hold than a thread to start.
+		bool held = source.held != nullptr || source.page->size <= static_cast<std::int64_t>(kDefaultBlockSize);
+		if (held || !CountLineScanPiped(*source.page, run.lineEnds, preview))
+			CountLineScanHeld(source, run.lineEnds, preview);
+		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
+		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
+			return;
+	}
+	preview->copy = HeldText{};
+	preview->copy.keep = run.diff;
+	preview->scan = ScanPage(kWholeTagScan, run.lineEnds, source, &preview->copy);
+}
+
+// ---- Reporting --------------------------------------------------------------
+
+// A diff comes in pieces of a line or less: they go out a block at a time.
+struct DiffOutput {
+	char block[64 * 1024];
+	std::size_t used = 0;
+};
+
+void FlushDiff(DiffOutput* out)
+{
+	if (out->used > 0)
+		ReportBytes(out->block, out->used);
+	out->used = 0;
+}
+
+void WriteDiffBytes(void* context, const char* bytes, std::size_t size)
+{
+	auto* out = static_cast<DiffOutput*>(context);
+	if (size > sizeof out->block - out->used)
+		FlushDiff(out);
+	if (size >= sizeof out->block) {
+		ReportBytes(bytes, size);
+		return;
+	}
+	std::memcpy(out->block + out->used, bytes, size);
+	out->used += size;
+}
+
+// 0, or the error that stopped the read.
+int ReadWholePage(const OpenedPage& page, std::string* bytes)
+{
+	int error = SeekFile(page.file, 0);
+	if (error != 0)
+		return error;
+	char block[64 * 1024];
+	for (;;) {
+		long got = ReadFileBytes(page.file, block, sizeof block, &error);
+		if (got < 0)
+			return error;
+		if (got == 0)
+			return 0;
+		bytes->append(block, static_cast<std::size_t>(got));
+	}
+}
+
+JobOutcome ReportChange(const char* shown, const HeldText* original, const Preview& preview,
+    PreviewRun* run)
+{
+	long long tags = static_cast<long long>(preview.scan.removed);
+	if (preview.lineScanUnended)
+		ReportRoutine("%s: %lld language tags (whole-tag scan: the line scan ends in \"Error -1\")\n",
+		    shown, tags);
+	else if (preview.lineScanLeft > 0)
+		ReportRoutine("%s: %lld language tags (whole-tag scan: the line scan leaves %lld)\n", shown,
+		    tags, static_cast<long long>(preview.lineScanLeft));
+	else
+		ReportRoutine("%s: %lld language tags\n", shown, tags);
+	run->tags += preview.scan.removed;
+	if (original == nullptr)
+		return kJobCleaned;
+	static DiffOutput out;
+	WriteUnifiedDiff(shown, original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
+	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, &out});
+	FlushDiff(&out);
+	return kJobCleaned;
+}
+
+JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
+{
+	HeldText original;
+	PageSource source{&page, nullptr};
+	if (run->diff) {
+		int error = ReadWholePage(page, &original.bytes);
+		if (error != 0) {
+			Report("%s: could not be read (%s).\n", shown, DescribeError(error));
+			return kJobRunFailed;
+		}
+		source.held = &original;
+	}
+	Preview preview;
+	PreviewScans(source, *run, &preview);
+	int result = preview.scan.result;
+	if (result == kStripTagUnended) {
+		Report("%s: Error -1: a tag, a comment or a quoted value does not end; the page would"
+		       " stay as it is.\n", shown);
+		return kJobTagUnended;
+	}
+	if (result != 0) {
+		Report("%s: Error %d (%s)\n", shown, result,
+		    result > 0 ? DescribeError(result) : "out of memory");
+		return kJobRunFailed;
+	}
+	if (preview.scan.removed == 0)
+		return kJobNothingToClean;
+	return ReportChange(shown, source.held, preview, run);
+}
+
+JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
+    PreviewRun* run)
+{
+	if (!JobNamesFit(path)) {
+		if (opened != nullptr)
+			CloseFile(opened->file);
+		Report("%s: the path is too long: it and its .tmp and .bak names must be shorter than"
+		       " 260 bytes.\n", shown);
+		return kJobPathTooLong;
+	}
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	int openError = 0;
+	if (opened != nullptr)
+		page = *opened;
+	else
+		openError = OpenPage(path, &page);
+	if (openError == kNotRegularFile) {
+		Report("%s: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n", shown);
+		return kJobSpecialFile;
+	}
+	if (openError != 0) {
+		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
+		return kJobOpenFailed;
+	}
+	JobOutcome outcome = kJobSameFile;
+	if (IsPageOwnSibling(path, page))
+		Report("%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
+		       " leaves it alone.\n", shown);
+	else
+		outcome = PreviewOpenPage(shown, page, run);
+	CloseFile(page.file);
+	return outcome;
+}
+
+}  // namespace
+
+JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRun* run)
+{
+	char shown[kShownNameSize];
+	const char* name = ShownName(path, shown, sizeof shown);
+	if (!IsHtmlName(path)) {
+		if (opened != nullptr)
+			CloseFile(opened->file);
+		ReportRoutine("%s is not a HTML file. Skipping.\n", name);
+		return kJobNotHtml;
+	}
+	return PreviewNamedPage(path, name, opened, run);
+}

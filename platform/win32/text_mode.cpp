@@ -1,0 +1,7 @@
+#include "platform/platform.h"
+
+// Windows' text mode writes each LF as CR LF.
+bool TextModeWritesCrLf()
+{
+	return true;
+}
