@@ -7,14 +7,14 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionRule {
 	char letter;
 	const char* name;
 	bool RunOptions::*flag;
 	const char* help;
 };
 
-const OptionSpec kOptions[] = {
+const OptionRule kOptions[] = {
 	{'h', "help", &RunOptions::help, "show this help and end"},
 	{'V', "version", &RunOptions::version, "show the version and end"},
 	{'y', "yes", &RunOptions::yes,
@@ -56,18 +56,18 @@ bool TakeLineEndOption(const char* name, RunOptions* options)
 }
 
 // An option without a letter has '\0', which no argument's letter is.
-const OptionSpec* FindLetter(char letter)
+const OptionRule* FindLetter(char letter)
 {
-	for (const OptionSpec& option : kOptions) {
+	for (const OptionRule& option : kOptions) {
 		if (option.letter == letter)
 			return &option;
 	}
 	return nullptr;
 }
 
-const OptionSpec* FindName(const char* name)
+const OptionRule* FindName(const char* name)
 {
-	for (const OptionSpec& option : kOptions) {
+	for (const OptionRule& option : kOptions) {
 		if (std::strcmp(option.name, name) == 0)
 			return &option;
 	}
@@ -84,7 +84,7 @@ bool RejectOption(const char* text)
 bool TakeLetters(const char* argument, RunOptions* options)
 {
 	for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
-		const OptionSpec* option = FindLetter(*letter);
+		const OptionRule* option = FindLetter(*letter);
 		if (option == nullptr) {
 			char text[3] = {'-', *letter, '\0'};
 			return RejectOption(text);
@@ -104,13 +104,13 @@ bool IsSameFolded(const char* text, const char* name)
 // Windows spells an option with a slash, in any case: /y, /A, /yes, /All,
 // and /? for the help. Only these are options: any other text that begins
 // with a slash is a path of the current drive ("/site/index.htm").
-const OptionSpec* FindWindowsOption(const char* argument)
+const OptionRule* FindWindowsOption(const char* argument)
 {
 	if (argument[0] != '/' || argument[1] == '\0')
 		return nullptr;
 	if (std::strcmp(argument, "/?") == 0)
 		return FindLetter('h');
-	for (const OptionSpec& option : kOptions) {
+	for (const OptionRule& option : kOptions) {
 		const char letter[2] = {option.letter, '\0'};
 		if (IsSameFolded(argument + 1, letter) || IsSameFolded(argument + 1, option.name))
 			return &option;
@@ -122,7 +122,7 @@ const OptionSpec* FindWindowsOption(const char* argument)
 bool TakeOption(const char* argument, RunOptions* options)
 {
 #if defined(_WIN32)
-	if (const OptionSpec* option = FindWindowsOption(argument)) {
+	if (const OptionRule* option = FindWindowsOption(argument)) {
 		options->*option->flag = true;
 		return true;
 	}
@@ -131,7 +131,7 @@ bool TakeOption(const char* argument, RunOptions* options)
 		return TakeLetters(argument, options);
 	if (TakeLineEndOption(argument + 2, options))
 		return true;
-	const OptionSpec* option = FindName(argument + 2);
+	const OptionRule* option = FindName(argument + 2);
 	if (option == nullptr)
 		return RejectOption(argument);
 	options->*option->flag = true;
@@ -177,7 +177,7 @@ void PrintHelp()
 	       "First the disclaimer asks for Y or N; at the end a key closes the window.\n"
 	       "\n"
 	       "Options:\n");
-	for (const OptionSpec& option : kOptions) {
+	for (const OptionRule& option : kOptions) {
 		if (option.letter == '\0')
 			Report("      --%-8s %s\n", option.name, option.help);
 		else

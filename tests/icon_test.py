@@ -148,7 +148,7 @@ class Icon(unittest.TestCase):
                     self.assertTrue(a.read() == b.read(), name + ' is stale: run '
                                      'resources/make_icon.py --png-dir resources/hicolor')
 
-    def test_icon_holds_the_spec_images_first_then_true_colour_and_png(self):
+    def test_icon_holds_the_old_display_images_first_then_true_colour_and_png(self):
         with open(os.path.join(OPTIONS.source_dir, 'resources', 'quellmark.ico'), 'rb') as f:
             images = IcoImages(f.read())
         self.assertEqual([(w, h, bits) for w, h, bits, _ in images], EXPECTED)
