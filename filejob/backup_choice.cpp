@@ -96,15 +96,22 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	}
 	// The backup name holds another page's original: this page's goes
 	// beside it, under its own name with ".bak" added.
-	std::size_t length = std::strlen(page);
 	choice.action = kBackupNoName;
-	if (length + 5 > kPathBytesSize || PathLength(page) + 4 >= kPathBufferSize)
+	if (PathLength(page) + 4 >= kPathBufferSize || !AddBackupExtension(page, other))
 		return choice;
-	std::memcpy(other, page, length);
-	std::memcpy(other + length, ".bak", 5);
 	choice.name = other;
 	if (IsBackupOfThisRun(other))
 		return choice;
 	choice.action = !NameIsFree(other) && IsOriginalOf(other, page) ? kBackupKeep : kBackupMove;
 	return choice;
+}
+
+bool AddBackupExtension(const char* page, char* name)
+{
+	std::size_t length = std::strlen(page);
+	if (length + 5 > kPathBytesSize)
+		return false;
+	std::memcpy(name, page, length);
+	std::memcpy(name + length, ".bak", 5);
+	return true;
 }

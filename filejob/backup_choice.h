@@ -25,4 +25,9 @@ struct BackupChoice {
 // other and sibling are path buffers that name and sibling may point into.
 BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling);
 
+// The backup name a page takes where its own holds another page's
+// original: the page's name with ".bak" added, into name, a path buffer.
+// False, name untouched, when it does not fit.
+bool AddBackupExtension(const char* page, char* name);
+
 #endif

@@ -307,7 +307,7 @@ JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPag
 		       " 260 bytes.\n", shown);
 		return kJobPathTooLong;
 	}
-	OpenedPage page{kNoFile, {}, 0, 0, 0, 0};
+	OpenedPage page = kNoPage;
 	int openError = 0;
 	if (opened != nullptr)
 		page = *opened;

@@ -1,0 +1,256 @@
+// The copy takes the page's name only while both names are still the
+// files this job read and wrote, and only after the page was checked once
+// more: an edit saved meanwhile is never undone, and a whole page stands
+// at the page's name at every moment the system allows it.
+#include "filejob/replace_page.h"
+
+#include <cstring>
+
+#include "filejob/backup_choice.h"
+#include "filejob/report.h"
+#include "filejob/run_backups.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool FitsPathLimit(const char* path);
+bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName);
+bool IsPageAsOpened(const char* name, const OpenedPage& page);
+void ReportChangedMeanwhile(const JobNames& names);
+bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options);
+void ReportKept(const char* what, const char* name, int error, const JobNames& names);
+void ReportNoBackupName(const JobNames& names, const BackupChoice& choice);
+bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup, bool canSwap);
+bool MoveInCleanedCopy(const JobNames& names, const char* backup);
+
+}  // namespace
+
+bool DeriveNames(const char* path, JobNames* names)
+{
+	if (std::strlen(path) >= kPathBytesSize || !FitsPathLimit(path))
+		return false;
+	std::strcpy(names->path, path);
+	std::strcpy(names->temporary, path);
+	std::strcpy(names->backup, path);
+	if (!MakeSiblingName(names->temporary, kPathBytesSize, ".tmp") ||
+	    !MakeSiblingName(names->backup, kPathBytesSize, ".bak") ||
+	    !FitsPathLimit(names->temporary) || !FitsPathLimit(names->backup))
+		return false;
+	names->shownPath = ShownName(names->path, names->shown[0], kShownSize);
+	names->shownTemporary = ShownName(names->temporary, names->shown[1], kShownSize);
+	names->shownBackup = ShownName(names->backup, names->shown[2], kShownSize);
+	return true;
+}
+
+const char* Shown(const char* name, char* buffer)
+{
+	return ShownName(name, buffer, kShownSize);
+}
+
+void DropTemporary(const JobNames& names)
+{
+	ForgetLiveTemporary();
+	int error = RemoveFile(names.temporary);
+	if (error != 0 && error != kNoSuchFile)
+		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
+}
+
+bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
+    bool canSwap)
+{
+	char other[kPathBytesSize];
+	char sibling[kPathBytesSize];
+	char shown[kShownSize];
+	FileId moved;
+	if (!NamesAreOurs(names, files, &moved))
+		return false;
+	if (!IsPageAsOpened(names.path, files.page)) {
+		ReportChangedMeanwhile(names);
+		return false;
+	}
+	BackupChoice choice{.action = kBackupKeep, .name = options.original, .ranBefore = false,
+	    .sibling = nullptr};
+	if (options.original == nullptr)
+		choice = ChooseBackup(names.path, names.backup, other, sibling);
+	if (choice.action == kBackupKeep)
+		return ReplaceKeepingOriginal(names, choice.name, options);
+	const char* backup = choice.name;
+	if (choice.action == kBackupNoName) {
+		ReportNoBackupName(names, choice);
+		return false;
+	}
+	// The ending signals wait until both steps are done.
+	HoldEndingSignals();
+	bool replaced = SwapInCleanedCopy(names, files.page, backup, canSwap);
+	ReleaseEndingSignals();
+	if (!replaced)
+		return false;
+	RememberBackup(moved);
+	if (options.trail != nullptr)
+		std::strcpy(options.trail->backup, backup);
+	if (backup == other && choice.sibling != nullptr) {
+		char shownSibling[kShownSize];
+		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
+		       " content of this page is %s\n",
+		    names.shownBackup, Shown(choice.sibling, shownSibling), Shown(backup, shown));
+	} else if (backup == other) {
+		Report("%s holds the backup of another page made in this run; the previous content"
+		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
+	}
+	return true;
+}
+
+namespace {
+
+bool FitsPathLimit(const char* path)
+{
+	return PathLength(path) < kPathBufferSize;
+}
+
+// True when the names still are the files this job read and wrote: a page
+// saved anew meanwhile, or a temporary name taken over, is not moved.
+bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName)
+{
+	FileId pageFile;
+	FileId named;
+	FileId target;
+	if (IdentifyName(names.path, movedName, &pageFile) != 0 || !IsSameFile(pageFile, files.page.id)) {
+		Report("%s was changed by another program while it was cleaned. It is left as it"
+		       " is now; the cleaned copy of what it held before is %s\n",
+		    names.shownPath, names.shownTemporary);
+		return false;
+	}
+	if (IdentifyName(names.temporary, &named, &target) != 0 || !IsSameFile(files.temporaryId, named)) {
+		Report("%s was replaced by another program while it was written. The file is"
+		       " unchanged.\n", names.shownTemporary);
+		return false;
+	}
+	return true;
+}
+
+// True when the file at name is still the page as it was opened: the same
+// file, of the same size, last written at the same time. An edit saved
+// while the page was cleaned would otherwise be undone.
+bool IsPageAsOpened(const char* name, const OpenedPage& page)
+{
+	FileStamp now;
+	return StampFile(name, &now) == 0 && IsSameFile(now.id, page.id) && now.size == page.size &&
+	    now.modified == page.modified;
+}
+
+void ReportChangedMeanwhile(const JobNames& names)
+{
+	Report("%s was changed while it was cleaned. It is left as it is now; the cleaned copy"
+	       " of what it held before is dropped.\n", names.shownPath);
+	DropTemporary(names);
+}
+
+// The backup at name is the page's original, which cleaned again gives
+// what the page holds now: it stays, and the cleaned copy replaces the
+// page in one step. It is then a backup of this run, which no later page
+// of the run replaces.
+bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options)
+{
+	char shown[kShownSize];
+	FileId named;
+	FileId target;
+	if (IdentifyName(original, &named, &target) == 0)
+		RememberBackup(named);
+	int error = RenameReplacing(names.temporary, names.path);
+	if (error != 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		return false;
+	}
+	if (options.trail != nullptr)
+		std::strcpy(options.trail->backup, original);
+	if (options.original == nullptr)
+		Report("%s is kept: it holds the page as it was before an earlier cleaning.\n",
+		    Shown(original, shown));
+	return true;
+}
+
+void ReportKept(const char* what, const char* name, int error, const JobNames& names)
+{
+	Report("Could not %s %s (%s). The file is unchanged; the cleaned copy is %s\n", what, name,
+	    DescribeError(error), names.shownTemporary);
+}
+
+void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
+{
+	if (choice.sibling != nullptr) {
+		char shown[kShownSize];
+		Report("%s holds %s as it was before an earlier cleaning, and no other backup name is"
+		       " free. The file is unchanged; the cleaned copy is %s\n",
+		    names.shownBackup, Shown(choice.sibling, shown), names.shownTemporary);
+		return;
+	}
+	Report("%s holds the backup of another page made in this run, and no other backup"
+	       " name is free. The file is unchanged; the cleaned copy is %s\n",
+	    names.shownBackup, names.shownTemporary);
+}
+
+// The copy and the page swap names in one step, then the page moves onto
+// the backup name, replacing the old backup in one step: at every moment
+// a whole page stands at the page's name. The page is checked once more
+// where it now stands; a failure swaps the two back, so that the page and
+// the old backup are as they were.
+bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup, bool canSwap)
+{
+	char shown[kShownSize];
+	int error = canSwap ? ExchangeNames(names.temporary, names.path) : kCannotExchange;
+	if (error == kCannotExchange)
+		return MoveInCleanedCopy(names, backup);
+	if (error != 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		return false;
+	}
+	bool unchanged = IsPageAsOpened(names.temporary, page);
+	if (unchanged) {
+		error = RenameReplacing(names.temporary, backup);
+		if (error == 0)
+			return true;
+	}
+	int back = ExchangeNames(names.temporary, names.path);
+	if (back == 0 && !unchanged)
+		ReportChangedMeanwhile(names);
+	else if (back == 0)
+		ReportKept("rename the file to", Shown(backup, shown), error, names);
+	else if (!unchanged)
+		Report("%s was changed while it was cleaned, and could not be given its name back (%s)."
+		       " The cleaned copy is %s; the file as it is now is %s\n", names.shownPath,
+		    DescribeError(back), names.shownPath, names.shownTemporary);
+	else
+		Report("Could not rename the previous content to %s (%s). The cleaned copy is %s;"
+		       " the previous content is %s\n", Shown(backup, shown), DescribeError(error),
+		    names.shownPath, names.shownTemporary);
+	return false;
+}
+
+// Where the names cannot be swapped: the page moves onto the backup name
+// (the old backup goes in that step), then the copy onto the page's name.
+// When the second step fails, the page goes back to its name; the old
+// backup is gone by then, and the report says so.
+bool MoveInCleanedCopy(const JobNames& names, const char* backup)
+{
+	char shown[kShownSize];
+	int error = RenameReplacing(names.path, backup);
+	if (error != 0) {
+		ReportKept("rename the file to", Shown(backup, shown), error, names);
+		return false;
+	}
+	error = RenameWithoutReplacing(names.temporary, names.path);
+	if (error == 0)
+		return true;
+	if (RenameWithoutReplacing(backup, names.path) == 0) {
+		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+		Report("The old backup %s is gone: the file replaced it and was then moved back.\n",
+		    Shown(backup, shown));
+		return false;
+	}
+	Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
+	       " the cleaned copy is %s\n",
+	    names.shownPath, DescribeError(error), Shown(backup, shown), names.shownTemporary);
+	return false;
+}
+
+}  // namespace

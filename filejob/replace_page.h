@@ -1,0 +1,55 @@
+// Putting a page's cleaned copy in its place: the names beside the page,
+// the checks that they still are the job's own files, the swap or the two
+// renames, and the backup that keeps the previous content.
+#ifndef QUELLMARK_FILEJOB_REPLACE_PAGE_H
+#define QUELLMARK_FILEJOB_REPLACE_PAGE_H
+
+#include <cstddef>
+
+#include "filejob/html_file_job.h"
+#include "platform/platform.h"
+
+// Names as the reports show them: room for every byte escaped.
+constexpr std::size_t kShownSize = kPathBytesSize * 4 + 4;
+
+struct JobNames {
+	char path[kPathBytesSize];
+	char temporary[kPathBytesSize];
+	char backup[kPathBytesSize];
+	// The three as reports show them: the names or escaped copies in shown.
+	const char* shownPath;
+	const char* shownTemporary;
+	const char* shownBackup;
+	char shown[3][kShownSize];
+};
+
+// The files a job holds open: the page from its open to the end, the
+// temporary file (and so its lock) from its creation to the last rename,
+// and the page's original when the scan reads that instead.
+struct JobFiles {
+	OpenedPage page;
+	FileHandle temporary;
+	FileId temporaryId;
+	TemporaryLeftover leftover;  // what stood at the temporary name
+	OpenedPage original;
+};
+
+// The page's .tmp and .bak names beside path, and the three as shown:
+// false when one of them does not fit the path buffers.
+bool DeriveNames(const char* path, JobNames* names);
+
+// name as the reports show it, in buffer of kShownSize bytes.
+const char* Shown(const char* name, char* buffer);
+
+// Deletes the job's temporary file; only a failure is reported.
+void DropTemporary(const JobNames& names);
+
+// Puts the cleaned copy in the file's place, keeping the previous content
+// as the backup, or a backup that holds the page's original. Whatever
+// fails, the previous content stays under the file's name or a backup
+// name, or a kept backup gives it, and the report says where. canSwap:
+// the page is held so that the two names may swap in one step.
+bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
+    bool canSwap);
+
+#endif
