@@ -4,12 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "filejob/scan_and_close.h"
 #include "platform/platform.h"
 #include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
-#include "strip/strip_spans.h"
-#include "strip/strip_tags.h"
 
 namespace {
 
@@ -77,19 +76,8 @@ bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnd
 	ByteChannel channel{nullptr, CompareWithPage, ComparePageEnd, &compare};
 	BlockReader* input = OpenBlockFileReader(from.file, from.size);
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
-	int result = -1;
-	if (input != nullptr && output != nullptr) {
-		std::int64_t removed = 0;
-		result = wholeTags ? StripTags(input, output, lineEnds, &removed) :
-		                     StripSpans(input, output, lineEnds, &removed);
-	}
-	if (input != nullptr)
-		CloseBlockReader(input);
-	if (output != nullptr) {
-		int closed = CloseBlockWriter(output);
-		if (result == 0)
-			result = closed;
-	}
+	std::int64_t removed = 0;
+	int result = ScanAndClose(wholeTags, lineEnds, input, output, &removed);
 	CloseFile(from.file);
 	CloseFile(to.file);
 	return result == 0 && !compare.differs;

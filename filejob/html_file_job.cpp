@@ -11,12 +11,12 @@
 #include "filejob/kept_copies.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
+#include "filejob/scan_and_close.h"
 #include "filejob/tags_left.h"
 #include "platform/platform.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
-#include "strip/strip_tags.h"
 
 namespace {
 
@@ -298,27 +298,14 @@ bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* fi
 	return false;
 }
 
-// Runs the stripper from the page into the temporary file. Returns its
-// result, a close failure (the last bytes reach the disk only at close)
-// included: a cut-short copy must never be used.
+// Runs the scan from the page, or its original, into the temporary file.
 int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
     StripStop* stop)
 {
 	const OpenedPage& source = files.original.file != kNoFile ? files.original : files.page;
 	BlockReader* input = OpenBlockFileReader(source.file, source.size);
 	BlockWriter* output = OpenBlockFileWriter(files.temporary);
-	int result = ENOMEM;
-	if (input != nullptr && output != nullptr)
-		result = options.wholeTags ? StripTags(input, output, options.lineEnds, removed) :
-		                             StripSpans(input, output, options.lineEnds, removed, stop);
-	if (input != nullptr)
-		CloseBlockReader(input);
-	if (output != nullptr) {
-		int closed = CloseBlockWriter(output);
-		if (result == 0)
-			result = closed;
-	}
-	return result;
+	return ScanAndClose(options.wholeTags, options.lineEnds, input, output, removed, stop);
 }
 
 // A tag that does not end keeps what was copied before it, to show where;

@@ -14,11 +14,11 @@
 
 #include "diff/unified_diff.h"
 #include "filejob/report.h"
+#include "filejob/scan_and_close.h"
 #include "filejob/scan_pipe.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
-#include "strip/strip_tags.h"
 
 namespace {
 
@@ -77,22 +77,9 @@ struct ScanResult {
 // One scan from input into output; written in line, as nothing waits on it.
 ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, HeldText* output)
 {
-	ScanResult scan{ENOMEM, 0};
 	BlockWriter* writer = OpenBlockWriter(HeldChannel(output), kDefaultBlockSize, false);
-	if (input != nullptr && writer != nullptr) {
-		scan.result = kind == kLineScan ? StripSpans(input, writer, lineEnds, &scan.removed) :
-		                                  StripTags(input, writer, lineEnds, &scan.removed);
-	}
-	if (writer != nullptr) {
-		int closed = CloseBlockWriter(writer);
-		if (scan.result == 0)
-			scan.result = closed;
-	}
-	if (input != nullptr) {
-		int closed = CloseBlockReader(input);
-		if (scan.result == 0)
-			scan.result = closed;
-	}
+	ScanResult scan{.result = 0, .removed = 0};
+	scan.result = ScanAndClose(kind == kWholeTagScan, lineEnds, input, writer, &scan.removed);
 	return scan;
 }
 

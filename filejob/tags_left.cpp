@@ -1,12 +1,10 @@
 #include "filejob/tags_left.h"
 
-#include <cerrno>
-
+#include "filejob/scan_and_close.h"
 #include "platform/platform.h"
 #include "platform/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
-#include "strip/strip_tags.h"
 
 namespace {
 
@@ -27,13 +25,8 @@ int CountTagsLeft(const char* path, std::int64_t* count)
 	ByteChannel channel{nullptr, DiscardBytes, nullptr, nullptr};
 	BlockReader* input = OpenBlockFileReader(page.file, page.size);
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
-	int result = ENOMEM;
-	if (input != nullptr && output != nullptr)
-		result = StripTags(input, output, kKeepLineEnds, count);  // only counted
-	if (input != nullptr)
-		CloseBlockReader(input);
-	if (output != nullptr)
-		CloseBlockWriter(output);
+	// Only counted: the line ends written do not matter.
+	int result = ScanAndClose(true, kKeepLineEnds, input, output, count);
 	CloseFile(page.file);
 	return result;
 }
