@@ -81,7 +81,7 @@ bool NameIsFree(const char* name)
 
 BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling)
 {
-	BackupChoice choice{kBackupMove, backup, false, nullptr};
+	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr};
 	if (NameIsFree(backup))
 		return choice;
 	if (IsBackupOfThisRun(backup)) {

@@ -73,7 +73,8 @@ bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnd
 		return false;
 	}
 	PageCompare compare{to.file, false};
-	ByteChannel channel{nullptr, CompareWithPage, ComparePageEnd, &compare};
+	ByteChannel channel{.read = nullptr, .write = CompareWithPage, .close = ComparePageEnd,
+	    .context = &compare};
 	BlockReader* input = OpenBlockFileReader(from.file, from.size);
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
 	std::int64_t removed = 0;

@@ -60,9 +60,8 @@ int WriteHeld(void* context, const unsigned char* bytes, std::size_t size)
 
 ByteChannel HeldChannel(HeldText* held)
 {
-	ByteChannel channel{ReadHeld, WriteHeld, nullptr, held};
-	channel.seek = SeekHeld;
-	return channel;
+	return ByteChannel{.read = ReadHeld, .write = WriteHeld, .close = nullptr, .context = held,
+	    .seek = SeekHeld};
 }
 
 // ---- The scans --------------------------------------------------------------
@@ -100,7 +99,7 @@ ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, 
 	}
 	int error = SeekFile(source.page->file, 0);
 	if (error != 0)
-		return ScanResult{error, 0};
+		return ScanResult{.result = error, .removed = 0};
 	return Scan(kind, lineEnds, OpenBlockFileReader(source.page->file, source.page->size), output);
 }
 
@@ -155,7 +154,7 @@ int ScanLinesIntoPipe(void* context, BlockWriter* output)
 // False when the count needs the copy held after all.
 bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* preview)
 {
-	PipedLineScan work{&page, lineEnds, 0};
+	PipedLineScan work{.page = &page, .lineEnds = lineEnds, .removed = 0};
 	ScanPipe* pipe = OpenScanPipe(ScanLinesIntoPipe, &work);
 	if (pipe == nullptr)
 		return false;
@@ -166,7 +165,7 @@ bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* prev
 	int result = CloseScanPipe(pipe);
 	if (result == 0 && rest.result == ESPIPE)
 		return false;
-	preview->scan = ScanResult{result, work.removed};
+	preview->scan = ScanResult{.result = result, .removed = work.removed};
 	preview->lineScanLeft = result == 0 && rest.result == 0 ? rest.removed : 0;
 	return true;
 }
@@ -257,7 +256,7 @@ JobOutcome ReportChange(const char* shown, const HeldText* original, const Previ
 JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
 {
 	HeldText original;
-	PageSource source{&page, nullptr};
+	PageSource source{.page = &page, .held = nullptr};
 	if (run->diff) {
 		int error = ReadWholePage(page, &original.bytes);
 		if (error != 0) {

@@ -58,7 +58,7 @@ long ReadFromPipe(void* context, unsigned char* buffer, std::size_t size, int*)
 void RunScan(ScanPipe* pipe)
 {
 	KeepSignalsFromThisThread();
-	ByteChannel channel{nullptr, WriteToPipe, nullptr, pipe};
+	ByteChannel channel{.read = nullptr, .write = WriteToPipe, .close = nullptr, .context = pipe};
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
 	int result = ENOMEM;
 	if (output != nullptr) {
@@ -88,7 +88,7 @@ ScanPipe* OpenScanPipe(PipedScan scan, void* context)
 
 ByteChannel ScanPipeReader(ScanPipe* pipe)
 {
-	return ByteChannel{ReadFromPipe, nullptr, nullptr, pipe};
+	return ByteChannel{.read = ReadFromPipe, .write = nullptr, .close = nullptr, .context = pipe};
 }
 
 int CloseScanPipe(ScanPipe* pipe)

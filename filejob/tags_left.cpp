@@ -22,7 +22,7 @@ int CountTagsLeft(const char* path, std::int64_t* count)
 	int error = OpenPage(path, &page);
 	if (error != 0)
 		return error;
-	ByteChannel channel{nullptr, DiscardBytes, nullptr, nullptr};
+	ByteChannel channel{.read = nullptr, .write = DiscardBytes, .close = nullptr, .context = nullptr};
 	BlockReader* input = OpenBlockFileReader(page.file, page.size);
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
 	// Only counted: the line ends written do not matter.
