@@ -3,26 +3,6 @@
 #include "console/summary.h"
 #include "filejob/report.h"
 
-namespace {
-
-long long CountOf(const RunTally& tally, JobOutcome outcome)
-{
-	long long count = 0;
-	for (const PageRecord& page : tally.pages)
-		count += page.outcome == outcome;
-	return count;
-}
-
-long long CountFailures(const RunTally& tally)
-{
-	long long count = 0;
-	for (const PageRecord& page : tally.pages)
-		count += IsJobFailure(page.outcome);
-	return count;
-}
-
-}  // namespace
-
 void PrintPreviewTotal(const RunTally& tally)
 {
 	Report("Check: %lld pages: %lld would be cleaned (%lld language tags), %lld have no language"

@@ -25,14 +25,6 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobTagsLeft, "tags-left"},
 };
 
-long long CountOf(const RunTally& tally, JobOutcome outcome)
-{
-	long long count = 0;
-	for (const PageRecord& page : tally.pages)
-		count += page.outcome == outcome;
-	return count;
-}
-
 }  // namespace
 
 const char* OutcomeWord(JobOutcome outcome)
@@ -50,9 +42,7 @@ void PrintSummary(const RunTally& tally)
 		return;
 	long long cleaned = CountOf(tally, kJobCleaned);
 	long long clean = CountOf(tally, kJobNothingToClean);
-	long long failed = 0;
-	for (const PageRecord& page : tally.pages)
-		failed += IsJobFailure(page.outcome);
+	long long failed = CountFailures(tally);
 	Report("Summary: %lld pages: %lld cleaned, %lld had no language tag, %lld not cleaned.\n",
 	    static_cast<long long>(tally.pages.size()), cleaned, clean, failed);
 	char shown[kShownNameSize];
@@ -72,6 +62,22 @@ void PrintSummary(const RunTally& tally)
 		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown, kEscapeAlways));
 	}
 	Report("\n\n");
+}
+
+long long CountOf(const RunTally& tally, JobOutcome outcome)
+{
+	long long count = 0;
+	for (const PageRecord& page : tally.pages)
+		count += page.outcome == outcome;
+	return count;
+}
+
+long long CountFailures(const RunTally& tally)
+{
+	long long count = 0;
+	for (const PageRecord& page : tally.pages)
+		count += IsJobFailure(page.outcome);
+	return count;
 }
 
 int ExitStatusOf(const RunTally& tally)

@@ -16,6 +16,10 @@ const char* OutcomeWord(JobOutcome outcome);
 // "\n\n"; printed only when the run handled more than one page.
 void PrintSummary(const RunTally& tally);
 
+// The run's pages that ended in outcome; those that ended in a failure.
+long long CountOf(const RunTally& tally, JobOutcome outcome);
+long long CountFailures(const RunTally& tally);
+
 int ExitStatusOf(const RunTally& tally);
 
 #endif
