@@ -20,10 +20,21 @@ struct MarkSet {
 
 using MarkFunction = void (*)(const char*, std::size_t, const MarkSet&);
 
-// The two ways of a path: for two byte values and for three.
+// The rows MarkTagStarts makes; bare is null when it is not asked for.
+struct TagStartRows {
+	std::uint64_t* tagStarts;
+	std::uint64_t* lineFeeds;
+	std::uint64_t* bare;
+};
+
+using TagStartFunction = void (*)(const char*, std::size_t, const TagStartRows&);
+
+// The ways of a path: for two byte values, for three, and the line
+// scan's marks.
 struct MarkFunctions {
 	MarkFunction two;
 	MarkFunction three;
+	TagStartFunction tagStarts;
 };
 
 MarkFunctions FunctionsFor(MarkPath path);
@@ -61,6 +72,12 @@ void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], s
 	        static_cast<unsigned char>(values[2])},
 	    {marks[0], marks[1], marks[2]}};
 	CurrentFunctions().three(bytes, size, set);
+}
+
+void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* tagStarts, std::uint64_t* lineFeeds,
+    std::uint64_t* bareLineFeeds)
+{
+	CurrentFunctions().tagStarts(bytes, size, TagStartRows{tagStarts, lineFeeds, bareLineFeeds});
 }
 
 const char* MarkPathName(MarkPath path)
@@ -136,6 +153,68 @@ void MarkScalar(const char* bytes, std::size_t size, const MarkSet& set)
 		MarkWordScalar(bytes + at, size - at, set, word);
 }
 
+
+inline bool FollowsTagStart(unsigned char c)
+{
+	return (c | 0x20) == 's' || c == '/';
+}
+
+// The line scan's marks of the bytes [at, size) of the word that holds
+// them, one byte at a time; carry is the CR bit of the byte before at.
+// Gives the CR bit of the word's last byte.
+std::uint64_t TagStartWordScalar(const char* bytes, std::size_t at, std::size_t size, const TagStartRows& rows,
+    std::uint64_t carry)
+{
+	std::uint64_t tags = 0, lineFeeds = 0, returns = 0;
+	for (std::size_t i = 0; at + i < size && i < 64; ++i) {
+		auto c = static_cast<unsigned char>(bytes[at + i]);
+		bool last = at + i + 1 == size;
+		bool tag = c == '<' && (last || FollowsTagStart(static_cast<unsigned char>(bytes[at + i + 1])));
+		tags |= std::uint64_t{tag} << i;
+		lineFeeds |= std::uint64_t{c == '\n'} << i;
+		returns |= std::uint64_t{c == '\r'} << i;
+	}
+	std::size_t word = at / 64;
+	rows.tagStarts[word] = tags;
+	rows.lineFeeds[word] = lineFeeds;
+	if (rows.bare != nullptr)
+		rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+	return returns >> 63;
+}
+
+// The '<' marks of a word are kept where the next byte's marks, one bit
+// on, allow a tag: the byte after a word's last byte is the next word's
+// first, so the word loops read one byte ahead and stop 65 bytes short.
+void TagStartsScalar(const char* bytes, std::size_t size, const TagStartRows& rows)
+{
+	const std::uint64_t ones = 0x0101010101010101ull;
+	std::size_t at = 0;
+	std::uint64_t carry = 0;
+	for (; size - at > 64; at += 64) {
+		std::uint64_t lessThans = 0, follows = 0, lineFeeds = 0, returns = 0;
+		for (int k = 0; k < 8; ++k) {
+			const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes + at + 8 * k);
+			std::uint64_t w = 0, next = 0;
+			for (int i = 0; i < 8; ++i) {
+				w |= std::uint64_t{p[i]} << (8 * i);
+				next |= std::uint64_t{p[i + 1]} << (8 * i);
+			}
+			lessThans |= EqualBytes(w, ones * '<') << (8 * k);
+			follows |= (EqualBytes(next | ones * 0x20, ones * 's') | EqualBytes(next, ones * '/')) << (8 * k);
+			lineFeeds |= EqualBytes(w, ones * '\n') << (8 * k);
+			returns |= EqualBytes(w, ones * '\r') << (8 * k);
+		}
+		std::size_t word = at / 64;
+		rows.tagStarts[word] = lessThans & follows;
+		rows.lineFeeds[word] = lineFeeds;
+		if (rows.bare != nullptr)
+			rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+		carry = returns >> 63;
+	}
+	if (at < size)
+		TagStartWordScalar(bytes, at, size, rows, carry);
+}
+
 #ifdef QUELLMARK_X86_64
 
 // The last word, shorter than 64 bytes, goes the scalar way: no read
@@ -185,6 +264,83 @@ __attribute__((target("avx2"))) void MarkAvx2(const char* bytes, std::size_t siz
 		MarkWordScalar(bytes + at, size - at, set, word);
 }
 
+
+void TagStartsSse2(const char* bytes, std::size_t size, const TagStartRows& rows)
+{
+	const __m128i lessThan = _mm_set1_epi8('<');
+	const __m128i lowerS = _mm_set1_epi8('s');
+	const __m128i slash = _mm_set1_epi8('/');
+	const __m128i caseBit = _mm_set1_epi8(0x20);
+	const __m128i lineFeed = _mm_set1_epi8('\n');
+	const __m128i carriageReturn = _mm_set1_epi8('\r');
+	std::size_t at = 0;
+	std::uint64_t carry = 0;
+	for (; size - at > 64; at += 64) {
+		std::uint64_t tags = 0, lineFeeds = 0, returns = 0;
+		for (int k = 0; k < 4; ++k) {
+			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
+			__m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k + 1));
+			__m128i follows = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, caseBit), lowerS),
+			    _mm_cmpeq_epi8(next, slash));
+			__m128i tag = _mm_and_si128(_mm_cmpeq_epi8(v, lessThan), follows);
+			tags |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(tag))} << (16 * k);
+			lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))}
+			    << (16 * k);
+			returns |= std::uint64_t{static_cast<std::uint16_t>(
+			               _mm_movemask_epi8(_mm_cmpeq_epi8(v, carriageReturn)))}
+			    << (16 * k);
+		}
+		std::size_t word = at / 64;
+		rows.tagStarts[word] = tags;
+		rows.lineFeeds[word] = lineFeeds;
+		if (rows.bare != nullptr)
+			rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+		carry = returns >> 63;
+	}
+	if (at < size)
+		TagStartWordScalar(bytes, at, size, rows, carry);
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i low, __m256i high)
+{
+	return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+	    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+__attribute__((target("avx2"))) inline __m256i TagStartBytes(const char* at)
+{
+	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+	__m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+	__m256i follows = _mm256_or_si256(
+	    _mm256_cmpeq_epi8(_mm256_or_si256(next, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('s')),
+	    _mm256_cmpeq_epi8(next, _mm256_set1_epi8('/')));
+	return _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), follows);
+}
+
+__attribute__((target("avx2"))) void TagStartsAvx2(const char* bytes, std::size_t size, const TagStartRows& rows)
+{
+	const __m256i lineFeed = _mm256_set1_epi8('\n');
+	const __m256i carriageReturn = _mm256_set1_epi8('\r');
+	std::size_t at = 0;
+	std::uint64_t carry = 0;
+	for (; size - at > 64; at += 64) {
+		__m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+		__m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
+		std::size_t word = at / 64;
+		rows.tagStarts[word] = Mask64(TagStartBytes(bytes + at), TagStartBytes(bytes + at + 32));
+		std::uint64_t lineFeeds = Mask64(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed));
+		rows.lineFeeds[word] = lineFeeds;
+		if (rows.bare != nullptr) {
+			std::uint64_t returns =
+			    Mask64(_mm256_cmpeq_epi8(low, carriageReturn), _mm256_cmpeq_epi8(high, carriageReturn));
+			rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+			carry = returns >> 63;
+		}
+	}
+	if (at < size)
+		TagStartWordScalar(bytes, at, size, rows, carry);
+}
+
 bool HasAvx2()
 {
 	__builtin_cpu_init();
@@ -197,12 +353,13 @@ MarkFunctions FunctionsFor(MarkPath path)
 {
 	switch (path) {
 	case kMarkScalar:
-		return {MarkScalar<2>, MarkScalar<3>};
+		return {MarkScalar<2>, MarkScalar<3>, TagStartsScalar};
 #ifdef QUELLMARK_X86_64
 	case kMarkSse2:
-		return {MarkSse2<2>, MarkSse2<3>};
+		return {MarkSse2<2>, MarkSse2<3>, TagStartsSse2};
 	case kMarkAvx2:
-		return HasAvx2() ? MarkFunctions{MarkAvx2<2>, MarkAvx2<3>} : MarkFunctions{nullptr, nullptr};
+		return HasAvx2() ? MarkFunctions{MarkAvx2<2>, MarkAvx2<3>, TagStartsAvx2}
+		                 : MarkFunctions{nullptr, nullptr, nullptr};
 	case kMarkBest:
 		return HasAvx2() ? FunctionsFor(kMarkAvx2) : FunctionsFor(kMarkSse2);
 #else
@@ -210,7 +367,7 @@ MarkFunctions FunctionsFor(MarkPath path)
 		return FunctionsFor(kMarkScalar);
 #endif
 	default:
-		return {nullptr, nullptr};
+		return {nullptr, nullptr, nullptr};
 	}
 }
 

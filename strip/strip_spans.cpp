@@ -1,5 +1,6 @@
 // The scan works on the raw bytes in the reader's window. One pass marks
-// every '<' and LF of the window; the scan then goes from mark to mark.
+// the '<' that can begin a span tag, every LF, and the LFs written as
+// CR LF; the scan then goes from mark to mark.
 // A piece is what one text-mode line read of 4,096 would give, found on
 // the raw bytes (a CR LF is one text byte), so the scan sees the same
 // pieces, tags and piece ends as a line-by-line scan of text would. Cuts
@@ -13,6 +14,7 @@
 // can nest deeply enough to crash.
 #include "strip/strip_spans.h"
 
+#include <bit>
 #include <cstring>
 
 #include "strip/block_reader.h"
@@ -27,31 +29,53 @@ namespace {
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
 
 // The marks rows of the window.
-constexpr std::size_t kLessThanRow = 0;
+constexpr std::size_t kTagStartRow = 0;
 constexpr std::size_t kLineFeedRow = 1;
+constexpr std::size_t kBareLineFeedRow = 2;
+
+// A line that goes on this far from where its piece starts without an LF
+// may be split by the 4,095-byte rule: its pieces are taken one by one.
+// Up to here, with room for the longest pattern, a line is one piece.
+constexpr std::size_t kShortLine = kLongestRawPiece - 16;
 
 struct Scan {
 	ScanCore core{};
 	StripStop* stop = nullptr;
 	SpanLevels levels{};
-	const std::uint64_t* lessThans = nullptr;  // marks of the window's '<'
-	const std::uint64_t* lineFeeds = nullptr;  // marks of the window's LF
-	const char* bytes = nullptr;               // the window
+	const std::uint64_t* tagStarts = nullptr;      // marks of the '<' that can begin a span tag
+	const std::uint64_t* lineFeeds = nullptr;      // marks of the window's LF
+	const std::uint64_t* bareLineFeeds = nullptr;  // LFs written as CR LF; null when none are
+	const char* bytes = nullptr;                   // the window
 	std::size_t size = 0;
 	bool last = false;
-	std::int64_t line = 1;  // the input line the current piece is on
-	std::size_t run = 0;    // kept bytes from here on are not written yet
-	bool wrote = false;     // output went out since the last error check
+	std::int64_t line = 1;    // the input line of window byte counted
+	std::size_t counted = 0;  // the LFs before it are counted in line
+	std::size_t run = 0;      // kept bytes from here on are not written yet
+	bool wrote = false;       // output went out since the last error check
+};
+
+// What the scan must stop at next: a tag start, or an LF written as CR LF.
+struct Event {
+	std::size_t at;
+	bool lineEnd;
 };
 
 int ScanPieces(Scan* scan);
 int ScanPiecesFrom(Scan* scan, std::size_t* at);
 void ReadOnAndMark(Scan* scan, std::size_t used);
+void CountLinesTo(Scan* scan, std::size_t to);
+Event NextEvent(const Scan* scan, std::size_t from);
+std::size_t QuietLineStart(const Scan* scan, std::size_t lineStart, std::size_t from, std::size_t to,
+    bool* quiet);
+int StepAtEvent(Scan* scan, std::size_t* at, std::size_t* from, Event event);
+int FinishPiece(Scan* scan, std::size_t* at, std::size_t* from);
+int EndPieceWithFailure(Scan* scan, std::size_t* at, int failure);
 void WriteRunTo(Scan* scan, std::size_t end);
 std::size_t PieceEnd(const Scan* scan, std::size_t start);
-int ScanPiece(Scan* scan, std::size_t start, std::size_t end);
+int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from);
+std::size_t NextTag(const Scan* scan, std::size_t at, std::size_t end);
 TagKind ClassifyTag(const char* at, std::size_t left);
-int StopAt(Scan* scan, std::size_t end);
+int StopAt(Scan* scan, std::size_t start, std::size_t end);
 bool EndsInCrLfToBe(const Scan* scan, std::size_t start, std::size_t end);
 char* CopyLastRun(const char* from, std::size_t n, bool crLf, char* to);
 void WriteRunWithLineEnd(Scan* scan, std::size_t end);
@@ -64,10 +88,12 @@ int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::
 	StripStop unasked;
 	Scan scan{.stop = stop != nullptr ? stop : &unasked};
 	*scan.stop = StripStop{.line = 0, .cause = kStopNone};
-	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, 2))
+	bool bare = lineEnds == kBareLfAsCrLf;
+	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, bare ? 3 : 2))
 		return kStripOutOfMemory;
-	scan.lessThans = MarkRow(&scan.core, kLessThanRow);
+	scan.tagStarts = MarkRow(&scan.core, kTagStartRow);
 	scan.lineFeeds = MarkRow(&scan.core, kLineFeedRow);
+	scan.bareLineFeeds = bare ? MarkRow(&scan.core, kBareLineFeedRow) : nullptr;
 	int result = ScanPieces(&scan);
 	FreeLevels(&scan.levels);
 	EndScan(&scan.core);
@@ -93,36 +119,39 @@ int ScanPieces(Scan* scan)
 	return result;
 }
 
-// Scans the pieces from *at on; *at is where the next piece begins. The
-// pieces before a failing one went well: their bytes go out.
+// Scans the pieces from *at on; *at is where the next piece begins, and
+// the tags before from in it are done (none of them cut). The scan goes
+// from event to event: the lines between them are whole pieces that cut
+// nothing and only lengthen the run, so their line ends are passed over a
+// word of marks at a time. A line that may be long is taken piece by
+// piece. The pieces before a failing one went well: their bytes go out.
 int ScanPiecesFrom(Scan* scan, std::size_t* at)
 {
+	std::size_t from = *at;
 	for (;;) {
 		if (scan->size - *at < kLongestRawPiece && !scan->last) {
 			WriteRunTo(scan, *at);
 			if (BlockWriterError(scan->core.output) != 0)
 				return RunResult(&scan->core, 0);
+			CountLinesTo(scan, *at);
 			ReadOnAndMark(scan, *at);
+			from -= *at;
 			*at = 0;
 			scan->run = 0;
 		}
 		if (*at == scan->size)
 			break;
-		std::size_t start = *at;
-		std::size_t end = PieceEnd(scan, start);
-		int failure = ScanPiece(scan, start, end);
-		*at = end;
-		if (failure != 0) {
-			WriteRunTo(scan, start);
-			return RunResult(&scan->core, failure);
+		Event event = NextEvent(scan, from);
+		bool quiet = false;
+		std::size_t start = QuietLineStart(scan, *at, from, event.at, &quiet);
+		if (start != *at) {
+			*at = from = start;
+			continue;
 		}
-		if (scan->bytes[end - 1] == '\n')
-			++scan->line;
-		if (scan->wrote) {
-			scan->wrote = false;
-			if (BlockWriterError(scan->core.output) != 0)
-				return RunResult(&scan->core, 0);
-		}
+		int result = quiet && event.at < scan->size ? StepAtEvent(scan, at, &from, event)
+		                                            : FinishPiece(scan, at, &from);
+		if (result != 0)
+			return result;
 	}
 	WriteRunTo(scan, *at);
 	return RunResult(&scan->core, 0);
@@ -134,8 +163,120 @@ void ReadOnAndMark(Scan* scan, std::size_t used)
 	scan->bytes = window.bytes;
 	scan->size = window.size;
 	scan->last = window.last;
-	MarkBytes(scan->bytes, scan->size, '<', '\n', MarkRow(&scan->core, kLessThanRow),
-	    MarkRow(&scan->core, kLineFeedRow));
+	scan->counted = 0;
+	MarkTagStarts(scan->bytes, scan->size, MarkRow(&scan->core, kTagStartRow),
+	    MarkRow(&scan->core, kLineFeedRow),
+	    scan->bareLineFeeds != nullptr ? MarkRow(&scan->core, kBareLineFeedRow) : nullptr);
+}
+
+// Lines are counted only for the report of a stop, and before the window
+// that holds them goes.
+void CountLinesTo(Scan* scan, std::size_t to)
+{
+	for (std::size_t base = scan->counted & ~std::size_t{63}; base < to; base += 64) {
+		std::uint64_t bits = scan->lineFeeds[base / 64];
+		if (base < scan->counted)
+			bits &= ~std::uint64_t{0} << (scan->counted - base);
+		if (to - base < 64)
+			bits &= (std::uint64_t{1} << (to - base)) - 1;
+		scan->line += std::popcount(bits);
+	}
+	scan->counted = to;
+}
+
+Event NextEvent(const Scan* scan, std::size_t from)
+{
+	std::size_t tag = NextMark(scan->tagStarts, from, scan->size);
+	if (scan->bareLineFeeds == nullptr)
+		return Event{tag, false};
+	// NextMark may give a mark past its end within the end's word.
+	std::size_t lineFeed = NextMark(scan->bareLineFeeds, from, tag);
+	return lineFeed < tag ? Event{lineFeed, true} : Event{tag, false};
+}
+
+// The start of the line that holds byte to, found from the LFs in [from,
+// to) with the line at lineStart holding none before from: the lines
+// before it are whole pieces. *quiet is set when that line is short up to
+// to, so that to lies in its first piece. A line that may be long stops
+// the search at its start, *quiet clear.
+std::size_t QuietLineStart(const Scan* scan, std::size_t lineStart, std::size_t from, std::size_t to,
+    bool* quiet)
+{
+	std::size_t start = lineStart;
+	for (std::size_t base = from & ~std::size_t{63}; base < to; base += 64) {
+		std::uint64_t bits = scan->lineFeeds[base / 64];
+		if (base < from)
+			bits &= ~std::uint64_t{0} << (from - base);
+		if (to - base < 64)
+			bits &= (std::uint64_t{1} << (to - base)) - 1;
+		if (bits == 0) {
+			std::size_t reach = to - base < 64 ? to : base + 64;
+			if (reach - start >= kShortLine)
+				return start;
+			continue;
+		}
+		if (base + static_cast<std::size_t>(std::countr_zero(bits)) - start >= kShortLine)
+			return start;
+		start = base + 64 - static_cast<std::size_t>(std::countl_zero(bits));
+	}
+	*quiet = to - start < kShortLine;
+	return start;
+}
+
+// An event in the first piece of the line at *at, which is short up to it,
+// the tags before it done. A tag that cuts nothing changes only the
+// levels, which needs no piece end: no pattern byte matches the LF that
+// ends a short line, so the window's end stands in for the piece's. A cut
+// scans the piece whole from the event on; a bare LF ends a piece that
+// cut nothing.
+int StepAtEvent(Scan* scan, std::size_t* at, std::size_t* from, Event event)
+{
+	if (event.lineEnd) {
+		WriteRunWithLineEnd(scan, event.at + 1);
+		*at = *from = event.at + 1;
+		scan->wrote = false;
+		return BlockWriterError(scan->core.output) != 0 ? RunResult(&scan->core, 0) : 0;
+	}
+	TagKind tag = ClassifyTag(scan->bytes + event.at, scan->size - event.at);
+	if (tag == kLanguageTag || (tag == kClosingTag && InDropLevel(&scan->levels))) {
+		*from = event.at;
+		return FinishPiece(scan, at, from);
+	}
+	if (tag == kOtherSpanTag && !PushLevel(&scan->levels, kKeepLevel))
+		return EndPieceWithFailure(scan, at, kStripOutOfMemory);
+	if (tag == kClosingTag)
+		CloseLevel(&scan->levels);
+	*from = event.at + 1;
+	return 0;
+}
+
+// Scans the rest of the piece at *at from *from on, and steps past it.
+int FinishPiece(Scan* scan, std::size_t* at, std::size_t* from)
+{
+	std::size_t start = *at;
+	std::size_t end = PieceEnd(scan, start);
+	int failure = ScanPiece(scan, start, end, *from);
+	*at = *from = end;
+	if (failure != 0) {
+		WriteRunTo(scan, start);
+		return RunResult(&scan->core, failure);
+	}
+	if (scan->wrote) {
+		scan->wrote = false;
+		if (BlockWriterError(scan->core.output) != 0)
+			return RunResult(&scan->core, 0);
+	}
+	return 0;
+}
+
+// The piece at *at fails: the run goes out to its start, and it is given
+// up whole.
+int EndPieceWithFailure(Scan* scan, std::size_t* at, int failure)
+{
+	std::size_t start = *at;
+	*at = PieceEnd(scan, start);
+	WriteRunTo(scan, start);
+	return RunResult(&scan->core, failure);
 }
 
 // Writes the kept bytes held back, up to end. They hold no LF that the
@@ -160,18 +301,19 @@ std::size_t PieceEnd(const Scan* scan, std::size_t start)
 	return start + RawPieceLength(scan->bytes + start, held, lineFeed);
 }
 
-// Scans the piece [start, end) of the window. A piece without a cut only
-// lengthens the run held back; the first cut writes the run out to the
-// piece's start, and the piece then goes out on its own, reserved and
-// committed whole, so a piece that fails leaves nothing.
-int ScanPiece(Scan* scan, std::size_t start, std::size_t end)
+// Scans the piece [start, end) of the window, its tags from from on. A
+// piece without a cut only lengthens the run held back; the first cut
+// writes the run out to the piece's start, and the piece then goes out on
+// its own, reserved and committed whole, so a piece that fails leaves
+// nothing.
+int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from)
 {
 	char* out = nullptr;
 	const char* bytes = scan->bytes;
 	SpanLevels* levels = &scan->levels;
 	std::size_t kept = start;
-	std::size_t at = start;
-	while ((at = NextMark(scan->lessThans, at, end)) < end) {
+	std::size_t at = from;
+	while ((at = NextTag(scan, at, end)) < end) {
 		std::size_t left = end - at;
 		TagKind tag = ClassifyTag(bytes + at, left);
 		if (tag == kNoSpanTag) {
@@ -186,7 +328,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end)
 		} else {
 			std::size_t close = FindTagEnd(bytes + at, left, tag == kLanguageTag ? 11 : 6);
 			if (close == left)
-				return StopAt(scan, end);
+				return StopAt(scan, start, end);
 			if (out == nullptr) {
 				WriteRunTo(scan, start);
 				out = ReserveOutput(scan->core.output, kLongestRawPiece + 1);
@@ -213,6 +355,17 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end)
 		WriteRunWithLineEnd(scan, end);
 	}
 	return 0;
+}
+
+// The next '<' in [at, end) that can begin a span tag: a marked one, or
+// the piece's last byte, which has no byte after it in its piece and so
+// matches any pattern as far as it goes.
+std::size_t NextTag(const Scan* scan, std::size_t at, std::size_t end)
+{
+	std::size_t next = NextMark(scan->tagStarts, at, end);
+	if (next >= end && at < end && scan->bytes[end - 1] == '<')
+		return end - 1;
+	return next;
 }
 
 // Byte k of a tag that begins at at, with left bytes in its piece from
@@ -251,13 +404,14 @@ TagKind ClassifyTag(const char* at, std::size_t left)
 	    : kOtherSpanTag;
 }
 
-int StopAt(Scan* scan, std::size_t end)
+int StopAt(Scan* scan, std::size_t start, std::size_t end)
 {
 	// A piece cut short by a failed read ends where the disk failed, not
 	// where the page does: that is the read's error, not a tag left open.
 	bool cutByFailure = end == scan->size && scan->last && scan->bytes[end - 1] != '\n';
 	if (cutByFailure && BlockReaderError(scan->core.input) != 0)
 		return BlockReaderError(scan->core.input);
+	CountLinesTo(scan, start);
 	scan->stop->line = scan->line;
 	if (scan->bytes[end - 1] == '\n')
 		scan->stop->cause = kStopTagPastLine;
