@@ -80,6 +80,62 @@ void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* tagStarts
 	CurrentFunctions().tagStarts(bytes, size, TagStartRows{tagStarts, lineFeeds, bareLineFeeds});
 }
 
+namespace {
+
+// The bits of a word of marks are counted by count; the words between
+// the first and the last are counted whole. Each caller is the loop
+// itself, so that the count it is built with stands in line.
+#define QUELLMARK_COUNT_BITS(count)                                                        \
+	if (from >= to)                                                                          \
+		return 0;                                                                            \
+	std::size_t first = from / 64;                                                           \
+	std::size_t last = (to - 1) / 64;                                                        \
+	std::uint64_t head = marks[first] & (~std::uint64_t{0} << (from % 64));                  \
+	std::uint64_t tailMask = ~std::uint64_t{0} >> (63 - (to - 1) % 64);                      \
+	if (first == last)                                                                       \
+		return static_cast<std::size_t>(count(head & tailMask));                             \
+	std::size_t n = static_cast<std::size_t>(count(head)) +                                  \
+	    static_cast<std::size_t>(count(marks[last] & tailMask));                             \
+	for (std::size_t w = first + 1; w < last; ++w)                                           \
+		n += static_cast<std::size_t>(count(marks[w]));                                      \
+	return n
+
+std::size_t CountMarksPlain(const std::uint64_t* marks, std::size_t from, std::size_t to)
+{
+	QUELLMARK_COUNT_BITS(std::popcount);
+}
+
+#ifdef QUELLMARK_X86_64
+// Without the processor's own count, a count of bits is a call per word.
+__attribute__((target("popcnt"))) std::size_t CountMarksPopcnt(const std::uint64_t* marks, std::size_t from,
+    std::size_t to)
+{
+	QUELLMARK_COUNT_BITS(__builtin_popcountll);
+}
+#endif
+
+#undef QUELLMARK_COUNT_BITS
+
+using CountFunction = std::size_t (*)(const std::uint64_t*, std::size_t, std::size_t);
+
+CountFunction FastestCount()
+{
+#ifdef QUELLMARK_X86_64
+	__builtin_cpu_init();
+	if (__builtin_cpu_supports("popcnt"))
+		return CountMarksPopcnt;
+#endif
+	return CountMarksPlain;
+}
+
+}  // namespace
+
+std::size_t CountMarks(const std::uint64_t* marks, std::size_t from, std::size_t to)
+{
+	static const CountFunction count = FastestCount();
+	return count(marks, from, to);
+}
+
 const char* MarkPathName(MarkPath path)
 {
 	switch (path) {

@@ -51,6 +51,9 @@ void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], s
 void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* tagStarts, std::uint64_t* lineFeeds,
     std::uint64_t* bareLineFeeds);
 
+// How many positions in [from, to) are marked.
+std::size_t CountMarks(const std::uint64_t* marks, std::size_t from, std::size_t to);
+
 // The first marked position in [from, size), or size when there is none.
 inline std::size_t NextMark(const std::uint64_t* marks, std::size_t from, std::size_t size)
 {

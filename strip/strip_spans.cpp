@@ -146,7 +146,8 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at)
 		std::size_t start = QuietLineStart(scan, *at, from, event.at, &quiet);
 		if (start != *at) {
 			*at = from = start;
-			continue;
+			if (scan->size - start < kLongestRawPiece && !scan->last)
+				continue;
 		}
 		int result = quiet && event.at < scan->size ? StepAtEvent(scan, at, &from, event)
 		                                            : FinishPiece(scan, at, &from);
@@ -173,14 +174,7 @@ void ReadOnAndMark(Scan* scan, std::size_t used)
 // that holds them goes.
 void CountLinesTo(Scan* scan, std::size_t to)
 {
-	for (std::size_t base = scan->counted & ~std::size_t{63}; base < to; base += 64) {
-		std::uint64_t bits = scan->lineFeeds[base / 64];
-		if (base < scan->counted)
-			bits &= ~std::uint64_t{0} << (scan->counted - base);
-		if (to - base < 64)
-			bits &= (std::uint64_t{1} << (to - base)) - 1;
-		scan->line += std::popcount(bits);
-	}
+	scan->line += static_cast<std::int64_t>(CountMarks(scan->lineFeeds, scan->counted, to));
 	scan->counted = to;
 }
 
@@ -386,7 +380,7 @@ inline bool HasByte(const char* at, std::size_t left, std::size_t k, char c)
 // shapes, and the shared "<span" decides between the other two. A raw
 // piece that ends in CR LF holds one byte more than its text, the CR; no
 // pattern byte matches a CR or an LF, so the tests come out as on text.
-TagKind ClassifyTag(const char* at, std::size_t left)
+inline TagKind ClassifyTag(const char* at, std::size_t left)
 {
 	if (left > 1 && at[1] == '/') {
 		return HasLetter(at, left, 2, 's') && HasLetter(at, left, 3, 'p') &&
