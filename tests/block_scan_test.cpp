@@ -152,6 +152,98 @@ TEST_P(MarkBytesTest, MarksExactlyTheThreeBytesAtEveryLengthAndOffset)
 	}
 }
 
+// The line scan's marks as their rule reads, one byte at a time.
+struct TagStartBits {
+	std::vector<bool> tagStarts, lineFeeds, bare;
+};
+
+TagStartBits TagStartsByRule(const char* at, std::size_t size)
+{
+	TagStartBits want;
+	for (std::size_t i = 0; i < size; ++i) {
+		bool next = i + 1 == size || at[i + 1] == 's' || at[i + 1] == 'S' || at[i + 1] == '/';
+		want.tagStarts.push_back(at[i] == '<' && next);
+		want.lineFeeds.push_back(at[i] == '\n');
+		want.bare.push_back(at[i] == '\n' && (i == 0 || at[i - 1] != '\r'));
+	}
+	return want;
+}
+
+TEST_P(MarkBytesTest, MarksTagStartsAndBareLineFeedsAtEveryLengthAndOffset)
+{
+	// The bytes that follow '<' in a tag start, and their neighbours under a
+	// case fold or a top bit ('3' | 0x20 and 0xF3 are no 's').
+	const char alphabet[] = {'<', '<', 's', 'S', '/', '\n', '\r', '3', '\xF3', '\xD3', 'r', 't', '.', '\x8A', 'a'};
+	std::string bytes;
+	unsigned seed = 2026;
+	for (int i = 0; i < 700; ++i) {
+		seed = seed * 1103515245u + 12345u;
+		bytes += alphabet[(seed >> 16) % sizeof alphabet];
+	}
+	for (std::size_t offset = 0; offset < 64; offset += 9) {
+		for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
+			const char* at = bytes.data() + offset;
+			TagStartBits want = TagStartsByRule(at, size);
+			for (bool withBare : {false, true}) {
+				std::vector<std::uint64_t> tags(MarkWords(size) + 1, ~0ull), lineFeeds(MarkWords(size) + 1, ~0ull),
+				    bare(MarkWords(size) + 1, ~0ull);
+				MarkTagStarts(at, size, tags.data(), lineFeeds.data(), withBare ? bare.data() : nullptr);
+				for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
+					auto bit = [i](const std::vector<std::uint64_t>& w) { return (w[i / 64] >> (i % 64) & 1) != 0; };
+					ASSERT_EQ(bit(tags), i < size && want.tagStarts[i]) << "size " << size << " byte " << i;
+					ASSERT_EQ(bit(lineFeeds), i < size && want.lineFeeds[i]) << "size " << size << " byte " << i;
+					if (withBare)
+						ASSERT_EQ(bit(bare), i < size && want.bare[i]) << "size " << size << " byte " << i;
+				}
+				if (!withBare)
+					ASSERT_EQ(bare[0], ~0ull) << "bare line feeds written though not asked for";
+			}
+		}
+	}
+}
+
+TEST_P(MarkBytesTest, TagStartsAtEveryPairOfByteValues)
+{
+	// '<' before every byte value and every byte value before an LF, where
+	// a vector block ends, inside one, and in the scalar tail.
+	std::string bytes(200, 'x');
+	std::vector<std::uint64_t> tags(MarkWords(bytes.size())), lineFeeds(tags.size()), bare(tags.size());
+	for (std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{127}, std::size_t{190}}) {
+		for (int value = 0; value < 256; ++value) {
+			for (bool lessThanFirst : {true, false}) {
+				bytes[at] = lessThanFirst ? '<' : static_cast<char>(value);
+				bytes[at + 1] = lessThanFirst ? static_cast<char>(value) : '\n';
+				MarkTagStarts(bytes.data(), bytes.size(), tags.data(), lineFeeds.data(), bare.data());
+				TagStartBits want = TagStartsByRule(bytes.data(), bytes.size());
+				for (std::size_t i = at; i <= at + 1; ++i) {
+					ASSERT_EQ((tags[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i]) << value << " at " << i;
+					ASSERT_EQ((bare[i / 64] >> (i % 64) & 1) != 0, want.bare[i]) << value << " at " << i;
+				}
+			}
+		}
+		bytes[at] = bytes[at + 1] = 'x';
+	}
+}
+
+TEST(CountMarks, CountsOnlyTheMarksInTheRange)
+{
+	std::vector<std::uint64_t> marks(8);
+	unsigned seed = 5;
+	for (auto& w : marks) {
+		seed = seed * 1103515245u + 12345u;
+		w = std::uint64_t{seed} * 0x9E3779B97F4A7C15ull;
+	}
+	marks[3] = ~0ull;
+	for (std::size_t from = 0; from < 512; from += 13) {
+		for (std::size_t to = from; to <= 512; to += 7) {
+			std::size_t want = 0;
+			for (std::size_t i = from; i < to; ++i)
+				want += marks[i / 64] >> (i % 64) & 1;
+			ASSERT_EQ(CountMarks(marks.data(), from, to), want) << from << " to " << to;
+		}
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MarkBytesTest, testing::Values(kMarkScalar, kMarkSse2, kMarkAvx2), PathName);
 
 TEST(MarkBytes, BestPathIsOneThatExists)
@@ -302,6 +394,33 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndPaths, BlockSizes, testing::ValuesIn(BlockCases
 	    return std::string(MarkPathName(info.param.path)) + "_" + std::to_string(info.param.blockSize);
     });
 
+TEST(LinesNearTheLimit, TagsAroundTheLongestPieceAsTheModelCleansThem)
+{
+	// A tag at every place near where a line's first piece ends, in lines
+	// that end just before, at or past the 4,095-byte limit: a piece end
+	// inside a tag decides it as the end of the input would, so a scan that
+	// took the line for one piece would keep or cut the wrong tags.
+	const char* const tags[] = {"<span>", "</span>", "<span lang=x>", "<span lang", "<b>", "<s", "</"};
+	for (const char* tag : tags) {
+		for (std::size_t offset = 4060; offset <= 4100; ++offset) {
+			for (std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{40}}) {
+				// A language span open from the line before, and one kept.
+				std::string line = std::string(offset, 'a') + tag + std::string(tail, 'z');
+				std::string page = "<span lang=y>x\r\n" + line + "\r\n<span>" + line.substr(6) + "\n</span>end\n";
+				for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+					ModelRun model = ModelStrip(page, lineEnds);
+					for (std::size_t block : {std::size_t{4096}, std::size_t{1} << 20}) {
+						StripRun run = RunStrip(page, block, lineEnds);
+						ASSERT_EQ(run.result, model.result) << tag << " at " << offset << ", tail " << tail;
+						ASSERT_EQ(run.removed, model.removed) << tag << " at " << offset << ", tail " << tail;
+						ASSERT_TRUE(run.output == model.bytes) << tag << " at " << offset << ", tail " << tail;
+					}
+				}
+			}
+		}
+	}
+}
+
 struct StopCase {
 	const char* name;
 	std::string input;
@@ -309,6 +428,16 @@ struct StopCase {
 	std::int64_t line;
 	int cause;
 };
+
+// count lines of tags that cut nothing and of language spans that do, in
+// both line ends, so a stop comes after windows of every kind.
+std::string ManyLines(int count)
+{
+	std::string text;
+	for (int i = 0; i < count; ++i)
+		text += i % 3 == 0 ? "<span lang=x>a</span> <b>b</b>\r\n" : i % 3 == 1 ? "</p><span>c</span>\n" : "d\re\n";
+	return text;
+}
 
 TEST(StripStop, SaysOnWhichLineAndWhyTheRunStopped)
 {
@@ -323,6 +452,7 @@ TEST(StripStop, SaysOnWhichLineAndWhyTheRunStopped)
 		{"input ends in the tag", "a\nb\nc<span lang=x", -1, 3, kStopTagAtInputEnd},
 		{"input ends in a prefix", "a\n<", -1, 2, kStopTagAtInputEnd},
 		{"lone CRs are no lines", "a\rb\r<span lang=x\r", -1, 1, kStopTagAtInputEnd},
+		{"after many lines and lone CRs", ManyLines(5000) + "x\r<span lang=x\n", -1, 5001, kStopTagPastLine},
 	};
 	for (const StopCase& c : cases) {
 		StripRun run = RunStrip(c.input);
