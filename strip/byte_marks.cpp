@@ -20,11 +20,11 @@ struct MarkSet {
 
 using MarkFunction = void (*)(const char*, std::size_t, const MarkSet&);
 
-// The rows MarkTagStarts makes; bare is null when it is not asked for.
+// The rows MarkTagStarts makes, and whether bare LFs are events.
 struct TagStartRows {
-	std::uint64_t* tagStarts;
+	std::uint64_t* events;
 	std::uint64_t* lineFeeds;
-	std::uint64_t* bare;
+	bool bare;
 };
 
 using TagStartFunction = void (*)(const char*, std::size_t, const TagStartRows&);
@@ -74,10 +74,10 @@ void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], s
 	CurrentFunctions().three(bytes, size, set);
 }
 
-void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* tagStarts, std::uint64_t* lineFeeds,
-    std::uint64_t* bareLineFeeds)
+void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* events, std::uint64_t* lineFeeds,
+    bool bareLineFeeds)
 {
-	CurrentFunctions().tagStarts(bytes, size, TagStartRows{tagStarts, lineFeeds, bareLineFeeds});
+	CurrentFunctions().tagStarts(bytes, size, TagStartRows{events, lineFeeds, bareLineFeeds});
 }
 
 namespace {
@@ -210,6 +210,15 @@ void MarkScalar(const char* bytes, std::size_t size, const MarkSet& set)
 }
 
 
+// An LF is bare when the byte before it, in this word or (carry) the
+// last one, is no CR.
+inline void StoreTagStartWord(const TagStartRows& rows, std::size_t word, std::uint64_t tags,
+    std::uint64_t lineFeeds, std::uint64_t returns, std::uint64_t carry)
+{
+	rows.events[word] = rows.bare ? tags | (lineFeeds & ~((returns << 1) | carry)) : tags;
+	rows.lineFeeds[word] = lineFeeds;
+}
+
 inline bool FollowsTagStart(unsigned char c)
 {
 	return (c | 0x20) == 's' || c == '/';
@@ -230,11 +239,7 @@ std::uint64_t TagStartWordScalar(const char* bytes, std::size_t at, std::size_t 
 		lineFeeds |= std::uint64_t{c == '\n'} << i;
 		returns |= std::uint64_t{c == '\r'} << i;
 	}
-	std::size_t word = at / 64;
-	rows.tagStarts[word] = tags;
-	rows.lineFeeds[word] = lineFeeds;
-	if (rows.bare != nullptr)
-		rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+	StoreTagStartWord(rows, at / 64, tags, lineFeeds, returns, carry);
 	return returns >> 63;
 }
 
@@ -260,11 +265,7 @@ void TagStartsScalar(const char* bytes, std::size_t size, const TagStartRows& ro
 			lineFeeds |= EqualBytes(w, ones * '\n') << (8 * k);
 			returns |= EqualBytes(w, ones * '\r') << (8 * k);
 		}
-		std::size_t word = at / 64;
-		rows.tagStarts[word] = lessThans & follows;
-		rows.lineFeeds[word] = lineFeeds;
-		if (rows.bare != nullptr)
-			rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+		StoreTagStartWord(rows, at / 64, lessThans & follows, lineFeeds, returns, carry);
 		carry = returns >> 63;
 	}
 	if (at < size)
@@ -346,11 +347,7 @@ void TagStartsSse2(const char* bytes, std::size_t size, const TagStartRows& rows
 			               _mm_movemask_epi8(_mm_cmpeq_epi8(v, carriageReturn)))}
 			    << (16 * k);
 		}
-		std::size_t word = at / 64;
-		rows.tagStarts[word] = tags;
-		rows.lineFeeds[word] = lineFeeds;
-		if (rows.bare != nullptr)
-			rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+		StoreTagStartWord(rows, at / 64, tags, lineFeeds, returns, carry);
 		carry = returns >> 63;
 	}
 	if (at < size)
@@ -383,15 +380,16 @@ __attribute__((target("avx2"))) void TagStartsAvx2(const char* bytes, std::size_
 		__m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
 		__m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
 		std::size_t word = at / 64;
-		rows.tagStarts[word] = Mask64(TagStartBytes(bytes + at), TagStartBytes(bytes + at + 32));
+		std::uint64_t tags = Mask64(TagStartBytes(bytes + at), TagStartBytes(bytes + at + 32));
 		std::uint64_t lineFeeds = Mask64(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed));
 		rows.lineFeeds[word] = lineFeeds;
-		if (rows.bare != nullptr) {
+		if (rows.bare) {
 			std::uint64_t returns =
 			    Mask64(_mm256_cmpeq_epi8(low, carriageReturn), _mm256_cmpeq_epi8(high, carriageReturn));
-			rows.bare[word] = lineFeeds & ~((returns << 1) | carry);
+			tags |= lineFeeds & ~((returns << 1) | carry);
 			carry = returns >> 63;
 		}
+		rows.events[word] = tags;
 	}
 	if (at < size)
 		TagStartWordScalar(bytes, at, size, rows, carry);

@@ -42,14 +42,14 @@ void MarkBytes(const char* bytes, std::size_t size, char first, char second,
 // MarkBytes for three byte values in one pass: marks[k] for values[k].
 void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3]);
 
-// The marks the line scan steps by, in one pass. Bit i of tagStarts is
-// set when bytes[i] is '<' and the byte after it is 's', 'S' or '/', or
-// there is none in [0, size): any other '<' with a byte after it in its
-// piece begins no span tag. lineFeeds marks every LF; bareLineFeeds, when
-// given, every LF with no CR before it in [0, size). Bits past size are
-// clear.
-void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* tagStarts, std::uint64_t* lineFeeds,
-    std::uint64_t* bareLineFeeds);
+// The marks the line scan steps by, in one pass. Bit i of events is set
+// when bytes[i] is '<' and the byte after it is 's', 'S' or '/', or there
+// is none in [0, size): any other '<' with a byte after it in its piece
+// begins no span tag. With bareLineFeeds, events also marks every LF with
+// no CR before it in [0, size). lineFeeds marks every LF. Bits past size
+// are clear.
+void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* events, std::uint64_t* lineFeeds,
+    bool bareLineFeeds);
 
 // How many positions in [from, to) are marked.
 std::size_t CountMarks(const std::uint64_t* marks, std::size_t from, std::size_t to);

@@ -1,6 +1,6 @@
 // The scan works on the raw bytes in the reader's window. One pass marks
-// the '<' that can begin a span tag, every LF, and the LFs written as
-// CR LF; the scan then goes from mark to mark.
+// every LF, and as events the '<' that can begin a span tag and the LFs
+// written as CR LF; the scan then goes from event to event.
 // A piece is what one text-mode line read of 4,096 would give, found on
 // the raw bytes (a CR LF is one text byte), so the scan sees the same
 // pieces, tags and piece ends as a line-by-line scan of text would. Cuts
@@ -29,9 +29,8 @@ namespace {
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
 
 // The marks rows of the window.
-constexpr std::size_t kTagStartRow = 0;
+constexpr std::size_t kEventRow = 0;
 constexpr std::size_t kLineFeedRow = 1;
-constexpr std::size_t kBareLineFeedRow = 2;
 
 // A line that goes on this far from where its piece starts without an LF
 // may be split by the 4,095-byte rule: its pieces are taken one by one.
@@ -42,9 +41,9 @@ struct Scan {
 	ScanCore core{};
 	StripStop* stop = nullptr;
 	SpanLevels levels{};
-	const std::uint64_t* tagStarts = nullptr;      // marks of the '<' that can begin a span tag
-	const std::uint64_t* lineFeeds = nullptr;      // marks of the window's LF
-	const std::uint64_t* bareLineFeeds = nullptr;  // LFs written as CR LF; null when none are
+	const std::uint64_t* events = nullptr;     // the '<' that can begin a span tag, and bare LFs
+	const std::uint64_t* lineFeeds = nullptr;  // marks of the window's LF
+	bool bareLineFeeds = false;                // bare LFs go out as CR LF, and are events
 	const char* bytes = nullptr;                   // the window
 	std::size_t size = 0;
 	bool last = false;
@@ -89,11 +88,11 @@ int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::
 	Scan scan{.stop = stop != nullptr ? stop : &unasked};
 	*scan.stop = StripStop{.line = 0, .cause = kStopNone};
 	bool bare = lineEnds == kBareLfAsCrLf;
-	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, bare ? 3 : 2))
+	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, 2))
 		return kStripOutOfMemory;
-	scan.tagStarts = MarkRow(&scan.core, kTagStartRow);
+	scan.events = MarkRow(&scan.core, kEventRow);
 	scan.lineFeeds = MarkRow(&scan.core, kLineFeedRow);
-	scan.bareLineFeeds = bare ? MarkRow(&scan.core, kBareLineFeedRow) : nullptr;
+	scan.bareLineFeeds = bare;
 	int result = ScanPieces(&scan);
 	FreeLevels(&scan.levels);
 	EndScan(&scan.core);
@@ -165,9 +164,8 @@ void ReadOnAndMark(Scan* scan, std::size_t used)
 	scan->size = window.size;
 	scan->last = window.last;
 	scan->counted = 0;
-	MarkTagStarts(scan->bytes, scan->size, MarkRow(&scan->core, kTagStartRow),
-	    MarkRow(&scan->core, kLineFeedRow),
-	    scan->bareLineFeeds != nullptr ? MarkRow(&scan->core, kBareLineFeedRow) : nullptr);
+	MarkTagStarts(scan->bytes, scan->size, MarkRow(&scan->core, kEventRow), MarkRow(&scan->core, kLineFeedRow),
+	    scan->bareLineFeeds);
 }
 
 // Lines are counted only for the report of a stop, and before the window
@@ -180,12 +178,8 @@ void CountLinesTo(Scan* scan, std::size_t to)
 
 Event NextEvent(const Scan* scan, std::size_t from)
 {
-	std::size_t tag = NextMark(scan->tagStarts, from, scan->size);
-	if (scan->bareLineFeeds == nullptr)
-		return Event{tag, false};
-	// NextMark may give a mark past its end within the end's word.
-	std::size_t lineFeed = NextMark(scan->bareLineFeeds, from, tag);
-	return lineFeed < tag ? Event{lineFeed, true} : Event{tag, false};
+	std::size_t at = NextMark(scan->events, from, scan->size);
+	return Event{at, at < scan->size && scan->bytes[at] == '\n'};
 }
 
 // The start of the line that holds byte to, found from the LFs in [from,
@@ -351,12 +345,14 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from)
 	return 0;
 }
 
-// The next '<' in [at, end) that can begin a span tag: a marked one, or
-// the piece's last byte, which has no byte after it in its piece and so
+// The next '<' in [at, end) that can begin a span tag: a marked one (the
+// events also mark bare LFs), or the piece's last byte, which has no byte after it in its piece and so
 // matches any pattern as far as it goes.
 std::size_t NextTag(const Scan* scan, std::size_t at, std::size_t end)
 {
-	std::size_t next = NextMark(scan->tagStarts, at, end);
+	std::size_t next;
+	while ((next = NextMark(scan->events, at, end)) < end && scan->bytes[next] != '<')
+		at = next + 1;
 	if (next >= end && at < end && scan->bytes[end - 1] == '<')
 		return end - 1;
 	return next;

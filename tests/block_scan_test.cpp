@@ -185,18 +185,14 @@ TEST_P(MarkBytesTest, MarksTagStartsAndBareLineFeedsAtEveryLengthAndOffset)
 			const char* at = bytes.data() + offset;
 			TagStartBits want = TagStartsByRule(at, size);
 			for (bool withBare : {false, true}) {
-				std::vector<std::uint64_t> tags(MarkWords(size) + 1, ~0ull), lineFeeds(MarkWords(size) + 1, ~0ull),
-				    bare(MarkWords(size) + 1, ~0ull);
-				MarkTagStarts(at, size, tags.data(), lineFeeds.data(), withBare ? bare.data() : nullptr);
+				std::vector<std::uint64_t> events(MarkWords(size) + 1, ~0ull), lineFeeds(MarkWords(size) + 1, ~0ull);
+				MarkTagStarts(at, size, events.data(), lineFeeds.data(), withBare);
 				for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
 					auto bit = [i](const std::vector<std::uint64_t>& w) { return (w[i / 64] >> (i % 64) & 1) != 0; };
-					ASSERT_EQ(bit(tags), i < size && want.tagStarts[i]) << "size " << size << " byte " << i;
+					bool event = i < size && (want.tagStarts[i] || (withBare && want.bare[i]));
+					ASSERT_EQ(bit(events), event) << "size " << size << " byte " << i << (withBare ? ", bare LFs" : "");
 					ASSERT_EQ(bit(lineFeeds), i < size && want.lineFeeds[i]) << "size " << size << " byte " << i;
-					if (withBare)
-						ASSERT_EQ(bit(bare), i < size && want.bare[i]) << "size " << size << " byte " << i;
 				}
-				if (!withBare)
-					ASSERT_EQ(bare[0], ~0ull) << "bare line feeds written though not asked for";
 			}
 		}
 	}
@@ -207,17 +203,19 @@ TEST_P(MarkBytesTest, TagStartsAtEveryPairOfByteValues)
 	// '<' before every byte value and every byte value before an LF, where
 	// a vector block ends, inside one, and in the scalar tail.
 	std::string bytes(200, 'x');
-	std::vector<std::uint64_t> tags(MarkWords(bytes.size())), lineFeeds(tags.size()), bare(tags.size());
+	std::vector<std::uint64_t> tags(MarkWords(bytes.size())), lineFeeds(tags.size()), events(tags.size());
 	for (std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{127}, std::size_t{190}}) {
 		for (int value = 0; value < 256; ++value) {
 			for (bool lessThanFirst : {true, false}) {
 				bytes[at] = lessThanFirst ? '<' : static_cast<char>(value);
 				bytes[at + 1] = lessThanFirst ? static_cast<char>(value) : '\n';
-				MarkTagStarts(bytes.data(), bytes.size(), tags.data(), lineFeeds.data(), bare.data());
+				MarkTagStarts(bytes.data(), bytes.size(), tags.data(), lineFeeds.data(), false);
+				MarkTagStarts(bytes.data(), bytes.size(), events.data(), lineFeeds.data(), true);
 				TagStartBits want = TagStartsByRule(bytes.data(), bytes.size());
 				for (std::size_t i = at; i <= at + 1; ++i) {
 					ASSERT_EQ((tags[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i]) << value << " at " << i;
-					ASSERT_EQ((bare[i / 64] >> (i % 64) & 1) != 0, want.bare[i]) << value << " at " << i;
+					ASSERT_EQ((events[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i] || want.bare[i])
+					    << value << " at " << i;
 				}
 			}
 		}
