@@ -219,57 +219,68 @@ inline void StoreTagStartWord(const TagStartRows& rows, std::size_t word, std::u
 	rows.lineFeeds[word] = lineFeeds;
 }
 
-inline bool FollowsTagStart(unsigned char c)
+inline bool IsLetterS(unsigned char c)
 {
-	return (c | 0x20) == 's' || c == '/';
+	return (c | 0x20) == 's';
 }
 
-// The line scan's marks of the bytes [at, size) of the word that holds
-// them, one byte at a time; carry is the CR bit of the byte before at.
-// Gives the CR bit of the word's last byte.
-std::uint64_t TagStartWordScalar(const char* bytes, std::size_t at, std::size_t size, const TagStartRows& rows,
+// Whether the '<' at bytes[i] can begin a span tag: "<s", "<S", "</s",
+// "</S", or a prefix of them that the end of the bytes cuts.
+inline bool BeginsTagStart(const unsigned char* bytes, std::size_t i, std::size_t size)
+{
+	if (i + 1 == size || IsLetterS(bytes[i + 1]))
+		return true;
+	return bytes[i + 1] == '/' && (i + 2 == size || IsLetterS(bytes[i + 2]));
+}
+
+// The line scan's marks of the bytes [at, size), one byte at a time, a
+// word after the other; carry is the CR bit of the byte before at.
+void TagStartTail(const char* bytes, std::size_t at, std::size_t size, const TagStartRows& rows,
     std::uint64_t carry)
 {
-	std::uint64_t tags = 0, lineFeeds = 0, returns = 0;
-	for (std::size_t i = 0; at + i < size && i < 64; ++i) {
-		auto c = static_cast<unsigned char>(bytes[at + i]);
-		bool last = at + i + 1 == size;
-		bool tag = c == '<' && (last || FollowsTagStart(static_cast<unsigned char>(bytes[at + i + 1])));
-		tags |= std::uint64_t{tag} << i;
-		lineFeeds |= std::uint64_t{c == '\n'} << i;
-		returns |= std::uint64_t{c == '\r'} << i;
+	const auto* raw = reinterpret_cast<const unsigned char*>(bytes);
+	for (; at < size; at += 64) {
+		std::uint64_t tags = 0, lineFeeds = 0, returns = 0;
+		for (std::size_t i = 0; at + i < size && i < 64; ++i) {
+			unsigned char c = raw[at + i];
+			tags |= std::uint64_t{c == '<' && BeginsTagStart(raw, at + i, size)} << i;
+			lineFeeds |= std::uint64_t{c == '\n'} << i;
+			returns |= std::uint64_t{c == '\r'} << i;
+		}
+		StoreTagStartWord(rows, at / 64, tags, lineFeeds, returns, carry);
+		carry = returns >> 63;
 	}
-	StoreTagStartWord(rows, at / 64, tags, lineFeeds, returns, carry);
-	return returns >> 63;
 }
 
-// The '<' marks of a word are kept where the next byte's marks, one bit
-// on, allow a tag: the byte after a word's last byte is the next word's
-// first, so the word loops read one byte ahead and stop 65 bytes short.
+// The '<' marks of a word are kept where the next two bytes allow a tag:
+// the bytes after a word's last byte are the next word's first, so the
+// word loops read two bytes ahead and stop 66 bytes short.
 void TagStartsScalar(const char* bytes, std::size_t size, const TagStartRows& rows)
 {
 	const std::uint64_t ones = 0x0101010101010101ull;
 	std::size_t at = 0;
 	std::uint64_t carry = 0;
-	for (; size - at > 64; at += 64) {
+	for (; size - at > 65; at += 64) {
 		std::uint64_t lessThans = 0, follows = 0, lineFeeds = 0, returns = 0;
 		for (int k = 0; k < 8; ++k) {
 			const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes + at + 8 * k);
-			std::uint64_t w = 0, next = 0;
+			std::uint64_t w = 0, next = 0, after = 0;
 			for (int i = 0; i < 8; ++i) {
 				w |= std::uint64_t{p[i]} << (8 * i);
 				next |= std::uint64_t{p[i + 1]} << (8 * i);
+				after |= std::uint64_t{p[i + 2]} << (8 * i);
 			}
 			lessThans |= EqualBytes(w, ones * '<') << (8 * k);
-			follows |= (EqualBytes(next | ones * 0x20, ones * 's') | EqualBytes(next, ones * '/')) << (8 * k);
+			std::uint64_t letterS = EqualBytes(next | ones * 0x20, ones * 's');
+			std::uint64_t closing = EqualBytes(next, ones * '/') & EqualBytes(after | ones * 0x20, ones * 's');
+			follows |= (letterS | closing) << (8 * k);
 			lineFeeds |= EqualBytes(w, ones * '\n') << (8 * k);
 			returns |= EqualBytes(w, ones * '\r') << (8 * k);
 		}
 		StoreTagStartWord(rows, at / 64, lessThans & follows, lineFeeds, returns, carry);
 		carry = returns >> 63;
 	}
-	if (at < size)
-		TagStartWordScalar(bytes, at, size, rows, carry);
+	TagStartTail(bytes, at, size, rows, carry);
 }
 
 #ifdef QUELLMARK_X86_64
@@ -332,13 +343,15 @@ void TagStartsSse2(const char* bytes, std::size_t size, const TagStartRows& rows
 	const __m128i carriageReturn = _mm_set1_epi8('\r');
 	std::size_t at = 0;
 	std::uint64_t carry = 0;
-	for (; size - at > 64; at += 64) {
+	for (; size - at > 65; at += 64) {
 		std::uint64_t tags = 0, lineFeeds = 0, returns = 0;
 		for (int k = 0; k < 4; ++k) {
 			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
 			__m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k + 1));
-			__m128i follows = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, caseBit), lowerS),
-			    _mm_cmpeq_epi8(next, slash));
+			__m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k + 2));
+			__m128i closing = _mm_and_si128(_mm_cmpeq_epi8(next, slash),
+			    _mm_cmpeq_epi8(_mm_or_si128(after, caseBit), lowerS));
+			__m128i follows = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, caseBit), lowerS), closing);
 			__m128i tag = _mm_and_si128(_mm_cmpeq_epi8(v, lessThan), follows);
 			tags |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(tag))} << (16 * k);
 			lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))}
@@ -350,8 +363,7 @@ void TagStartsSse2(const char* bytes, std::size_t size, const TagStartRows& rows
 		StoreTagStartWord(rows, at / 64, tags, lineFeeds, returns, carry);
 		carry = returns >> 63;
 	}
-	if (at < size)
-		TagStartWordScalar(bytes, at, size, rows, carry);
+	TagStartTail(bytes, at, size, rows, carry);
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i low, __m256i high)
@@ -364,9 +376,12 @@ __attribute__((target("avx2"))) inline __m256i TagStartBytes(const char* at)
 {
 	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 	__m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-	__m256i follows = _mm256_or_si256(
-	    _mm256_cmpeq_epi8(_mm256_or_si256(next, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('s')),
-	    _mm256_cmpeq_epi8(next, _mm256_set1_epi8('/')));
+	__m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+	const __m256i caseBit = _mm256_set1_epi8(0x20);
+	const __m256i lowerS = _mm256_set1_epi8('s');
+	__m256i closing = _mm256_and_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('/')),
+	    _mm256_cmpeq_epi8(_mm256_or_si256(after, caseBit), lowerS));
+	__m256i follows = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(next, caseBit), lowerS), closing);
 	return _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), follows);
 }
 
@@ -376,7 +391,7 @@ __attribute__((target("avx2"))) void TagStartsAvx2(const char* bytes, std::size_
 	const __m256i carriageReturn = _mm256_set1_epi8('\r');
 	std::size_t at = 0;
 	std::uint64_t carry = 0;
-	for (; size - at > 64; at += 64) {
+	for (; size - at > 65; at += 64) {
 		__m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
 		__m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
 		std::size_t word = at / 64;
@@ -391,8 +406,7 @@ __attribute__((target("avx2"))) void TagStartsAvx2(const char* bytes, std::size_
 		}
 		rows.events[word] = tags;
 	}
-	if (at < size)
-		TagStartWordScalar(bytes, at, size, rows, carry);
+	TagStartTail(bytes, at, size, rows, carry);
 }
 
 bool HasAvx2()

@@ -43,9 +43,9 @@ void MarkBytes(const char* bytes, std::size_t size, char first, char second,
 void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3]);
 
 // The marks the line scan steps by, in one pass. Bit i of events is set
-// when bytes[i] is '<' and the byte after it is 's', 'S' or '/', or there
-// is none in [0, size): any other '<' with a byte after it in its piece
-// begins no span tag. With bareLineFeeds, events also marks every LF with
+// when bytes[i] is '<' and the bytes after it are 's' or 'S', or '/' and
+// then 's' or 'S', or as much of that as [0, size) holds: any other '<'
+// whose two bytes after it are in its piece begins no span tag. With bareLineFeeds, events also marks every LF with
 // no CR before it in [0, size). lineFeeds marks every LF. Bits past size
 // are clear.
 void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* events, std::uint64_t* lineFeeds,

@@ -346,16 +346,21 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from)
 }
 
 // The next '<' in [at, end) that can begin a span tag: a marked one (the
-// events also mark bare LFs), or the piece's last byte, which has no byte after it in its piece and so
-// matches any pattern as far as it goes.
+// events also mark bare LFs), or one that the piece's end cuts short, as
+// "<" or "</" at its end, which matches any pattern as far as it goes.
 std::size_t NextTag(const Scan* scan, std::size_t at, std::size_t end)
 {
+	const char* bytes = scan->bytes;
 	std::size_t next;
-	while ((next = NextMark(scan->events, at, end)) < end && scan->bytes[next] != '<')
+	while ((next = NextMark(scan->events, at, end)) < end && bytes[next] != '<')
 		at = next + 1;
-	if (next >= end && at < end && scan->bytes[end - 1] == '<')
+	if (next < end)
+		return next;
+	if (end - at >= 2 && bytes[end - 2] == '<' && bytes[end - 1] == '/')
+		return end - 2;
+	if (end - at >= 1 && bytes[end - 1] == '<')
 		return end - 1;
-	return next;
+	return end;
 }
 
 // Byte k of a tag that begins at at, with left bytes in its piece from

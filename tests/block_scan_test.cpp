@@ -161,7 +161,8 @@ TagStartBits TagStartsByRule(const char* at, std::size_t size)
 {
 	TagStartBits want;
 	for (std::size_t i = 0; i < size; ++i) {
-		bool next = i + 1 == size || at[i + 1] == 's' || at[i + 1] == 'S' || at[i + 1] == '/';
+		auto letterS = [&](std::size_t k) { return k == size || at[k] == 's' || at[k] == 'S'; };
+		bool next = letterS(i + 1) || (at[i + 1] == '/' && letterS(i + 2));
 		want.tagStarts.push_back(at[i] == '<' && next);
 		want.lineFeeds.push_back(at[i] == '\n');
 		want.bare.push_back(at[i] == '\n' && (i == 0 || at[i - 1] != '\r'));
@@ -198,28 +199,31 @@ TEST_P(MarkBytesTest, MarksTagStartsAndBareLineFeedsAtEveryLengthAndOffset)
 	}
 }
 
-TEST_P(MarkBytesTest, TagStartsAtEveryPairOfByteValues)
+TEST_P(MarkBytesTest, TagStartsAtEveryByteValueAfterLessThanAndSlash)
 {
-	// '<' before every byte value and every byte value before an LF, where
-	// a vector block ends, inside one, and in the scalar tail.
+	// Every byte value after "<" and after "</", and before an LF, where a
+	// vector block ends, inside one, and in the scalar tail.
+	const char* const shapes[] = {"<?", "</?", "?\n"};
 	std::string bytes(200, 'x');
 	std::vector<std::uint64_t> tags(MarkWords(bytes.size())), lineFeeds(tags.size()), events(tags.size());
-	for (std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{127}, std::size_t{190}}) {
-		for (int value = 0; value < 256; ++value) {
-			for (bool lessThanFirst : {true, false}) {
-				bytes[at] = lessThanFirst ? '<' : static_cast<char>(value);
-				bytes[at + 1] = lessThanFirst ? static_cast<char>(value) : '\n';
+	for (std::size_t at : {std::size_t{30}, std::size_t{62}, std::size_t{63}, std::size_t{127}, std::size_t{190}}) {
+		for (const char* shape : shapes) {
+			std::string fill(shape);
+			for (int value = 0; value < 256; ++value) {
+				for (std::size_t k = 0; k < fill.size(); ++k)
+					bytes[at + k] = fill[k] == '?' ? static_cast<char>(value) : fill[k];
 				MarkTagStarts(bytes.data(), bytes.size(), tags.data(), lineFeeds.data(), false);
 				MarkTagStarts(bytes.data(), bytes.size(), events.data(), lineFeeds.data(), true);
 				TagStartBits want = TagStartsByRule(bytes.data(), bytes.size());
-				for (std::size_t i = at; i <= at + 1; ++i) {
-					ASSERT_EQ((tags[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i]) << value << " at " << i;
+				for (std::size_t i = at; i < at + fill.size(); ++i) {
+					ASSERT_EQ((tags[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i]) << shape << value << " at " << i;
 					ASSERT_EQ((events[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i] || want.bare[i])
-					    << value << " at " << i;
+					    << shape << value << " at " << i;
 				}
 			}
+			for (std::size_t k = 0; k < fill.size(); ++k)
+				bytes[at + k] = 'x';
 		}
-		bytes[at] = bytes[at + 1] = 'x';
 	}
 }
 
