@@ -145,7 +145,7 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at)
 		std::size_t start = QuietLineStart(scan, *at, from, event.at, &quiet);
 		if (start != *at) {
 			*at = from = start;
-			if (scan->size - start < kLongestRawPiece && !scan->last)
+			if (start == scan->size || (scan->size - start < kLongestRawPiece && !scan->last))
 				continue;
 		}
 		int result = quiet && event.at < scan->size ? StepAtEvent(scan, at, &from, event)
