@@ -26,7 +26,7 @@
 
 namespace {
 
-enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag };
+enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag, kTagToClassify };
 
 // The marks rows of the window.
 constexpr std::size_t kEventRow = 0;
@@ -67,11 +67,11 @@ Event NextEvent(const Scan* scan, std::size_t from);
 std::size_t QuietLineStart(const Scan* scan, std::size_t lineStart, std::size_t from, std::size_t to,
     bool* quiet);
 int StepAtEvent(Scan* scan, std::size_t* at, std::size_t* from, Event event);
-int FinishPiece(Scan* scan, std::size_t* at, std::size_t* from);
+int FinishPiece(Scan* scan, std::size_t* at, std::size_t* from, TagKind first = kTagToClassify);
 int EndPieceWithFailure(Scan* scan, std::size_t* at, int failure);
 void WriteRunTo(Scan* scan, std::size_t end);
 std::size_t PieceEnd(const Scan* scan, std::size_t start);
-int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from);
+int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, TagKind first);
 std::size_t NextTag(const Scan* scan, std::size_t at, std::size_t end);
 TagKind ClassifyTag(const char* at, std::size_t left);
 int StopAt(Scan* scan, std::size_t start, std::size_t end);
@@ -228,7 +228,7 @@ int StepAtEvent(Scan* scan, std::size_t* at, std::size_t* from, Event event)
 	TagKind tag = ClassifyTag(scan->bytes + event.at, scan->size - event.at);
 	if (tag == kLanguageTag || (tag == kClosingTag && InDropLevel(&scan->levels))) {
 		*from = event.at;
-		return FinishPiece(scan, at, from);
+		return FinishPiece(scan, at, from, tag);
 	}
 	if (tag == kOtherSpanTag && !PushLevel(&scan->levels, kKeepLevel))
 		return EndPieceWithFailure(scan, at, kStripOutOfMemory);
@@ -239,11 +239,12 @@ int StepAtEvent(Scan* scan, std::size_t* at, std::size_t* from, Event event)
 }
 
 // Scans the rest of the piece at *at from *from on, and steps past it.
-int FinishPiece(Scan* scan, std::size_t* at, std::size_t* from)
+// first is what the tag at *from is, when that is known already.
+int FinishPiece(Scan* scan, std::size_t* at, std::size_t* from, TagKind first)
 {
 	std::size_t start = *at;
 	std::size_t end = PieceEnd(scan, start);
-	int failure = ScanPiece(scan, start, end, *from);
+	int failure = ScanPiece(scan, start, end, *from, first);
 	*at = *from = end;
 	if (failure != 0) {
 		WriteRunTo(scan, start);
@@ -289,12 +290,13 @@ std::size_t PieceEnd(const Scan* scan, std::size_t start)
 	return start + RawPieceLength(scan->bytes + start, held, lineFeed);
 }
 
-// Scans the piece [start, end) of the window, its tags from from on. A
-// piece without a cut only lengthens the run held back; the first cut
+// Scans the piece [start, end) of the window, its tags from from on, the
+// first of them of kind first unless that is kTagToClassify. A piece
+// without a cut only lengthens the run held back; the first cut
 // writes the run out to the piece's start, and the piece then goes out on
 // its own, reserved and committed whole, so a piece that fails leaves
 // nothing.
-int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from)
+int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, TagKind first)
 {
 	char* out = nullptr;
 	const char* bytes = scan->bytes;
@@ -303,7 +305,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from)
 	std::size_t at = from;
 	while ((at = NextTag(scan, at, end)) < end) {
 		std::size_t left = end - at;
-		TagKind tag = ClassifyTag(bytes + at, left);
+		TagKind tag = first != kTagToClassify ? first : ClassifyTag(bytes + at, left);
+		first = kTagToClassify;
 		if (tag == kNoSpanTag) {
 			++at;
 		} else if (tag == kOtherSpanTag) {
