@@ -31,6 +31,9 @@ const OptionSpec kOptions[] = {
 	{'q', "quiet", &RunOptions::quiet,
 	    "print only what went wrong and the summary; with --yes not\n"
 	    "                 even the disclaimer"},
+	{'\0', "restore", &RunOptions::restore,
+	    "undo a run: put back each page's original from its backup\n"
+	    "                 (see Undo); with --check, list what would be restored"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -224,13 +227,25 @@ void PrintHelp()
 	       "  quellmark --diff site/ | less\n"
 	       "  quellmark --diff site/ > clean.patch   (then patch -p0 < clean.patch)\n"
 	       "\n"
+	       "Undo: --restore walks the pages as a run does and puts each page's backup\n"
+	       "(NAME.html.bak, else NAME.bak) back in its place in one step, with the\n"
+	       "backup's permissions and owner, when that backup cleaned again gives\n"
+	       "exactly the page as it is now. A page edited since, or whose backup is\n"
+	       "another page's, is listed and left as it is; a page without a backup is\n"
+	       "only counted. It asks the disclaimer as a run does:\n"
+	       "  quellmark --check --restore site/   (lists what would be restored)\n"
+	       "  quellmark --yes --restore site/\n"
+	       "\n"
 	       "Exit status:\n"
 	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
-	       "     or the answer was N; with --check or --diff: no page would change\n"
+	       "     or the answer was N; with --check or --diff: no page would change;\n"
+	       "     with --restore: every page with a backup got (or would get) its\n"
+	       "     original back\n"
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
 	       "     ended before Y or N; with --check or --diff: a page would change,\n"
-	       "     or could not be read or cleaned\n"
-	       "  2  an unknown option\n");
+	       "     or could not be read or cleaned; with --restore: a page with a backup\n"
+	       "     was left as it is\n"
+	       "  2  an unknown option, or --diff with --restore\n");
 }
 
 void PrintVersion()
