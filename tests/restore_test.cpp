@@ -220,6 +220,21 @@ TEST(Restore, APageLeftAsItIsFailsTheRunWhileOthersAreRestored)
 	EXPECT_EQ(folder.Read("site/edited.bak"), "<p><span lang=en>b</span></p>\r\n");
 }
 
+// A backup name that is a second name of the page itself holds no
+// original: nothing is renamed, and the page is listed.
+TEST(Restore, ABackupThatIsThePageItselfIsNoOriginal)
+{
+	TempFolder folder;
+	folder.Write("site/a.htm", "<p>a</p>\r\n");
+	fs::create_hard_link(folder.Path() / "site/a.htm", folder.Path() / "site/a.bak");
+	Snapshot before = TakeSnapshot(folder.Path());
+	PipeRun run = RunIn(folder.Path(), {"--yes", "--quiet", "--restore", "site"});
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(run.output, "site/a.htm: is left as it is: it is the same file as its .tmp or .bak"
+	                      " name.\n" + Total(1, 0, 0, 1) + "Left as it is (same-file): site/a.htm\n\n\n");
+	ExpectSameTree(before, TakeSnapshot(folder.Path()));
+}
+
 // ---- Which backup ------------------------------------------------------------------
 
 // Two namesakes with the same original bytes but modes of their own:
@@ -249,6 +264,33 @@ TEST(Restore, EachOfAPairGetsItsOwnBackupWhateverTheOrder)
 	EXPECT_EQ(ModeOf(folder.Path() / "site/index.htm"), 0600u);
 	EXPECT_EQ(ModeOf(folder.Path() / "site/index.html"), 0644u);
 }
+
+// Names whose backup name is made in other ways: an extension in
+// capitals, a dot the lead-byte rule hides (the backup is the page's name
+// with ".bak" added, the two backup names one), a dot in the folder's name.
+class RestoreName : public testing::TestWithParam<const char*> {};
+
+TEST_P(RestoreName, FindsTheBackupARunMadeForIt)
+{
+	const std::string name = GetParam();
+	const std::string page = "<p><span lang=en>a</span>\x82\xa0</p>\r\n";
+	TempFolder folder;
+	folder.Write("site/" + name, page);
+	RunIn(folder.Path(), {"--yes", "--quiet", "site"});
+	ASSERT_NE(folder.Read("site/" + name), page);
+	PipeRun run = RunIn(folder.Path(), {"--yes", "--quiet", "--restore", "site"});
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(run.output, Total(1, 1, 0, 0) + "\n\n");
+	std::map<std::string, std::string> files;
+	for (const auto& [file, bytes] : folder.Contents()) {
+		if (!file.ends_with("/"))
+			files[file] = bytes;
+	}
+	EXPECT_EQ(files, (std::map<std::string, std::string>{{"site/" + name, page}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RestoreName,
+    testing::Values("PAGE.HTM", "\xb1.htm", "with space.html", "a.b/\xb1.html"));
 
 // A page the whole-tag scan cleaned, from the offer or --all, is given
 // back as well: its backup gives it under that scan.
