@@ -10,10 +10,11 @@ enum Answer { kAnsweredYes, kAnsweredNo, kNoAnswer };
 // Y as if typed, so that a script's log reads as a person's run.
 Answer AskAgreement(bool answeredYes);
 
-// After a run in which a page ended in "Error -1": explains it, offers the
-// whole-tag scan for those pages and waits for Y or N. An input that ends
-// first counts as N.
-bool AskWholeTagScan();
+// After a run in which a page ended in "Error -1" (unended) or kept
+// language tags the line scan does not see (tagsLeft): explains which,
+// offers the whole-tag scan for those pages and waits for Y or N. An input
+// that ends first counts as N. Answered already (--yes), it shows the Y.
+bool AskWholeTagScan(bool unended, bool tagsLeft, bool answeredYes);
 
 // The closing prompt, in the system's language.
 void PrintClosingPrompt();

@@ -5,11 +5,14 @@
 #include "console/console.h"
 #include "console/options.h"
 #include "console/preview.h"
+#include "console/restore.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,11 +49,14 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 	return kCodePagePath;
 }
 
-// A page the line scan stopped at is often one the whole-tag scan cleans:
-// offered once, after the last report, to a person at the keyboard.
-void OfferWholeTagScan(RunTally* tally)
+// A page the line scan stopped at, or left language tags in, is often one
+// the whole-tag scan cleans: offered once, after the last report; --yes
+// takes the offer as it answers the disclaimer.
+void OfferWholeTagScan(RunTally* tally, bool answeredYes)
 {
-	if (HasUnendedTag(*tally) && AskWholeTagScan())
+	bool unended = HasOutcome(*tally, kJobTagUnended);
+	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
+	if ((unended || tagsLeft) && AskWholeTagScan(unended, tagsLeft, answeredYes))
 		RetryWithWholeTags(tally);
 }
 
@@ -78,25 +84,54 @@ int PreviewPages(const RunOptions& options, const ProgramArguments& arguments)
 	return PreviewExitStatus(tally);
 }
 
-int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
+// The disclaimer, or what stands for it: true to go on, else false with
+// the exit status to end with in *status.
+bool AgreeToChanges(const RunOptions& options, int* status)
 {
 	// No one may be there to answer a dialog: a script whose search found
 	// nothing must end, not wait.
 	if (options.yes && options.paths.empty()) {
 		Report("No page was named, and --yes opens no file dialog: nothing was done.\n");
-		return kExitAllCleaned;
+		*status = kExitAllCleaned;
+		return false;
 	}
 	// A quiet script's run has nobody to show the disclaimer to.
 	Answer answer = options.yes && options.quiet ? kAnsweredYes : AskAgreement(options.yes);
-	if (answer != kAnsweredYes)
-		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
+	*status = answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
+	return answer == kAnsweredYes;
+}
+
+// --restore asks and waits as a run does; with --check it asks nothing.
+int RestorePages(const RunOptions& options, const ProgramArguments& arguments)
+{
+	int status = kExitAllCleaned;
+	if (!options.check && !AgreeToChanges(options, &status))
+		return status;
+	RestoreRun restore;
+	restore.checkOnly = options.check;
+	RunTally tally;
+	tally.restore = &restore;
+	HandlePaths(options, arguments, &tally);
+	PrintRestoreSummary(tally);
+	if (!options.check && !options.yes) {
+		PrintClosingPrompt();
+		WaitForKey();
+	}
+	return RestoreExitStatus(tally);
+}
+
+int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
+{
+	int status = kExitAllCleaned;
+	if (!AgreeToChanges(options, &status))
+		return status;
 	RunTally tally;
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
 	tally.options.lineEnds = options.lineEnds;
 	HandlePaths(options, arguments, &tally);
-	if (!options.yes && !options.all)
-		OfferWholeTagScan(&tally);
+	if (!options.all)
+		OfferWholeTagScan(&tally, options.yes);
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();
@@ -105,12 +140,8 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	return ExitStatusOf(tally);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int RunProgram(int argc, char** argv)
 {
-	// Ctrl-C or a closed window mid-page leaves no partial copy behind.
-	InstallEndingHandlers();
 	ProgramArguments arguments;
 	GatherArguments(argc, argv, &arguments);
 	RunOptions options;
@@ -124,9 +155,17 @@ int main(int argc, char** argv)
 		PrintVersion();
 		return kExitAllCleaned;
 	}
+	if (options.restore && options.diff) {
+		Report("quellmark: --diff cannot be used with --restore (see quellmark --help)\n");
+		return kExitWrongOption;
+	}
 	SetQuietReports(options.quiet);
 	int status = kExitAllCleaned;
-	if (options.check || options.diff) {
+	if (options.restore) {
+		BeginKeyWait();
+		status = RestorePages(options, arguments);
+		EndKeyWait();
+	} else if (options.check || options.diff) {
 		status = PreviewPages(options, arguments);
 	} else {
 		// Held from the disclaimer to the closing key: a key typed while the
@@ -139,4 +178,27 @@ int main(int argc, char** argv)
 	if (status == kExitAllCleaned && ConsoleOutputFailed())
 		status = kExitNotCleaned;
 	return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	// Ctrl-C or a closed window mid-page leaves no partial copy behind.
+	InstallEndingHandlers();
+	// The jobs throw nothing; the lists of arguments and pages around them
+	// can, when memory runs out. The run then ends with a line, never an
+	// abort, and every page not reported as cleaned is as it was.
+	try {
+		return RunProgram(argc, argv);
+	} catch (const std::bad_alloc&) {
+		ReleaseReports();
+		Report("\nThe run stopped: there is not enough memory to go on. Pages not reported as"
+		       " cleaned are unchanged.\n");
+	} catch (const std::exception& e) {
+		ReleaseReports();
+		Report("\nThe run stopped: %s. Pages not reported as cleaned are unchanged.\n", e.what());
+	}
+	EndKeyWait();
+	return kExitNotCleaned;
 }

@@ -18,8 +18,8 @@ const OptionSpec kOptions[] = {
 	{'h', "help", &RunOptions::help, "show this help and end"},
 	{'V', "version", &RunOptions::version, "show the version and end"},
 	{'y', "yes", &RunOptions::yes,
-	    "answer Y to the disclaimer and end without waiting for a key\n"
-	    "                 (for scripts, find -exec, xargs, make)"},
+	    "answer Y to the disclaimer and to the offer of the whole-tag\n"
+	    "                 scan, and end without waiting for a key (for scripts)"},
 	{'a', "all", &RunOptions::all,
 	    "clean every page with the whole-tag scan (see Scans), for\n"
 	    "                 pages whose tags go on over line ends, as Word's do"},
@@ -31,6 +31,9 @@ const OptionSpec kOptions[] = {
 	{'q', "quiet", &RunOptions::quiet,
 	    "print only what went wrong and the summary; with --yes not\n"
 	    "                 even the disclaimer"},
+	{'\0', "restore", &RunOptions::restore,
+	    "undo a run: put back each page's original from its backup\n"
+	    "                 (see Undo); with --check, list what would be restored"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -200,8 +203,10 @@ void PrintHelp()
 	       "Scans: the line scan (the default) removes the tags that begin with exactly\n"
 	       "\"<span lang=\" and end on their line. A page whose tag goes on in the next\n"
 	       "line (editors such as Word wrap long tags) ends in \"Error -1\" and is left\n"
-	       "as it was; after such a run the program offers to clean those pages with\n"
-	       "the whole-tag scan (Y or N). --all uses the whole-tag scan for every page:\n"
+	       "as it was; a page that still holds language tags of other forms gets a\n"
+	       "line that counts them. After such a run the program offers to clean those\n"
+	       "pages with the whole-tag scan (Y or N), a page cleaned in the run from its\n"
+	       "backup. --all uses the whole-tag scan for every page:\n"
 	       "each tag is read whole, over line ends, and any <span> with a lang attribute\n"
 	       "is a language span; a '>' in a quoted value ends no tag; comments, <!...>\n"
 	       "declarations and what script and style hold are left as they are; <spanner>\n"
@@ -210,8 +215,10 @@ void PrintHelp()
 	       "\n"
 	       "Files: for a page NAME.html (or NAME.htm), NAME.tmp beside it is the cleaned\n"
 	       "copy while it is written; once tags are removed it takes the page's place and\n"
-	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, but one\n"
-	       "made for another page in the same run is kept: then NAME.html.bak is used.\n"
+	       "NAME.bak keeps the previous content. An older NAME.bak is replaced, unless\n"
+	       "it holds the page's original (cleaned again, it gives the page as it is):\n"
+	       "then it is kept. One made for another page in the same run, or that holds\n"
+	       "the original of its .htm/.html namesake, is kept too: NAME.html.bak is used.\n"
 	       "\n"
 	       "Checks: --check and --diff read each page a run would, with the scans a run\n"
 	       "with --yes would use, and write nothing: no NAME.tmp, no NAME.bak, no page\n"
@@ -220,13 +227,26 @@ void PrintHelp()
 	       "  quellmark --diff site/ | less\n"
 	       "  quellmark --diff site/ > clean.patch   (then patch -p0 < clean.patch)\n"
 	       "\n"
+	       "Undo: --restore walks the pages as a run does and puts each page's backup\n"
+	       "(its name with .bak added, as NAME.html.bak, else NAME.bak) back in its\n"
+	       "place in one step, with the backup's permissions and owner, when that\n"
+	       "backup cleaned again gives exactly the page as it is now. A page edited\n"
+	       "since, or whose backup is another page's, is listed and left as it is;\n"
+	       "a page without a backup is only counted. It asks the disclaimer as a\n"
+	       "run does:\n"
+	       "  quellmark --check --restore site/   (lists what would be restored)\n"
+	       "  quellmark --yes --restore site/\n"
+	       "\n"
 	       "Exit status:\n"
-	       "  0  every page was cleaned or had no language tag, or the answer was N;\n"
-	       "     with --check or --diff: no page would change\n"
+	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
+	       "     or the answer was N; with --check or --diff: no page would change;\n"
+	       "     with --restore: every page with a backup got (or would get) its\n"
+	       "     original back\n"
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
 	       "     ended before Y or N; with --check or --diff: a page would change,\n"
-	       "     or could not be read or cleaned\n"
-	       "  2  an unknown option\n");
+	       "     or could not be read or cleaned; with --restore: a page with a backup\n"
+	       "     was left as it is\n"
+	       "  2  an unknown option, or --diff with --restore\n");
 }
 
 void PrintVersion()

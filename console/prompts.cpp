@@ -62,18 +62,29 @@ const char* const kJapaneseDisclaimer[] = {
 	"\n",
 };
 
-// Offered after a run in which pages ended in "Error -1".
-const char* const kEnglishWholeTagOffer[] = {
+// Offered after a run in which pages ended in "Error -1", or kept language
+// tags the line scan does not see: a paragraph for each, then the question.
+const char* const kEnglishUnendedOffer[] = {
 	"Some pages ended in \"Error -1\": a tag to remove goes on past its\n",
 	"line, as in pages made by Word.  The whole-tag scan reads tags\n",
 	"wherever their lines end and can clean these pages.\n",
 	"\n",
+};
+
+const char* const kEnglishTagsLeftOffer[] = {
+	"Some pages still hold language tags: their tags go on over line\n",
+	"ends or have other attributes first.  The whole-tag scan cleans\n",
+	"these pages again from their original content.\n",
+	"\n",
+};
+
+const char* const kEnglishOfferQuestion[] = {
 	"To clean them with the whole-tag scan, press 'Y' key.  To leave\n",
 	"them as they are, press 'N' key.\n",
 	"\n",
 };
 
-const char* const kJapaneseWholeTagOffer[] = {
+const char* const kJapaneseUnendedOffer[] = {
 	// 「Error -1」で終わったページがあります。タグが行をまたいで続いている
 	"\x81uError -1\x81v\x82\xc5\x8fI\x82\xed\x82\xc1\x82\xbd\x83y\x81[\x83W\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81" "B\x83^\x83O\x82\xaa\x8ds\x82\xf0\x82\xdc\x82\xbd\x82\xa2\x82\xc5\x91\xb1\x82\xa2\x82\xc4\x82\xa2\x82\xe9\n",
 	// ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、
@@ -82,6 +93,20 @@ const char* const kJapaneseWholeTagOffer[] = {
 	"\x82\xb1\x82\xea\x82\xe7\x82\xcc\x83y\x81[\x83W\x82\xe0\x8f\x88\x97\x9d\x82\xc5\x82\xab\x82\xdc\x82\xb7\x81" "B\n",
 	// (empty line)
 	"\n",
+};
+
+const char* const kJapaneseTagsLeftOffer[] = {
+	// 言語タグが残っているページがあります。タグが行をまたいでいるか、
+	"\x8c\xbe\x8c\xea\x83^\x83O\x82\xaa\x8e" "c\x82\xc1\x82\xc4\x82\xa2\x82\xe9\x83y\x81[\x83W\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81" "B\x83^\x83O\x82\xaa\x8ds\x82\xf0\x82\xdc\x82\xbd\x82\xa2\x82\xc5\x82\xa2\x82\xe9\x82\xa9\x81" "A\n",
+	// langの前にほかの属性があるため、行ごとの方式では見つかりません。
+	"lang\x82\xcc\x91O\x82\xc9\x82\xd9\x82\xa9\x82\xcc\x91\xae\x90\xab\x82\xaa\x82\xa0\x82\xe9\x82\xbd\x82\xdf\x81" "A\x8ds\x82\xb2\x82\xc6\x82\xcc\x95\xfb\x8e\xae\x82\xc5\x82\xcd\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
+	// タグ全体を読む方式なら、元の内容からこれらのページを処理し直せます。
+	"\x83^\x83O\x91S\x91\xcc\x82\xf0\x93\xc7\x82\xde\x95\xfb\x8e\xae\x82\xc8\x82\xe7\x81" "A\x8c\xb3\x82\xcc\x93\xe0\x97" "e\x82\xa9\x82\xe7\x82\xb1\x82\xea\x82\xe7\x82\xcc\x83y\x81[\x83W\x82\xf0\x8f\x88\x97\x9d\x82\xb5\x92\xbc\x82\xb9\x82\xdc\x82\xb7\x81" "B\n",
+	// (empty line)
+	"\n",
+};
+
+const char* const kJapaneseOfferQuestion[] = {
 	// タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は
 	"\x83^\x83O\x91S\x91\xcc\x82\xf0\x93\xc7\x82\xde\x95\xfb\x8e\xae\x82\xc5\x8f\x88\x97\x9d\x82\xb7\x82\xe9\x8f\xea\x8d\x87\x82\xcd\x81uY\x81v\x83L\x81[\x82\xf0\x81" "A\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc9\x82\xb7\x82\xe9\x8f\xea\x8d\x87\x82\xcd\n",
 	// 「N」キーを押してください。
@@ -160,15 +185,21 @@ Answer AskAgreement(bool answeredYes)
 	return agreed ? kAnsweredYes : kAnsweredNo;
 }
 
-bool AskWholeTagScan()
+bool AskWholeTagScan(bool unended, bool tagsLeft, bool answeredYes)
 {
 	// A key typed while the pages were cleaned is no answer to a question
 	// not yet asked; piped bytes are, and stay.
-	BeginKeyWait();
-	DiscardTypedAhead();
-	EndKeyWait();
-	ShowLines(kJapaneseWholeTagOffer, kEnglishWholeTagOffer);
-	bool again = IsYes(TakeAnswer(false));
+	if (!answeredYes) {
+		BeginKeyWait();
+		DiscardTypedAhead();
+		EndKeyWait();
+	}
+	if (unended)
+		ShowLines(kJapaneseUnendedOffer, kEnglishUnendedOffer);
+	if (tagsLeft)
+		ShowLines(kJapaneseTagsLeftOffer, kEnglishTagsLeftOffer);
+	ShowLines(kJapaneseOfferQuestion, kEnglishOfferQuestion);
+	bool again = IsYes(TakeAnswer(answeredYes));
 	Write(again ? "Y\n\n" : "N\n\n");
 	return again;
 }

@@ -1,5 +1,6 @@
 #include "console/run_tally.h"
 
+#include "filejob/backup_origin.h"
 #include "filejob/folder_walk.h"
 #include "platform/platform.h"
 
@@ -16,29 +17,34 @@ void RecordUnreadableFolder(void* context, const char* folder)
 	    FolderRecord{folder, CurrentPathKind()});
 }
 
-void RecordOutcome(const char* path, JobOutcome outcome, RunTally* tally)
+void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, RunTally* tally)
 {
 	if (outcome != kJobNotHtml)
 		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
-		    tally->walking != nullptr ? tally->walking : ""});
+		    tally->walking != nullptr ? tally->walking : "", trail.backup});
 }
 
-// The file job, or in a preview what it would do.
-JobOutcome RunJob(const char* path, const OpenedPage* opened, RunTally* tally)
+// The file job, in a preview what it would do, or the undoing of a run.
+JobOutcome RunJob(const char* path, const OpenedPage* opened, RunTally* tally, JobTrail* trail)
 {
 	if (tally->preview != nullptr)
 		return PreviewHtmlFile(path, opened, tally->preview);
+	if (tally->restore != nullptr)
+		return RestoreHtmlFile(path, opened, *tally->restore);
+	JobOptions options = tally->options;
+	options.trail = trail;
 	if (opened != nullptr)
-		return ProcessOpenedHtmlFile(path, *opened, tally->options);
-	return ProcessHtmlFile(path, tally->options);
+		return ProcessOpenedHtmlFile(path, *opened, options);
+	return ProcessHtmlFile(path, options);
 }
 
 }  // namespace
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {
-	JobOutcome outcome = RunJob(path, nullptr, tally);
-	RecordOutcome(path, outcome, tally);
+	JobTrail trail;
+	JobOutcome outcome = RunJob(path, nullptr, tally, &trail);
+	RecordOutcome(path, outcome, trail, tally);
 	return outcome;
 }
 
@@ -55,7 +61,8 @@ void CleanPath(const char* named, RunTally* tally)
 	const char* path = resolved.c_str();
 	OpenedPage page;
 	if (IsHtmlName(path) && OpenPage(path, &page) == 0) {
-		RecordOutcome(path, RunJob(path, &page, tally), tally);
+		JobTrail trail;
+		RecordOutcome(path, RunJob(path, &page, tally, &trail), trail, tally);
 		return;
 	}
 	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
@@ -68,10 +75,10 @@ void CleanPath(const char* named, RunTally* tally)
 		tally->unopenedPaths.push_back(FolderRecord{path, CurrentPathKind()});
 }
 
-bool HasUnendedTag(const RunTally& tally)
+bool HasOutcome(const RunTally& tally, JobOutcome outcome)
 {
 	for (const PageRecord& page : tally.pages) {
-		if (page.outcome == kJobTagUnended)
+		if (page.outcome == outcome)
 			return true;
 	}
 	return false;
@@ -96,10 +103,14 @@ void RetryWithWholeTags(RunTally* tally)
 	retry.options.wholeTags = true;
 	retry.options.suggestAll = false;
 	for (PageRecord& page : tally->pages) {
-		if (page.outcome != kJobTagUnended)
+		if (page.outcome != kJobTagUnended && page.outcome != kJobTagsLeft)
 			continue;
 		retry.page = &page;
 		PathKindScope pathKind(page.kind);
+		// Only a backup that cleaned gives the page as it now stands stands
+		// for its original.
+		bool fromBackup = !page.backup.empty() && IsOriginalOf(page.backup.c_str(), page.path.c_str());
+		retry.options.original = fromBackup ? page.backup.c_str() : nullptr;
 		if (page.walkedFrom.empty())
 			RetryPage(&retry, page.path.c_str());
 		else if (RevisitPage(page.walkedFrom.c_str(), page.path.c_str(), RetryPage, &retry) != 0)

@@ -7,6 +7,7 @@
 
 #include "filejob/html_file_job.h"
 #include "filejob/preview_job.h"
+#include "filejob/restore_job.h"
 #include "platform/platform.h"
 
 struct PageRecord {
@@ -14,6 +15,7 @@ struct PageRecord {
 	JobOutcome outcome;
 	PathKind kind;  // how path is written, for the summary
 	std::string walkedFrom;  // the folder named whose walk met it; "" when named itself
+	std::string backup;  // the page's original that its job made or kept, or ""
 };
 
 struct FolderRecord {
@@ -30,6 +32,7 @@ struct RunTally {
 	JobOptions options;  // how each page of the run is cleaned
 	const char* walking = nullptr;  // the folder named whose walk is under way
 	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
+	RestoreRun* restore = nullptr;  // --restore: each page's original put back
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.
@@ -38,11 +41,13 @@ JobOutcome CleanAndRecord(const char* path, RunTally* tally);
 // Runs the file job on path, or on every page below it when it is a folder.
 void CleanPath(const char* path, RunTally* tally);
 
-// True when a page of the run ended in "Error -1".
-bool HasUnendedTag(const RunTally& tally);
+// True when a page of the run ended with outcome.
+bool HasOutcome(const RunTally& tally, JobOutcome outcome);
 
 // Runs the job again, with the whole-tag scan, on each page that ended in
-// "Error -1"; its record then holds the new outcome.
+// "Error -1" or with tags left; its record then holds the new outcome. A
+// page cleaned in this run is cleaned from its original, the backup its
+// job left, so that it ends as the whole-tag scan alone would leave it.
 void RetryWithWholeTags(RunTally* tally);
 
 #endif

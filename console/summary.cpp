@@ -22,6 +22,10 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobBusy, "busy"},
 	{kJobSpecialFile, "not-a-file"},
 	{kJobSameFile, "same-file"},
+	{kJobTagsLeft, "tags-left"},
+	{kJobRestored, "restored"},
+	{kJobNoBackup, "no-backup"},
+	{kJobNotOriginal, "not-original"},
 };
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)

@@ -46,15 +46,29 @@ enum JobOutcome {
 	kJobBusy,            // another run is cleaning it (or its namesake): untouched
 	kJobSpecialFile,     // a pipe, a device or a socket: untouched
 	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
+	kJobTagsLeft,        // cleaned or clean by the line rule, yet language tags remain
+	// Outcomes of --restore only (see IsRestoreFailure):
+	kJobRestored,        // the backup holding its original put back in its place
+	kJobNoBackup,        // no backup under any of its backup names
+	kJobNotOriginal,     // a backup that, cleaned, does not give the page: untouched
 };
 
 // True for the outcomes in which a page that should be cleaned was not.
 bool IsJobFailure(JobOutcome outcome);
 
+// What a job leaves for a later step of the run.
+struct JobTrail {
+	char backup[kPathBytesSize] = "";  // the page's original: the backup made or kept
+};
+
 // How a job cleans its page.
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
 	bool suggestAll = false;  // no question follows: a reason line names --all
+	// The page's original, a backup this run made or kept: the scan reads
+	// it in place of the page, and it stays as it is.
+	const char* original = nullptr;
+	JobTrail* trail = nullptr;  // filled in when given
 	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };
 

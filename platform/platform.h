@@ -95,6 +95,7 @@ struct OpenedPage {
 	std::uint32_t owner;  // POSIX user and group ids
 	std::uint32_t group;
 	std::int64_t size;    // bytes when it was opened
+	std::int64_t modified;  // when it was last written, in the system's own units
 	std::uint32_t links;  // names the file has, this one included
 };
 
@@ -107,11 +108,25 @@ int IdentifyName(const char* path, FileId* name, FileId* file);
 
 int IdentifyFile(FileHandle file, FileId* id);
 
+// The file a name leads to (links followed), as OpenPage describes it:
+// where it is, its size and when it was last written.
+struct FileStamp {
+	FileId id;
+	std::int64_t size;
+	std::int64_t modified;
+};
+int StampFile(const char* path, FileStamp* stamp);
+
 // Creates a new file at path, writable by its owner only, and holds it for
 // this run until it is closed: another run that meets it gets kFileInUse. A
 // file left at the name by no live run (and a link) is deleted first; a
 // link is never followed into another file.
 int CreateTemporaryFile(const char* path, FileHandle* file);
+
+// What CreateTemporaryFile met at the name: nothing (or a run's file), a
+// file it deleted, or one it could not delete (its result then the error).
+enum TemporaryLeftover { kNoLeftover, kLeftoverDeleted, kLeftoverStays };
+int CreateTemporaryFile(const char* path, FileHandle* file, TemporaryLeftover* leftover);
 
 // What CopyPageTraits could not give the copy.
 enum PageTrait {
@@ -149,6 +164,32 @@ int RenameWithoutReplacing(const char* from, const char* to);
 // Renames from to to in one step, replacing a file at to: a failure leaves
 // both as they were.
 int RenameReplacing(const char* from, const char* to);
+
+// ExchangeNames' result where the system or the file system cannot swap
+// two names in one step (Windows, and some file systems elsewhere).
+constexpr int kCannotExchange = -4;
+
+// Swaps the files at two names in one step: whatever happens, each name
+// holds one of the two files, whole.
+int ExchangeNames(const char* a, const char* b);
+
+// The page's handle while its cleaned copy takes its place. Where the names
+// can be swapped, it stays open and the page is held as CreateTemporaryFile
+// holds its file, since the page stands at the temporary name between the
+// two steps (kFileInUse when another program holds it already); where a
+// file held open cannot be renamed (Windows), it is closed. *file is then
+// kNoFile.
+int HoldPageForRenames(FileHandle* file);
+
+// Makes what was written to file durable: on the disk, so that a crash
+// after this call cannot lose it.
+int SyncFile(FileHandle file);
+
+// Closes *file as its last close would, with that close's result (where a
+// network file system reports a write that failed late), while the file
+// stays held, as CreateTemporaryFile holds it, through the new handle put
+// in *file; kNoFile there when none could be made.
+int CloseKeepingHold(FileHandle* file);
 
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);

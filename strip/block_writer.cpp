@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "strip/block_reader.h"
@@ -175,12 +176,18 @@ void SendBlock(BlockWriter* w)
 	w->filling = 1 - w->filling;
 }
 
+// A system that gives no thread (a process limit, no memory for its stack)
+// says so by throwing; the page is then written on this thread alone.
 bool StartThread(BlockWriter* w)
 {
 	w->blocks[1] = static_cast<char*>(TakeRunBuffer(w->blockSize));
 	if (w->blocks[1] == nullptr)
 		return false;
-	w->thread = std::thread(WriteSentBlocks, w);
+	try {
+		w->thread = std::thread(WriteSentBlocks, w);
+	} catch (const std::system_error&) {
+		return false;
+	}
 	return true;
 }
 

@@ -23,10 +23,17 @@
 #include "strip/byte_text.h"
 #include "strip/scan_core.h"
 #include "strip/span_levels.h"
+#include "strip/tag_scanner.h"
 
 namespace {
 
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag, kTagToClassify };
+
+// The whitespace that may follow a tag's name.
+inline bool IsTagSpace(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // The marks rows of the window.
 constexpr std::size_t kEventRow = 0;
@@ -44,13 +51,21 @@ struct Scan {
 	const std::uint64_t* events = nullptr;     // the '<' that can begin a span tag, and bare LFs
 	const std::uint64_t* lineFeeds = nullptr;  // marks of the window's LF
 	bool bareLineFeeds = false;                // bare LFs go out as CR LF, and are events
-	const char* bytes = nullptr;                   // the window
+	const char* bytes = nullptr;               // the window
 	std::size_t size = 0;
 	bool last = false;
 	std::int64_t line = 1;    // the input line of window byte counted
 	std::size_t counted = 0;  // the LFs before it are counted in line
 	std::size_t run = 0;      // kept bytes from here on are not written yet
 	bool wrote = false;       // output went out since the last error check
+	// Span tags of another form are looked at only for a caller that asks
+	// whether the copy may hold other language spans.
+	bool noteOtherSpans = false;
+	std::size_t spanEnd = 0;  // the end of the last other span tag read whole
+	// The last other span tag read whole and found without lang, whose
+	// bytes a tag the same needs no second reading for: 0 bytes for none.
+	std::size_t lastSpanAt = 0;
+	std::size_t lastSpanSize = 0;
 };
 
 // What the scan must stop at next: a tag start, or an LF written as CR LF.
@@ -78,6 +93,9 @@ int StopAt(Scan* scan, std::size_t start, std::size_t end);
 bool EndsInCrLfToBe(const Scan* scan, std::size_t start, std::size_t end);
 char* CopyLastRun(const char* from, std::size_t n, bool crLf, char* to);
 void WriteRunWithLineEnd(Scan* scan, std::size_t end);
+void NoteSpanOfAnotherForm(Scan* scan, std::size_t at, std::size_t left);
+void NoteOtherSpan(Scan* scan, std::size_t at);
+bool EndsInSpanStart(const char* bytes, std::size_t kept, std::size_t at);
 
 }  // namespace
 
@@ -85,8 +103,8 @@ int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::
     StripStop* stop)
 {
 	StripStop unasked;
-	Scan scan{.stop = stop != nullptr ? stop : &unasked};
-	*scan.stop = StripStop{.line = 0, .cause = kStopNone};
+	Scan scan{.stop = stop != nullptr ? stop : &unasked, .noteOtherSpans = stop != nullptr};
+	*scan.stop = StripStop{.line = 0, .cause = kStopNone, .otherSpanForm = false};
 	bool bare = lineEnds == kBareLfAsCrLf;
 	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, 2))
 		return kStripOutOfMemory;
@@ -134,6 +152,8 @@ int ScanPiecesFrom(Scan* scan, std::size_t* at)
 				return RunResult(&scan->core, 0);
 			CountLinesTo(scan, *at);
 			ReadOnAndMark(scan, *at);
+			scan->spanEnd = scan->spanEnd > *at ? scan->spanEnd - *at : 0;
+			scan->lastSpanSize = 0;
 			from -= *at;
 			*at = 0;
 			scan->run = 0;
@@ -230,8 +250,11 @@ int StepAtEvent(Scan* scan, std::size_t* at, std::size_t* from, Event event)
 		*from = event.at;
 		return FinishPiece(scan, at, from, tag);
 	}
-	if (tag == kOtherSpanTag && !PushLevel(&scan->levels, kKeepLevel))
-		return EndPieceWithFailure(scan, at, kStripOutOfMemory);
+	if (tag == kOtherSpanTag) {
+		NoteSpanOfAnotherForm(scan, event.at, scan->size - event.at);
+		if (!PushLevel(&scan->levels, kKeepLevel))
+			return EndPieceWithFailure(scan, at, kStripOutOfMemory);
+	}
 	if (tag == kClosingTag)
 		CloseLevel(&scan->levels);
 	*from = event.at + 1;
@@ -310,6 +333,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, 
 		if (tag == kNoSpanTag) {
 			++at;
 		} else if (tag == kOtherSpanTag) {
+			NoteSpanOfAnotherForm(scan, at, left);
 			++at;
 			if (!PushLevel(levels, kKeepLevel))
 				return kStripOutOfMemory;
@@ -320,6 +344,10 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, 
 			std::size_t close = FindTagEnd(bytes + at, left, tag == kLanguageTag ? 11 : 6);
 			if (close == left)
 				return StopAt(scan, start, end);
+			// A cut inside a span tag read whole changes that tag.
+			if (scan->noteOtherSpans && !scan->stop->otherSpanForm &&
+			    (at < scan->spanEnd || EndsInSpanStart(bytes, kept, at)))
+				scan->stop->otherSpanForm = true;
 			if (out == nullptr) {
 				WriteRunTo(scan, start);
 				out = ReserveOutput(scan->core.output, kLongestRawPiece + 1);
@@ -458,6 +486,65 @@ void WriteRunWithLineEnd(Scan* scan, std::size_t end)
 	}
 	scan->run = end;
 	scan->wrote = true;
+}
+
+// A "<span" with whitespace after its name, of left bytes to the end of
+// its piece, may be a language span of a form the line rule does not see.
+void NoteSpanOfAnotherForm(Scan* scan, std::size_t at, std::size_t left)
+{
+	if (scan->noteOtherSpans && left > 5 && IsTagSpace(scan->bytes[at + 5]))
+		NoteOtherSpan(scan, at);
+}
+
+// The most of a span tag of another form read to find its end.
+constexpr std::size_t kSpanReach = 4 * kLongestRawPiece;
+
+// A span tag of another form at at, with whitespace after its name: read
+// whole over the ends of its pieces, as the whole-tag scan reads it, up to
+// kSpanReach bytes; one that goes on for longer is taken as one with lang.
+// Pages repeat their span tags, as editors write the same style again.
+void NoteOtherSpan(Scan* scan, std::size_t at)
+{
+	if (scan->stop->otherSpanForm)
+		return;
+	std::size_t reach = scan->size - at < kSpanReach ? scan->size - at : kSpanReach;
+	std::size_t tagEnd = scan->lastSpanSize;
+	if (tagEnd == 0 || tagEnd > reach ||
+	    std::memcmp(scan->bytes + at, scan->bytes + scan->lastSpanAt, tagEnd) != 0) {
+		if (MayBeLanguageSpan(scan->bytes + at, reach, &tagEnd)) {
+			scan->stop->otherSpanForm = true;
+			return;
+		}
+		scan->lastSpanAt = at;
+		scan->lastSpanSize = tagEnd;
+	}
+	if (at + tagEnd > scan->spanEnd)
+		scan->spanEnd = at + tagEnd;
+}
+
+// True when the kept bytes [kept, at) before a cut at at end in '<' and
+// the start of "span": what the cut joins them to may complete a span tag
+// that stands nowhere whole in the input.
+bool EndsInSpanStart(const char* bytes, std::size_t kept, std::size_t at)
+{
+	// Most cuts follow a '>' or text: one byte tells.
+	if (at == kept)
+		return false;
+	unsigned char last = static_cast<unsigned char>(bytes[at - 1]);
+	unsigned char folded = last | 0x20;
+	if (last != '<' && folded != 's' && folded != 'p' && folded != 'a' && folded != 'n')
+		return false;
+	std::size_t from = at - kept < 5 ? kept : at - 5;
+	for (std::size_t k = at; k > from; --k) {
+		if (bytes[k - 1] != '<')
+			continue;
+		for (std::size_t j = k; j < at; ++j) {
+			if (LowerAscii(bytes[j]) != "span"[j - k])
+				return false;
+		}
+		return true;
+	}
+	return false;
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ enum StripStopCause : int {
 struct StripStop {
 	std::int64_t line;  // 1-based line of the input the tag begins on; 0 for none
 	int cause;          // a StripStopCause
+	// A "<span" and whitespace not of the "<span lang=" form was met with a
+	// lang attribute or past its piece's end, a cut changed such a tag, or
+	// a cut joined "<" and the start of "span" to what follows it: the copy
+	// may hold a language span that only the whole-tag scan removes.
+	bool otherSpanForm;
 };
 
 // The end of the tag that starts at tag[0], with length bytes of its piece
@@ -43,7 +48,8 @@ std::size_t FindTagEnd(const char* tag, std::size_t length, std::size_t matched)
 // each opening tag removed. A piece (one text-mode line read, at most
 // 4,095 bytes) is output only once it is scanned whole, so a run that
 // fails leaves the pieces before the failing one. *stop, when given, says
-// where and why a run ended with kStripTagUnended.
+// where and why a run ended with kStripTagUnended, and whether the copy
+// may hold other language spans.
 int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::int64_t* removedCount,
     StripStop* stop = nullptr);
 

@@ -239,6 +239,14 @@ void EndTagScan(TagScanner* s)
 	FreeLevels(&s->levels);
 }
 
+bool MayBeLanguageSpan(const char* bytes, std::size_t size, std::size_t* end)
+{
+	// The name is known: its attributes begin with the whitespace after it.
+	TagShape shape{};
+	*end = ReadAttributes(reinterpret_cast<const unsigned char*>(bytes), 5, size, &shape);
+	return *end == 0 || shape.hasLang;
+}
+
 namespace {
 
 bool IsInTag(unsigned char state)

@@ -63,4 +63,10 @@ int FinishTagScan(TagScanner* scanner, const TagScanSink* sink);
 // Frees the levels; the scanner may be started again.
 void EndTagScan(TagScanner* scanner);
 
+// For the line scan, of a "<span" tag with whitespace after its name whose
+// '<' is bytes[0]: true when the whole-tag scan could take it for a
+// language span, as it has an attribute named lang or does not end within
+// size bytes. Else *end is the index after its '>'.
+bool MayBeLanguageSpan(const char* bytes, std::size_t size, std::size_t* end);
+
 #endif

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "strip/line_ends.h"
+#include "tests/support/pages.h"
 #include "tests/support/tag_removal.h"
 #include "tests/support/temp_folder.h"
 
@@ -103,12 +104,14 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 			EXPECT_EQ(cleaned, original);
 			EXPECT_FALSE(fs::exists(stem.string() + ".bak"));
 		} else if (page.languageTags == 0) {
-			EXPECT_EQ(report, "No tag has been removed.\n\n\n");
+			EXPECT_EQ(report, "No tag has been removed.\n" + TagsLeftLine(original) + "\n\n");
 			EXPECT_EQ(cleaned, original);
 			EXPECT_FALSE(fs::exists(stem.string() + ".bak"));
 			EXPECT_FALSE(fs::exists(stem.string() + ".tmp"));
 		} else {
-			EXPECT_EQ(report, std::to_string(page.languageTags) + " tags have been removed.\n\n\n");
+			// A count of what remains, by the whole-tag model, follows.
+			EXPECT_EQ(report, std::to_string(page.languageTags) + " tags have been removed.\n" +
+			        TagsLeftLine(cleaned) + "\n\n");
 			EXPECT_EQ(ReadWholeFile(stem.string() + ".bak"), original);
 			EXPECT_TRUE(IsTagRemoval(WithoutCrLf(original), WithoutCrLf(cleaned), page.languageTags));
 			// Where the system keeps line ends, nothing but the tags went.

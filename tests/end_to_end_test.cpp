@@ -5,6 +5,8 @@
 // disclaimer, a closing prompt) does not matter.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <regex>
 #include <string>
@@ -80,7 +82,8 @@ MixedRun SetUpEveryFault(const TempFolder& folder)
 		"No .htm or .html page in the folder folder.htm or below it.\n\n\n",
 		Job("oldbak.htm", "2 tags have been removed.\nCould not rename the file to oldbak.bak"
 		    " (Is a directory). The file is unchanged; the cleaned copy is oldbak.tmp"),
-		Job("tmpdir.htm", "Could not open file.\nIs a directory."),
+		Job("tmpdir.htm", "The temporary file tmpdir.tmp could not be made: what stands at its name"
+		    " could not be deleted (Is a directory). The file is unchanged."),
 		Job("missing.htm", "Could not open file.\nNo such file or directory."),
 		"notes.txt is not a HTML file. Skipping.\n\n\n",
 		Job("readonly.htm", "2 tags have been removed."),
@@ -250,18 +253,25 @@ TEST_F(EndToEnd, LinkAtTheTemporaryNameIsNotWrittenThrough)
 	folder.Write("sym.htm", kTwoSpans);
 	folder.Write("hard.htm", kTwoSpans);
 	folder.Write("selfsym.htm", kTwoSpans);
+	folder.Write("plain.htm", kTwoSpans);
 	std::filesystem::create_symlink("selfsym.htm", folder.Path() / "selfsym.tmp");
 	folder.Write("other/symbolic target", "someone else's file");
 	folder.Write("other/hard target", "another file");
+	folder.Write("plain.tmp", "a file of the user's own");
 	std::filesystem::create_symlink("other/symbolic target", folder.Path() / "sym.tmp");
 	std::filesystem::create_hard_link(folder.Path() / "other/hard target", folder.Path() / "hard.tmp");
-	PipeRun run = Run({"sym.htm", "hard.htm", "selfsym.htm"});
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("sym.htm", "2 tags have been removed."),
-	    Job("hard.htm", "2 tags have been removed."),
-	    Job("selfsym.htm", "2 tags have been removed.")}));
+	PipeRun run = Run({"sym.htm", "hard.htm", "selfsym.htm", "plain.htm"});
+	// Whatever stood at the temporary name may have been the user's: the
+	// report names it.
+	std::vector<std::string> blocks;
+	for (const char* stem : {"sym", "hard", "selfsym", "plain"})
+		blocks.push_back(Job(std::string(stem) + ".htm", "2 tags have been removed.\nThe file that stood at " +
+		    std::string(stem) + ".tmp was deleted to make the temporary file."));
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks)) << run.output;
 	EXPECT_EQ(folder.Contents(), (Files{{"sym.htm", kTwoSpansCleaned}, {"sym.bak", kTwoSpans},
 	    {"hard.htm", kTwoSpansCleaned}, {"hard.bak", kTwoSpans},
-	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans}, {"other/", ""},
+	    {"selfsym.htm", kTwoSpansCleaned}, {"selfsym.bak", kTwoSpans},
+	    {"plain.htm", kTwoSpansCleaned}, {"plain.bak", kTwoSpans}, {"other/", ""},
 	    {"other/symbolic target", "someone else's file"}, {"other/hard target", "another file"}}));
 }
 
@@ -303,6 +313,46 @@ TEST_F(EndToEnd, PageThatIsItsOwnTemporaryOrBackupIsLeftAlone)
 			EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / c.page)) << c.page;
 		}
 	}
+}
+
+// The second of two pages that share a backup name gets NAME.html.bak;
+// when the page is a link to that name, or a second name of its file,
+// moving the page onto it would leave the previous content nowhere.
+TEST_F(EndToEnd, PageThatIsItsOwnFallbackBackupIsLeftAlone)
+{
+	const struct {
+		const char* first;
+		const char* page;
+		bool symbolic;  // else a hard link
+	} cases[] = {
+		{"index.htm", "index.html", true},
+		{"hard.htm", "hard.html", false},
+	};
+	Files after;
+	std::vector<std::string> args;
+	std::vector<std::string> blocks;
+	for (const auto& c : cases) {
+		const std::string fallback = std::string(c.page) + ".bak";
+		const std::string stem = std::string(c.first, std::strlen(c.first) - 4);
+		folder.Write(c.first, kTwoSpans);
+		folder.Write(fallback, kTwoSpans);
+		if (c.symbolic)
+			std::filesystem::create_symlink(fallback, folder.Path() / c.page);
+		else
+			std::filesystem::create_hard_link(folder.Path() / fallback, folder.Path() / c.page);
+		after[c.first] = kTwoSpansCleaned;
+		after[stem + ".bak"] = kTwoSpans;
+		after[fallback] = kTwoSpans;
+		after[c.page] = kTwoSpans;
+		args.insert(args.end(), {c.first, c.page});
+		blocks.push_back(Job(c.first, "2 tags have been removed."));
+		blocks.push_back(Job(c.page, "The file is the same file as " + fallback +
+		    ", which cleaning would destroy. The file is unchanged."));
+	}
+	PipeRun run = Run(args);
+	EXPECT_TRUE(ContainsInOrder(run.output, blocks)) << run.output;
+	EXPECT_EQ(folder.Contents(), after);
+	EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "index.html"));
 }
 
 // ---- Special files --------------------------------------------------------

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <csignal>
 
 #include <sys/resource.h>
@@ -13,6 +22,7 @@
 #endif
 
 #include "filejob/html_file_job.h"
+#include "platform/platform.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -171,12 +181,33 @@ TEST_F(FileJob, PageThatCannotBeOpenedLeavesTheTemporaryNameAlone)
 	    {"dir.tmp", "more notes"}}));
 }
 
+// What stands at the temporary name and cannot be deleted (a folder; on
+// Windows also a read-only file) stays, and the report says why the
+// temporary file could not be made.
 TEST_F(FileJob, TemporaryThatCannotBeCreated)
 {
 	folder.Write("t.htm", "<span lang=x>a</span>");
 	std::filesystem::create_directory(folder.Path() / "t.tmp");
-	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + OpenFailure(kFolderInTheWay) + "\n\n");
+	// The system's own text for the error, as every report gives it.
+#if defined(_WIN32)
+	const std::string reason = DescribeError(ERROR_ACCESS_DENIED);
+#else
+	const std::string reason = DescribeError(EISDIR);
+#endif
+	EXPECT_EQ(Run("t.htm"), FileLine("t.htm") + "The temporary file " + folder / "t.tmp" + " could not"
+	    " be made: what stands at its name could not be deleted (" + reason + "). The file is"
+	    " unchanged.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"t.htm", "<span lang=x>a</span>"}, {"t.tmp/", ""}}));
+#if defined(_WIN32)
+	folder.Write("r.htm", "<span lang=x>a</span>");
+	folder.Write("r.tmp", "left read-only");
+	ASSERT_TRUE(SetFileAttributesA((folder / "r.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+	EXPECT_EQ(Run("r.htm"), FileLine("r.htm") + "The temporary file " + folder / "r.tmp" + " could not"
+	    " be made: what stands at its name could not be deleted (" + reason + "). The file is"
+	    " unchanged.\n\n\n");
+	SetFileAttributesA((folder / "r.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+	EXPECT_EQ(folder.Read("r.tmp"), "left read-only");
+#endif
 }
 
 TEST_F(FileJob, OldBackupThatCannotBeReplacedKeepsFileAndSaysWhere)
@@ -291,6 +322,46 @@ TEST_F(FileJob, BackupMadeEarlierInTheRunIsKept)
 	    " content of this page is " + folder / "index.html.bak" + "\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"index.htm", "1"}, {"index.html", "2"},
 	    {"index.bak", "<span lang=x>1</span>"}, {"index.html.bak", "<span lang=x>2</span>"}}));
+}
+
+// Both systems tell a name from the file it leads to alike: a hard link
+// at the temporary name is the page itself, left alone; a symbolic link
+// there that leads to the page is a link, deleted and replaced by the copy.
+TEST_F(FileJob, NameIdentityFollowsNoLink)
+{
+	const std::string page = "<span lang=x>p</span>";
+	folder.Write("h.htm", page);
+	std::error_code error;
+	std::filesystem::create_hard_link(folder.Path() / "h.htm", folder.Path() / "h.tmp", error);
+	ASSERT_FALSE(error) << error.message();
+	EXPECT_EQ(Run("h.htm"), FileLine("h.htm") + "The file is the same file as " + folder / "h.tmp" +
+	    ", which cleaning would destroy. The file is unchanged.\n\n\n");
+
+	folder.Write("p.htm", page);
+#if defined(_WIN32)
+	// The runtime's own call makes none; the system's makes one where the
+	// user may (an administrator, or developer mode).
+	CreateSymbolicLinkA((folder / "p.tmp").c_str(), (folder / "p.htm").c_str(),
+	    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+	if (GetFileAttributesA((folder / "p.tmp").c_str()) == INVALID_FILE_ATTRIBUTES)
+		GTEST_SKIP() << "skipped: this system made no symbolic link here (error " << GetLastError() << ")";
+#else
+	std::filesystem::create_symlink("p.htm", folder.Path() / "p.tmp", error);
+	ASSERT_FALSE(error) << error.message();
+#endif
+	FileId name{};
+	FileId file{};
+	FileId target{};
+	FileId ignored{};
+	ASSERT_EQ(IdentifyName((folder / "p.tmp").c_str(), &name, &file), 0);
+	ASSERT_EQ(IdentifyName((folder / "p.htm").c_str(), &target, &ignored), 0);
+	EXPECT_FALSE(IsSameFile(name, target)) << "the link's name was taken for the file it leads to";
+	EXPECT_TRUE(IsSameFile(file, target));
+	EXPECT_EQ(Run("p.htm"), FileLine("p.htm") + "1 tags have been removed.\nThe file that stood at " +
+	    folder / "p.tmp" + " was deleted to make the temporary file.\n\n\n");
+	EXPECT_EQ(folder.Read("p.htm"), "p");
+	EXPECT_EQ(folder.Read("p.bak"), page);
+	EXPECT_FALSE(folder.Has("p.tmp"));
 }
 
 #if !defined(_WIN32)

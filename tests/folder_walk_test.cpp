@@ -251,7 +251,8 @@ TEST(FolderWalkNames, ANameCannotForgeALineOfTheSummary)
 {
 	TempFolder folder;
 	const std::string forged = "x\nSummary: 9 pages: 9 cleaned, 0 had no language tag, 0 not cleaned.\n.htm";
-	folder.Write("site/" + forged, "<span lang=x\n>a</span>\r\n");
+	// A tag that never ends: neither scan cleans the page.
+	folder.Write("site/" + forged, "<span lang=x title='a\r\n");
 	folder.Write("site/good.htm", kPage);
 	PipeRun run = RunForScript(folder, {"site"});
 	EXPECT_EQ(run.ending.status, 1);
@@ -372,7 +373,10 @@ TEST(FolderWalkCorpus, AWalkCleansWhatThePerFileRunCleansInTheSameOrder)
 	PipeRun byFile = RunForScript(perFile, pages);
 	EXPECT_EQ(byWalk.ending.status, byFile.ending.status);
 	std::vector<std::string> blocks = JobBlocks(byFile.output);
-	ASSERT_EQ(blocks.size(), pages.size());
+	// One block a page, then those the offer --yes takes cleans again.
+	std::size_t offer = byFile.output.find("To clean them with the whole-tag scan");
+	ASSERT_NE(offer, std::string::npos);
+	ASSERT_EQ(JobBlocks(byFile.output.substr(0, offer)).size(), pages.size());
 	EXPECT_EQ(JobBlocks(byWalk.output), blocks);
 	// Both end with the same summary.
 	std::size_t summary = byFile.output.find("Summary: " + std::to_string(pages.size()) + " pages: ");

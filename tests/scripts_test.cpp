@@ -19,6 +19,8 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const char kUnended[] = "<span lang=\"en\"\r\nstyle=x>b</span>\r\n";
+// Cut short inside a tag: no scan cleans it, the offer taken or not.
+const char kCutShort[] = "<p>a</p>\r\n<span lang=en title='x";
 
 PipeRun RunIn(const TempFolder& folder, const std::vector<std::string>& arguments,
     const std::string& keys)
@@ -186,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
             "p.htm", Job("p.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") +
                 kEnglishWholeTagOffer + ">N\n\n", 1,
             std::string(kOneFailure) + "Not cleaned (unended-tag): p.htm\n\n\n"},
+        OutcomeCase{"TagsLeft",
+            [](const TempFolder& f) { f.Write("p.htm", "<span lang=x>a</span><span\r\nlang=y>b</span>\r\n"); },
+            "p.htm", Job("p.htm", "1 tags have been removed.\n1 more language tags remain: their tags go"
+                " on over line ends or have other attributes first.") + kEnglishTagsLeftOffer + ">N\n\n", 1,
+            std::string(kOneFailure) + "Not cleaned (tags-left): p.htm\n\n\n"},
         OutcomeCase{"WriteError",
             [](const TempFolder& f) { f.Write("big.htm", "<span lang=x>" + std::string(70000, 'a') + "</span>\n"); },
             "big.htm", Job("big.htm", "Error 27"), 1,
@@ -273,7 +280,7 @@ TEST_F(ManyPages, FindExecWithPlus)
 // page not cleaned makes xargs itself fail (123).
 TEST_F(ManyPages, XargsWithNulSeparatedNames)
 {
-	folder.Write("site/broken.htm", kUnended);
+	folder.Write("site/broken.htm", kCutShort);
 	PipeRun run = RunShell(folder,
 	    "find site -name '*.htm*' -print0 | xargs -0 \"$0\" --yes; echo \"status $?\"");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"Summary: 4 pages: 3 cleaned, 0 had no language tag,"

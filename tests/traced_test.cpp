@@ -6,10 +6,14 @@
 // there while another program takes a name, it must lose nothing either.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <cerrno>
@@ -19,6 +23,7 @@
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Op { kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode };
+enum class Op {
+	kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode, kStartThread, kExchange,
+	kSyncTemporary, kCloseTemporary
+};
 
 struct Moment {
 	Op op;
@@ -66,8 +74,9 @@ std::string FdTarget(pid_t pid, unsigned long long fd)
 }
 
 // What the tracer does at a moment. kTerminate and kInterrupt send SIGTERM
-// or SIGINT, which the program meets once it goes on.
-enum class Action { kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt };
+// or SIGINT, which the program meets once it goes on. kFailUnsupported
+// fails a call with EINVAL, as a file system without the step does.
+enum class Action { kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt, kFailUnsupported };
 
 // The file operation a system call entry stands for; false for others.
 bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& path,
@@ -89,8 +98,10 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 #ifdef SYS_rename
 	case SYS_rename: *m = {Op::kRename, false, at(0), at(1), 0}; return true;
 #endif
-	case SYS_renameat:
-	case SYS_renameat2: *m = {Op::kRename, false, at(1), at(3), 0}; return true;
+	case SYS_renameat: *m = {Op::kRename, false, at(1), at(3), 0}; return true;
+	case SYS_renameat2:
+		*m = {(a[4] & RENAME_EXCHANGE) != 0 ? Op::kExchange : Op::kRename, false, at(1), at(3), 0};
+		return true;
 #ifdef SYS_link
 	case SYS_link: *m = {Op::kLink, false, at(0), at(1), 0}; return true;
 #endif
@@ -98,6 +109,19 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 	case SYS_fchmod:
 		*m = {Op::kChangeMode, false, "", "", 0};
 		return FdTarget(pid, a[0]) == temporary;
+	case SYS_fdatasync:
+	case SYS_fsync:
+		*m = {Op::kSyncTemporary, false, "", "", 0};
+		return FdTarget(pid, a[0]) == temporary;
+	case SYS_close:
+		*m = {Op::kCloseTemporary, false, "", "", 0};
+		return FdTarget(pid, a[0]) == temporary;
+	case SYS_clone:
+#ifdef SYS_clone3
+	case SYS_clone3:
+#endif
+		*m = {Op::kStartThread, false, "", "", 0};
+		return true;
 	default: return false;
 	}
 }
@@ -174,7 +198,7 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	    PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE);
 	struct CallState {
 		bool pending = false;
-		bool failing = false;
+		long failing = 0;  // the error the call returns, when the tracer fails it
 		Moment moment{};
 	};
 	std::map<pid_t, CallState> calls;
@@ -208,17 +232,18 @@ int RunTraced(const std::string& path, const std::string& temporary,
 			call.pending = Classify(stopped, info, path, temporary, &call.moment);
 			if (call.pending)
 				action = decide(call.moment);
-		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && call.failing) {
-			call.failing = call.pending = false;
-			SetCallRegisters(stopped, false, -EIO);
+		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && call.failing != 0) {
+			SetCallRegisters(stopped, false, -call.failing);
+			call.failing = 0;
+			call.pending = false;
 		} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && call.pending) {
 			call.pending = false;
 			call.moment.after = true;
 			call.moment.result = static_cast<long>(info.exit.rval);
 			action = decide(call.moment);
 		}
-		if (action == Action::kFailWithIoError)
-			call.failing = SetCallRegisters(stopped, true, 0);
+		if (action == Action::kFailWithIoError || action == Action::kFailUnsupported)
+			call.failing = SetCallRegisters(stopped, true, 0) ? (action == Action::kFailWithIoError ? EIO : EINVAL) : 0;
 		if (action == Action::kTerminate || action == Action::kInterrupt)
 			kill(pid, action == Action::kTerminate ? SIGTERM : SIGINT);
 		if (action == Action::kKill) {
@@ -239,19 +264,22 @@ enum class Holds { kPage, kOldBackup, kCleaned, kStartOfCleaned };
 // The folder as the operations done by a moment leave it.
 void Apply(const Moment& m, const std::string& temporary, std::map<std::string, Holds>* files)
 {
-	if (m.op == Op::kReadPage)
+	if (m.op == Op::kReadPage || m.op == Op::kStartThread)
 		return;
 	if (m.op == Op::kWriteTemporary) {
 		(*files)[temporary] = Holds::kStartOfCleaned;
 		return;
 	}
 	// The copy is closed, so complete, before any name changes.
-	if (files->count(temporary))
+	if (files->count(temporary) && (*files)[temporary] == Holds::kStartOfCleaned)
 		(*files)[temporary] = Holds::kCleaned;
-	if (!m.after || m.result != 0 || m.op == Op::kChangeMode)
+	if (!m.after || m.result != 0 || m.op == Op::kChangeMode || m.op == Op::kSyncTemporary ||
+	    m.op == Op::kCloseTemporary)
 		return;
 	if (m.op == Op::kDelete) {
 		files->erase(m.from);
+	} else if (m.op == Op::kExchange) {
+		std::swap((*files)[m.to], (*files)[m.from]);
 	} else {
 		(*files)[m.to] = (*files)[m.from];
 		if (m.op == Op::kRename)
@@ -298,8 +326,13 @@ protected:
 	void ExpectFolder(const std::map<std::string, Holds>& expected, const std::string& when)
 	{
 		const std::map<std::string, std::string> files = folder.Contents();
-		auto holds = [&](const char* name) { return files.count(name) && files.at(name) == page; };
-		EXPECT_TRUE(holds("page.htm") || holds("page.bak")) << when << ": the previous content is lost";
+		auto holds = [&](const char* name, const std::string& bytes) {
+			return files.count(name) && files.at(name) == bytes;
+		};
+		// Between the two steps the previous content is at the temporary
+		// name, and the cleaned copy stands at the page's.
+		EXPECT_TRUE(holds("page.htm", page) || holds("page.bak", page) ||
+		    (holds("page.tmp", page) && holds("page.htm", cleaned))) << when << ": the previous content is lost";
 		std::map<std::string, std::string> wanted;
 		for (const auto& [name, holds] : expected) {
 			const std::string has = files.count(name) ? files.at(name) : "";
@@ -323,7 +356,8 @@ protected:
 std::string Describe(const Moment& m, int n)
 {
 	static const char* const kNames[] = {"read of the page", "write to the temporary file",
-	    "delete", "rename", "link", "change of the copy's mode"};
+	    "delete", "rename", "link", "change of the copy's mode", "start of a thread", "exchange",
+	    "sync of the temporary file", "close of the temporary file"};
 	std::string what = kNames[static_cast<int>(m.op)];
 	if (!m.from.empty())
 		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
@@ -335,7 +369,7 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 	Prepare();
 	std::vector<Moment> moments;
 	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-		if (m.op != Op::kReadPage)
+		if (m.op != Op::kReadPage && m.op != Op::kStartThread)
 			moments.push_back(m);
 		return Action::kGoOn;
 	});
@@ -365,7 +399,7 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 		std::map<std::string, Holds> files = {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}};
 		int n = 0;
 		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-			if (m.op == Op::kReadPage)
+			if (m.op == Op::kReadPage || m.op == Op::kStartThread)
 				return Action::kGoOn;
 			Apply(m, "page.tmp", &files);
 			return n++ == k ? Action::kKill : Action::kGoOn;
@@ -375,13 +409,16 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 	}
 }
 
-// Another program takes a name the job is about to rename to, just
-// before the rename. The page's name is never replaced, so that program's
-// file survives; a file at the backup name goes as an old backup does.
+// Another program writes to a name the job is about to rename, just
+// before the step. The page's name is never replaced by the copy of an
+// older content, so that program's file survives; a file at the backup
+// name goes as an old backup does.
 TEST_F(Traced, NameTakenJustBeforeARename)
 {
 	const std::string other = "written by another program";
 	const struct {
+		const char* what;
+		Op op;
 		const char* from;
 		const char* taken;
 		const char* report;
@@ -389,22 +426,29 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		std::map<std::string, std::string> after;
 	} cases[] = {
 		// The backup's name is replaced in one step, whatever took it.
-		{"page.htm", "page.bak", "", 0, {{"page.bak", page}, {"page.htm", cleaned}}},
-		{"page.tmp", "page.htm", "\nCould not rename the cleaned copy to {htm} (File exists). The"
-		    " previous content is {bak}; the cleaned copy is {tmp}", 1,
-		    {{"page.bak", page}, {"page.htm", other}, {"page.tmp", cleaned}}},
+		{"the backup's name", Op::kRename, "page.tmp", "page.bak", "", 0,
+		    {{"page.bak", page}, {"page.htm", cleaned}}},
+		// An edit saved just before the copy takes the page's name: the page
+		// is found changed where it then stands, and gets its name back.
+		{"the page saved anew", Op::kExchange, "page.tmp", "page.htm", "\n{htm} was changed while it"
+		    " was cleaned. It is left as it is now; the cleaned copy of what it held before is dropped.",
+		    1, {{"page.bak", oldBackup}, {"page.htm", other}}},
 	};
 	for (const auto& c : cases) {
-		SCOPED_TRACE(c.taken);
+		SCOPED_TRACE(c.what);
 		Prepare();
 		TempFolder reportFolder;
+		bool taken = false;
 		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-			if (m.op == Op::kRename && !m.after && m.from == c.from)
+			if (m.op == c.op && !m.after && m.from == c.from && !taken) {
+				taken = true;
 				folder.Write(c.taken, other);
+			}
 			return Action::kGoOn;
 		}, reportFolder / "out");
 		if (status == kNoTracing)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_TRUE(taken) << "the job never made that step";
 		EXPECT_EQ(status, c.status) << "a page whose copy could not take its place is a failure";
 		std::string report = c.report;
 		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
@@ -418,26 +462,95 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 	}
 }
 
-// The page cannot move to its backup name (here the rename fails with an
-// I/O error): the old backup must still be there, as the page is.
-TEST_F(Traced, OldBackupSurvivesAPageThatCannotBeMoved)
+// Each step of putting the copy in place fails in turn (with an I/O
+// error; the swap of names also as a file system without it refuses it,
+// and then each step of the two renames made in its place). Whatever
+// fails, either the page and the old backup are as they were, or the
+// cleaned page stands and the report says where the previous content is.
+TEST_F(Traced, EveryStepOfThePairCanFail)
 {
 	if (!kCanFailCalls)
 		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
-	Prepare();
-	TempFolder reportFolder;
-	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-		bool moving = m.op == Op::kRename && !m.after && m.from == "page.htm";
-		return moving ? Action::kFailWithIoError : Action::kGoOn;
-	}, reportFolder / "out");
-	if (status == kNoTracing)
-		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
-	EXPECT_EQ(status, 1) << "a page whose copy could not take its place is a failure";
-	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), std::to_string(CountOpenings()) +
-	    " tags have been removed.\nCould not rename the file to " + folder / "page.bak" +
-	    " (Input/output error). The file is unchanged; the cleaned copy is " + Temporary())}));
-	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
-	    {"page.bak", oldBackup}, {"page.tmp", cleaned}})) << Listed(folder.Contents());
+	const std::string kept = " The file is unchanged; the cleaned copy is {tmp}";
+	const struct {
+		const char* what;
+		std::vector<std::tuple<Op, int, Action>> fail;  // the nth call of a kind (from 1), as it says
+		std::string report;
+		int status;
+		std::map<std::string, Holds> after;
+	} cases[] = {
+		{"the swap", {{Op::kExchange, 1, Action::kFailWithIoError}},
+		    "\nCould not rename the cleaned copy to {htm} (Input/output error)." + kept, 1,
+		    {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}, {"page.tmp", Holds::kCleaned}}},
+		{"the move onto the backup name", {{Op::kRename, 1, Action::kFailWithIoError}},
+		    "\nCould not rename the file to {bak} (Input/output error)." + kept, 1,
+		    {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}, {"page.tmp", Holds::kCleaned}}},
+		{"no swap on this file system", {{Op::kExchange, 1, Action::kFailUnsupported}}, "", 0,
+		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
+		{"no swap, and the page cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
+		    {Op::kRename, 1, Action::kFailWithIoError}},
+		    "\nCould not rename the file to {bak} (Input/output error)." + kept, 1,
+		    {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}, {"page.tmp", Holds::kCleaned}}},
+		// Without the swap the old backup is gone once the page has moved
+		// onto its name; the report says so.
+		{"no swap, and the copy cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
+		    {Op::kRename, 2, Action::kFailWithIoError}},
+		    "\nCould not rename the cleaned copy to {htm} (Input/output error)." + kept +
+		    "\nThe old backup {bak} is gone: the file replaced it and was then moved back.", 1,
+		    {{"page.htm", Holds::kPage}, {"page.tmp", Holds::kCleaned}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Prepare();
+		TempFolder reportFolder;
+		std::map<Op, int> seen;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.after)
+				return Action::kGoOn;
+			int nth = ++seen[m.op];
+			for (const auto& [op, which, action] : c.fail) {
+				if (op == m.op && which == nth)
+					return action;
+			}
+			return Action::kGoOn;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		EXPECT_EQ(status, c.status);
+		std::string report = c.report;
+		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
+		         {"{htm}", "page.htm"}}) {
+			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
+				report.replace(at, std::strlen(key), folder / name);
+		}
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+		    std::to_string(CountOpenings()) + " tags have been removed." + report)}))
+		    << reportFolder.Read("out");
+		ExpectFolder(c.after, c.what);
+	}
+}
+
+// A request to end met between the two steps waits until both are done:
+// the page is never left without its name.
+TEST_F(Traced, EndingSignalBetweenTheStepsWaitsForTheSecond)
+{
+	for (Action signal : {Action::kTerminate, Action::kInterrupt}) {
+		const int number = signal == Action::kTerminate ? SIGTERM : SIGINT;
+		SCOPED_TRACE(strsignal(number));
+		Prepare();
+		bool sent = false;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			bool firstStepDone = !sent && m.after && (m.op == Op::kExchange || m.op == Op::kRename);
+			sent = sent || firstStepDone;
+			return firstStepDone ? signal : Action::kGoOn;
+		});
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_TRUE(sent);
+		EXPECT_EQ(status, 128 + number);
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
+		    {"page.bak", page}})) << Listed(folder.Contents());
+	}
 }
 
 // The copy's permissions cannot be set (here fchmod fails with an I/O
@@ -469,6 +582,120 @@ TEST_F(Traced, PermissionsThatCannotBeKeptAreReported)
 	struct stat copy;
 	ASSERT_EQ(stat(Path().c_str(), &copy), 0);
 	EXPECT_EQ(copy.st_mode & 0777, 0600u);
+}
+
+// The user saves the page while it is cleaned (here at the fifth write of
+// the copy): larger, or of the same size (only the time of the write
+// differs). The page stays as the user saved it, the copy goes, the old
+// backup stays, and a line says so.
+TEST_F(Traced, PageChangedDuringItsCleaningIsNotReplaced)
+{
+	const struct {
+		const char* what;
+		std::string saved;
+	} edits[] = {
+		{"a longer page", page + "<p>added while the page was cleaned</p>\n"},
+		{"a page of the same size", std::string(page.size(), 'x')},
+	};
+	for (const auto& edit : edits) {
+		SCOPED_TRACE(edit.what);
+		Prepare();
+		TempFolder reportFolder;
+		int writes = 0;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op == Op::kWriteTemporary && !m.after && ++writes == 5) {
+				// A saved file's time must differ from the one opened.
+				struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+				std::fstream out(Path(), std::ios::in | std::ios::out | std::ios::binary);
+				out.write(edit.saved.data(), static_cast<std::streamsize>(edit.saved.size()));
+				out.close();
+				utimensat(AT_FDCWD, Path().c_str(), times, 0);
+			}
+			return Action::kGoOn;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_GE(writes, 5) << "the page is written in too few pieces to be changed meanwhile";
+		EXPECT_EQ(status, 1) << "a page left as the user saved it was not cleaned";
+		// The count is of what was read, the edit's later bytes included.
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {"FILE : " + Path() + "\n", " tags have"
+		    " been removed.\n" + Path() + " was changed while it was cleaned. It is left as it is now; the"
+		    " cleaned copy of what it held before is dropped.\n\n\n"})) << reportFolder.Read("out");
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", edit.saved},
+		    {"page.bak", oldBackup}})) << Listed(folder.Contents());
+	}
+}
+
+// The copy is on the disk before it takes the page's place: synced after
+// its last write and closed, with both results checked, before the first
+// step of the pair. Either failing leaves the page and the old backup as
+// they were, and says so.
+TEST_F(Traced, CopyIsDurableBeforeItTakesThePagesPlace)
+{
+	Prepare();
+	std::vector<Op> order;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (!m.after && m.op != Op::kReadPage && m.op != Op::kStartThread)
+			order.push_back(m.op);
+		return Action::kGoOn;
+	});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_EQ(status, 0);
+	auto first = [&](Op op) { return std::find(order.begin(), order.end(), op) - order.begin(); };
+	auto last = [&](Op op) { return order.rend() - std::find(order.rbegin(), order.rend(), op) - 1; };
+	const auto firstStep = std::min(first(Op::kExchange), first(Op::kRename));
+	ASSERT_LT(first(Op::kSyncTemporary), static_cast<long>(order.size())) << "the copy is never synced";
+	EXPECT_GT(first(Op::kSyncTemporary), last(Op::kWriteTemporary)) << "synced before its last write";
+	EXPECT_LT(first(Op::kSyncTemporary), firstStep) << "synced after it took the page's place";
+	EXPECT_LT(first(Op::kCloseTemporary), firstStep) << "closed after it took the page's place";
+
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	for (Op failing : {Op::kSyncTemporary, Op::kCloseTemporary}) {
+		SCOPED_TRACE(failing == Op::kSyncTemporary ? "the sync fails" : "the close fails");
+		Prepare();
+		TempFolder reportFolder;
+		bool failed = false;
+		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op != failing || m.after || failed)
+				return Action::kGoOn;
+			failed = true;
+			return Action::kFailWithIoError;
+		}, reportFolder / "out");
+		ASSERT_TRUE(failed);
+		EXPECT_EQ(status, 1) << "a page whose copy could not be written is a failure";
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), std::to_string(CountOpenings()) +
+		    " tags have been removed.\nCould not write the cleaned copy to the disk (Input/output error)."
+		    " The file is unchanged.")})) << reportFolder.Read("out");
+		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", page},
+		    {"page.bak", oldBackup}})) << Listed(folder.Contents());
+	}
+}
+
+// The system gives no thread (a process limit, no memory for its stack):
+// the page is cleaned on one thread, as a small page always is.
+TEST_F(Traced, PageIsCleanedWhenNoThreadCanStart)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	Prepare();
+	TempFolder reportFolder;
+	int refused = 0;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		if (m.op != Op::kStartThread || m.after)
+			return Action::kGoOn;
+		++refused;
+		return Action::kFailWithIoError;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_GT(refused, 0) << "the page was written without asking for a thread";
+	EXPECT_EQ(status, 0);
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+	    std::to_string(CountOpenings()) + " tags have been removed.")}));
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
+	    {"page.bak", page}})) << Listed(folder.Contents());
 }
 
 // Ctrl-C or a request to end in the middle of a large page: the partial
@@ -536,7 +763,7 @@ TEST_F(Traced, SecondRunLeavesTheFirstRunsPageAlone)
 			EXPECT_EQ(status, 0);
 			ASSERT_TRUE(held);
 			EXPECT_TRUE(ContainsInOrder(secondReport, {Job(pair.second, std::string(pair.second) +
-			    " is being cleaned by another run (it holds index.tmp); the file is unchanged.")}));
+			    " is unchanged: a page of this name is being cleaned by another run (it holds index.tmp).")}));
 			std::map<std::string, std::string> expected = {{pair.first, cleaned}, {"index.bak", page}};
 			if (std::string(pair.second) != pair.first)
 				expected[pair.second] = second;
@@ -618,7 +845,7 @@ TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
 	const std::string theirBackup = "their only backup";
 	const struct {
 		const char* name;
-		const char* renamedFrom;  // the job's rename at which the swap is made
+		const char* renamedFrom;  // the page whose first rename or swap makes the swap
 		const char* swapped;      // in site/, moved to site/moved, a link put in its place
 		const char* target;
 		const char* report;       // after the walk's start, {site} its folder
@@ -652,7 +879,8 @@ TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
 		bool swapped = false;
 		TempFolder reportFolder;
 		int status = RunTraced(site, folder / "site/sub/index.tmp", [&](const Moment& m) {
-			if (swapped || m.op != Op::kRename || m.after || m.from != c.renamedFrom)
+			bool step = m.op == Op::kRename || m.op == Op::kExchange;
+			if (swapped || !step || m.after || (m.from != c.renamedFrom && m.to != c.renamedFrom))
 				return Action::kGoOn;
 			swapped = true;
 			fs::rename(folder.Path() / "site" / c.swapped, folder.Path() / "site/moved");

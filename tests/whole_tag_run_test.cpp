@@ -1,6 +1,6 @@
 // The whole-tag scan as a user reaches it: --all, the offer after pages
-// that ended in "Error -1" (on pipes and on a terminal), the reason lines
-// of a run with --yes, and the real pages of the corpus cleaned with it.
+// that ended in "Error -1" (on pipes and on a terminal), --yes taking it,
+// and the real pages of the corpus cleaned with it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -216,8 +216,7 @@ void PrintTo(const QuietCase& value, std::ostream* out)
 
 class NoOffer : public testing::TestWithParam<QuietCase> {};
 
-// With --all every page had the whole-tag scan already; with --yes no one
-// is there to answer, so the reason line names --all; without an
+// With --all every page had the whole-tag scan already; without an
 // "Error -1" there is nothing to offer.
 TEST_P(NoOffer, TheRunGoesOnToTheClosingPrompt)
 {
@@ -241,11 +240,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
             kWordCleaned, false},
         QuietCase{"AllWithAPageNoScanCleans", {"-a"}, kCutPage, "yk",
             std::string("Error -1\n") + kCutWholeReason, 1, kCutPage},
-        QuietCase{"YesNamesAll", {"--yes"}, kWordPage, "",
-            "Error -1\nLine 1: the tag to remove goes on in the next line; --all cleans such a page.",
-            1, kWordPage, false},
-        QuietCase{"YesNamesNoWayOutWhereThereIsNone", {"-y"}, kCutPage, "",
-            std::string("Error -1\n") + kCutReason, 1, kCutPage, false},
         QuietCase{"NoErrorNoOffer", {}, kPage, "yy", "1 tags have been removed.", 0, kCleaned},
         // Line ends: kept here unless --crlf, the last of the two options
         // wins, and the whole-tag scan follows the same rule.
@@ -259,6 +253,28 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
             "1 tags have been removed.", 0, "a\r\nb\rc\r\n", false}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
+// --yes answers the offer as it answers the disclaimer: a script gets the
+// whole result in one run. The reason line still names --all, the way out
+// where none is asked.
+TEST(YesTakesTheOffer, PagesInErrorMinusOneAreRetried)
+{
+	TempFolder folder;
+	folder.Write("word.htm", kWordPage);
+	folder.Write("cut.htm", kCutPage);
+	PipeRun run = RunIn(folder, {"--yes", "word.htm", "cut.htm"}, "");
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
+	              Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line; --all"
+	                              " cleans such a page.") +
+	              Job("cut.htm", std::string("Error -1\n") + kCutReason) + kEnglishWholeTagOffer + ">Y\n\n" +
+	              kWordRetried + kCutRetried +
+	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+	              "Not cleaned (unended-tag): cut.htm\n\n\n");
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
+	EXPECT_EQ(folder.Read("word.bak"), kWordPage);
+	EXPECT_EQ(folder.Read("cut.htm"), kCutPage);
+}
+
 // ---- The real pages ---------------------------------------------------------------
 
 struct SiteRun {
@@ -267,13 +283,13 @@ struct SiteRun {
 	std::string output;
 };
 
-SiteRun CleanCopyOfCorpus(const std::vector<std::string>& options)
+SiteRun CleanCopyOfCorpus(const std::vector<std::string>& options, const std::string& keys = "")
 {
 	TempFolder folder;
 	fs::copy(QUELLMARK_CORPUS_DIR, folder.Path() / "site", fs::copy_options::recursive);
 	std::vector<std::string> arguments = options;
 	arguments.push_back("site");
-	PipeRun run = RunWithoutInput(Launch{arguments, {{"LANG", "C"}}, folder.Path().string()});
+	PipeRun run = RunWithInput(Launch{arguments, {{"LANG", "C"}}, folder.Path().string()}, keys);
 	ExpectCleanExit(run);
 	SiteRun site;
 	site.output = run.output;
@@ -295,7 +311,7 @@ TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
 {
 	if (!fs::exists(fs::path(QUELLMARK_CORPUS_DIR) / "MANIFEST.tsv"))
 		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
-	SiteRun lines = CleanCopyOfCorpus({"--yes"});
+	SiteRun lines = CleanCopyOfCorpus({}, "yn");
 	SiteRun whole = CleanCopyOfCorpus({"--yes", "--all"});
 	std::cout << "line scan: " << lines.cleaned << " of " << lines.pages << " pages cleaned, "
 	          << lines.removed << " tags removed, " << lines.failed << " not cleaned\n"
@@ -307,7 +323,7 @@ TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
 	EXPECT_EQ(whole.output.find("Error -1"), std::string::npos);
 	EXPECT_EQ(whole.cleaned + whole.clean, whole.pages);
 	EXPECT_GT(whole.removed, lines.removed);
-	EXPECT_EQ(lines.output.find("Some pages ended"), std::string::npos);
+	EXPECT_NE(lines.output.find(kEnglishBothOffers), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/held_file.h"
 #include "platform/platform.h"
 #include "platform/posix/folder_of_names.h"
 
@@ -44,48 +45,14 @@ FileId ToFileId(const struct stat& info)
 	return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// A new file, never one that stood at the name (O_EXCL, and no link
-// followed), locked for as long as this run keeps it open. Owner-only
-// while it is written: no one else reads a half copy or writes into it.
-int CreateLocked(const char* path, FileHandle* file)
+std::int64_t ModifiedAt(const struct stat& info)
 {
-	NameInFolder at = LocateName(path);
-	int fd = openat(at.folder, at.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if (fd < 0)
-		return errno;
-	// Between the create and the lock another run may have found the file
-	// unlocked and be deleting it: this run leaves it to that one.
-	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-		int error = errno == EWOULDBLOCK ? kFileTakenOver : errno;
-		close(fd);
-		return error;
-	}
-	*file = fd;
-	return 0;
-}
-
-// What stands at the temporary name is deleted unless a live run holds
-// it. A run's copy is always a regular file, so a link (which O_NOFOLLOW
-// refuses) or a file this user cannot open is no run's live copy here:
-// deleting the name loses no other file's content.
-int DeleteUnlessHeld(const char* path)
-{
-	NameInFolder at = LocateName(path);
-	int fd = openat(at.folder, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0 && errno == ENOENT)
-		return 0;
-	if (fd < 0 && errno != ELOOP && errno != EACCES)
-		return errno;
-	if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
-		close(fd);
-		return error;
-	}
-	// Held locked while it goes, so that no other run takes it for free.
-	int error = unlinkat(at.folder, at.name, 0) == 0 || errno == ENOENT ? 0 : errno;
-	if (fd >= 0)
-		close(fd);
-	return error;
+#if defined(__APPLE__)
+	const struct timespec& at = info.st_mtimespec;
+#else
+	const struct timespec& at = info.st_mtim;
+#endif
+	return static_cast<std::int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
 }
 
 }  // namespace
@@ -118,6 +85,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->owner = info.st_uid;
 	page->group = info.st_gid;
 	page->size = static_cast<std::int64_t>(info.st_size);
+	page->modified = ModifiedAt(info);
 	page->links = static_cast<std::uint32_t>(info.st_nlink);
 	return 0;
 }
@@ -146,18 +114,56 @@ int IdentifyFile(FileHandle file, FileId* id)
 	return 0;
 }
 
-int CreateTemporaryFile(const char* path, FileHandle* file)
+int StampFile(const char* path, FileStamp* stamp)
 {
-	*file = kNoFile;
-	int error = CreateLocked(path, file);
-	if (error != EEXIST)
+	NameInFolder at = LocateName(path);
+	struct stat info;
+	if (fstatat(at.folder, at.name, &info, at.inWalk ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+		return errno == ENOENT ? kNoSuchFile : errno;
+	*stamp = FileStamp{ToFileId(info), static_cast<std::int64_t>(info.st_size), ModifiedAt(info)};
+	return 0;
+}
+
+// O_EXCL, and no link followed. Owner-only while it is written: no one
+// else reads a half copy or writes into it. The lock holds it.
+int CreateHeldFile(const char* path, FileHandle* file)
+{
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return errno == EEXIST ? kNameTaken : errno;
+	// Between the create and the lock another run may have found the file
+	// unlocked and be deleting it: this run leaves it to that one.
+	if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		int error = errno == EWOULDBLOCK ? kFileTakenOver : errno;
+		close(fd);
 		return error;
-	error = DeleteUnlessHeld(path);
-	if (error != 0)
+	}
+	*file = fd;
+	return 0;
+}
+
+// A run's copy is always a regular file, so a link (which O_NOFOLLOW
+// refuses) or a file this user cannot open is no run's live copy here:
+// deleting the name loses no other file's content.
+int DeleteUnlessHeld(const char* path)
+{
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0 && errno == ENOENT)
+		return 0;
+	if (fd < 0 && errno != ELOOP && errno != EACCES)
+		return errno;
+	if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		int error = errno == EWOULDBLOCK ? kFileInUse : errno;
+		close(fd);
 		return error;
-	error = CreateLocked(path, file);
-	// Taken again in between: another run got there first.
-	return error == EEXIST ? kFileInUse : error;
+	}
+	// Held locked while it goes, so that no other run takes it for free.
+	int error = unlinkat(at.folder, at.name, 0) == 0 || errno == ENOENT ? 0 : errno;
+	if (fd >= 0)
+		close(fd);
+	return error;
 }
 
 long ReadFileBytes(FileHandle file, void* buffer, std::size_t size, int* error)
@@ -232,6 +238,59 @@ int RenameWithoutReplacing(const char* from, const char* to)
 		return errno;
 #endif
 	return LinkThenUnlink(old, now);
+}
+
+int ExchangeNames(const char* a, const char* b)
+{
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+	NameInFolder one = LocateName(a);
+	NameInFolder other = LocateName(b);
+	if (renameat2(one.folder, one.name, other.folder, other.name, RENAME_EXCHANGE) == 0)
+		return 0;
+	return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? kCannotExchange : errno;
+#elif defined(__APPLE__)
+	NameInFolder one = LocateName(a);
+	NameInFolder other = LocateName(b);
+	if (renameatx_np(one.folder, one.name, other.folder, other.name, RENAME_SWAP) == 0)
+		return 0;
+	return errno == ENOTSUP || errno == EINVAL ? kCannotExchange : errno;
+#else
+	(void)a;
+	(void)b;
+	return kCannotExchange;
+#endif
+}
+
+int HoldPageForRenames(FileHandle* file)
+{
+	if (flock(ToFd(*file), LOCK_EX | LOCK_NB) == 0)
+		return 0;
+	return errno == EWOULDBLOCK ? kFileInUse : errno;
+}
+
+int SyncFile(FileHandle file)
+{
+#if defined(__APPLE__)
+	// Only F_FULLFSYNC gets past the disk's own cache there.
+	if (fcntl(ToFd(file), F_FULLFSYNC) == 0)
+		return 0;
+#endif
+	for (;;) {
+		if (fdatasync(ToFd(file)) == 0)
+			return 0;
+		if (errno != EINTR)
+			return errno;
+	}
+}
+
+int CloseKeepingHold(FileHandle* file)
+{
+	// The new descriptor shares the open file, and so its lock; without
+	// one, only the lock goes early.
+	int held = fcntl(ToFd(*file), F_DUPFD_CLOEXEC, 0);
+	int error = close(ToFd(*file)) == 0 ? 0 : errno;
+	*file = held >= 0 ? held : kNoFile;
+	return error;
 }
 
 const char* DescribeError(int error)

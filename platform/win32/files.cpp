@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/held_file.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -45,19 +46,33 @@ FileId ToFileId(const BY_HANDLE_FILE_INFORMATION& info)
 	    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-// A file at the temporary name that no run holds goes; one that another
-// run holds open refuses this open (a sharing violation).
-int DeleteUnlessHeld(const wchar_t* path)
+std::int64_t ModifiedAt(const BY_HANDLE_FILE_INFORMATION& info)
 {
-	HANDLE handle = CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
-	    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-	if (handle == INVALID_HANDLE_VALUE) {
-		DWORD error = GetLastError();
-		if (error == ERROR_SHARING_VIOLATION)
-			return kFileInUse;
-		return IsMissing(error) ? 0 : static_cast<int>(error);
-	}
-	return CloseHandle(handle) ? 0 : LastError();
+	return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+	    info.ftLastWriteTime.dwLowDateTime);
+}
+
+int IdentifyHandle(HANDLE handle, FileId* id)
+{
+	BY_HANDLE_FILE_INFORMATION info;
+	if (!GetFileInformationByHandle(handle, &info))
+		return LastError();
+	*id = ToFileId(info);
+	return 0;
+}
+
+// The file at a name, opened with no access asked, so that it opens
+// whatever another program holds; with FILE_FLAG_OPEN_REPARSE_POINT a link
+// itself, as lstat gives it, not the file it leads to.
+int IdentifyOpened(const std::wstring& path, DWORD flags, FileId* id)
+{
+	HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return IsMissing(GetLastError()) ? kNoSuchFile : LastError();
+	int error = IdentifyHandle(handle, id);
+	CloseHandle(handle);
+	return error;
 }
 
 HANDLE OpenForReading(const std::wstring& path, DWORD flags)
@@ -127,6 +142,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->mode = info.dwFileAttributes;
 	page->owner = page->group = 0;
 	page->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+	page->modified = ModifiedAt(info);
 	page->links = static_cast<std::uint32_t>(info.nNumberOfLinks);
 	return 0;
 }
@@ -136,47 +152,48 @@ int IdentifyName(const char* path, FileId* name, FileId* file)
 	std::wstring wide;
 	if (int error = ToWidePath(path, &wide))
 		return error;
-	// No access asked: this opens whatever another program holds.
-	HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-	    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-	if (handle == INVALID_HANDLE_VALUE)
-		return IsMissing(GetLastError()) ? kNoSuchFile : LastError();
-	int error = IdentifyFile(reinterpret_cast<FileHandle>(handle), file);
-	*name = *file;
-	CloseHandle(handle);
-	return error;
+	if (int error = IdentifyOpened(wide, FILE_FLAG_OPEN_REPARSE_POINT, name))
+		return error;
+	return IdentifyOpened(wide, 0, file);
 }
 
 int IdentifyFile(FileHandle file, FileId* id)
 {
-	BY_HANDLE_FILE_INFORMATION info;
-	if (!GetFileInformationByHandle(ToHandle(file), &info))
-		return LastError();
-	*id = ToFileId(info);
-	return 0;
+	return IdentifyHandle(ToHandle(file), id);
 }
 
 // CREATE_NEW never opens what stood at the name, so no hard or symbolic
 // link is written through. Shared for delete only: this run renames it by
 // name, no other run can open it while this one holds it.
-int CreateTemporaryFile(const char* path, FileHandle* file)
+int CreateHeldFile(const char* path, FileHandle* file)
 {
-	*file = kNoFile;
 	std::wstring wide;
 	if (int error = ToWidePath(path, &wide))
 		return error;
-	for (int attempt = 0; attempt < 2; ++attempt) {
-		HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-		    FILE_ATTRIBUTE_NORMAL, nullptr);
-		if (handle != INVALID_HANDLE_VALUE)
-			return Opened(handle, file);
-		if (GetLastError() != ERROR_FILE_EXISTS)
-			return LastError();
-		int error = DeleteUnlessHeld(wide.c_str());
-		if (error != 0)
-			return error;
+	HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+	    FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return GetLastError() == ERROR_FILE_EXISTS ? kNameTaken : LastError();
+	return Opened(handle, file);
+}
+
+// A file at the temporary name that no run holds goes; one that another
+// run holds open refuses this open (a sharing violation). A link goes
+// itself, never the file it leads to.
+int DeleteUnlessHeld(const char* path)
+{
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	HANDLE handle = CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+	    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (handle == INVALID_HANDLE_VALUE) {
+		DWORD error = GetLastError();
+		if (error == ERROR_SHARING_VIOLATION)
+			return kFileInUse;
+		return IsMissing(error) ? 0 : static_cast<int>(error);
 	}
-	return kFileInUse;
+	return CloseHandle(handle) ? 0 : LastError();
 }
 
 // The read-only, hidden and system attributes; Windows gives the new file
@@ -308,4 +325,55 @@ const char* DescribeError(int error)
 	else
 		text[length] = '\0';
 	return text;
+}
+
+int StampFile(const char* path, FileStamp* stamp)
+{
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return IsMissing(GetLastError()) ? kNoSuchFile : LastError();
+	BY_HANDLE_FILE_INFORMATION info;
+	int error = GetFileInformationByHandle(handle, &info) ? 0 : LastError();
+	CloseHandle(handle);
+	if (error != 0)
+		return error;
+	*stamp = FileStamp{ToFileId(info),
+	    static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+	    ModifiedAt(info)};
+	return 0;
+}
+
+// No call swaps two names in one step here.
+int ExchangeNames(const char*, const char*)
+{
+	return kCannotExchange;
+}
+
+// Windows renames no file this program holds open itself.
+int HoldPageForRenames(FileHandle* file)
+{
+	int error = CloseHandle(ToHandle(*file)) ? 0 : LastError();
+	*file = kNoFile;
+	return error;
+}
+
+int SyncFile(FileHandle file)
+{
+	return FlushFileBuffers(ToHandle(file)) ? 0 : LastError();
+}
+
+// A second handle keeps the file open, so that no other run opens it.
+int CloseKeepingHold(FileHandle* file)
+{
+	HANDLE held = nullptr;
+	HANDLE process = GetCurrentProcess();
+	if (!DuplicateHandle(process, ToHandle(*file), process, &held, 0, FALSE, DUPLICATE_SAME_ACCESS))
+		held = INVALID_HANDLE_VALUE;
+	int error = CloseHandle(ToHandle(*file)) ? 0 : LastError();
+	*file = held != INVALID_HANDLE_VALUE ? reinterpret_cast<FileHandle>(held) : kNoFile;
+	return error;
 }

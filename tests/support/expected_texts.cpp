@@ -42,6 +42,28 @@ const char kEnglishWholeTagOffer[] =
     "them as they are, press 'N' key.\n"
     "\n";
 
+const char kEnglishTagsLeftOffer[] =
+    "Some pages still hold language tags: their tags go on over line\n"
+    "ends or have other attributes first.  The whole-tag scan cleans\n"
+    "these pages again from their original content.\n"
+    "\n"
+    "To clean them with the whole-tag scan, press 'Y' key.  To leave\n"
+    "them as they are, press 'N' key.\n"
+    "\n";
+
+const char kEnglishBothOffers[] =
+    "Some pages ended in \"Error -1\": a tag to remove goes on past its\n"
+    "line, as in pages made by Word.  The whole-tag scan reads tags\n"
+    "wherever their lines end and can clean these pages.\n"
+    "\n"
+    "Some pages still hold language tags: their tags go on over line\n"
+    "ends or have other attributes first.  The whole-tag scan cleans\n"
+    "these pages again from their original content.\n"
+    "\n"
+    "To clean them with the whole-tag scan, press 'Y' key.  To leave\n"
+    "them as they are, press 'N' key.\n"
+    "\n";
+
 const char kJapaneseDisclaimerUtf8[] =
     "このプログラムは、Microsoft FrontPageが迷惑にも勝手に付加する\n"
     "<span lang=\"..\">〜</span>を自動的に除去します。\n"
@@ -64,6 +86,15 @@ const char kJapaneseWholeTagOfferUtf8[] =
     "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
     "ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、\n"
     "これらのページも処理できます。\n"
+    "\n"
+    "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
+    "「N」キーを押してください。\n"
+    "\n";
+
+const char kJapaneseTagsLeftOfferUtf8[] =
+    "言語タグが残っているページがあります。タグが行をまたいでいるか、\n"
+    "langの前にほかの属性があるため、行ごとの方式では見つかりません。\n"
+    "タグ全体を読む方式なら、元の内容からこれらのページを処理し直せます。\n"
     "\n"
     "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
     "「N」キーを押してください。\n"

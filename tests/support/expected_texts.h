@@ -7,12 +7,16 @@
 
 extern const char kEnglishDisclaimer[];
 extern const char kEnglishClosing[];
-// The offer of the whole-tag scan after pages ended in "Error -1".
+// The offer of the whole-tag scan after pages ended in "Error -1"; after
+// pages that kept language tags; after pages of both kinds.
 extern const char kEnglishWholeTagOffer[];
+extern const char kEnglishTagsLeftOffer[];
+extern const char kEnglishBothOffers[];
 // The Japanese texts as UTF-8.
 extern const char kJapaneseDisclaimerUtf8[];
 extern const char kJapaneseClosingUtf8[];
 extern const char kJapaneseWholeTagOfferUtf8[];
+extern const char kJapaneseTagsLeftOfferUtf8[];
 
 // A page with one language span, and what cleaning makes of it.
 extern const char kPage[];

@@ -1,6 +1,7 @@
 #include "tests/support/pages.h"
 
 #include "tests/support/strip_model.h"
+#include "tests/support/tag_model.h"
 
 std::string LargePage(std::size_t size)
 {
@@ -17,4 +18,13 @@ std::string LargePage(std::size_t size)
 std::string CleanedBytes(const std::string& page)
 {
 	return ModelStrip(page, SystemLineEnds()).bytes;
+}
+
+std::string TagsLeftLine(const std::string& fileBytes)
+{
+	TagModelRun run = ModelStripTags(fileBytes);
+	if (run.result != 0 || run.removed == 0)
+		return "";
+	return std::to_string(run.removed) +
+	    " more language tags remain: their tags go on over line ends or have other attributes first.\n";
 }

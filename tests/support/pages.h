@@ -12,4 +12,8 @@ std::string LargePage(std::size_t size);
 // the line ends of this system.
 std::string CleanedBytes(const std::string& page);
 
+// The line a line-scan job adds for a page that now holds fileBytes: how
+// many language tags the whole-tag model still removes; "" for none.
+std::string TagsLeftLine(const std::string& fileBytes);
+
 #endif

@@ -32,6 +32,7 @@ struct Launch {
 	std::vector<std::string> wrapper = {};  // a command the program runs under (valgrind ...)
 	bool unprivileged = false;           // as user and group nobody, when the tests are root
 	long fileSizeLimit = -1;             // RLIMIT_FSIZE: writes past it fail with EFBIG
+	long addressSpaceLimit = -1;         // RLIMIT_AS: memory and thread stacks run out past it
 };
 
 constexpr unsigned kNobody = 65534;

@@ -171,6 +171,24 @@ std::string CheckAsTheBytesStand(std::string_view bytes, LineEnds lineEnds, cons
 	return problem;
 }
 
+// A copy that still holds a language span the whole-tag model removes is
+// flagged: a job counts what remains only on a flagged page.
+std::string CheckOtherSpanFlag(std::string_view bytes, LineEnds lineEnds, const Faults& faults)
+{
+	StripStop stop{0, kStopNone, false};
+	ProductRun got = RunProduct(bytes, faults, false, false,
+	    [&stop, lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
+		    return StripSpans(in, out, lineEnds, removed, &stop);
+	    });
+	if (got.result != 0 || got.closed != 0 || stop.otherSpanForm)
+		return "";
+	TagModelRun left = ModelStripTags(got.bytes, lineEnds);
+	if (left.result != 0 || left.removed == 0)
+		return "";
+	return "the copy holds " + std::to_string(left.removed) +
+	    " language tags that the whole-tag model removes, and the scan did not flag it";
+}
+
 // A read error is no end of input: the run copies what came before it and
 // then reports the error, unless a tag fails first.
 // True when the model's -1 over text comes from its last piece, one that
@@ -254,6 +272,8 @@ std::string CheckStripSpans(std::string_view fileBytes, LineEnds lineEnds)
 	Faults faults = ChooseFaults(fileBytes, model.bytes.size());
 	std::string problem = OnEveryMarkPath([&] {
 		std::string found = CheckAsTheBytesStand(fileBytes, lineEnds, faults, model);
+		if (found.empty())
+			found = CheckOtherSpanFlag(fileBytes, lineEnds, faults);
 		if (found.empty())
 			found = CheckFailedRead(fileBytes, lineEnds, faults);
 		if (found.empty())

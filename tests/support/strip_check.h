@@ -1,6 +1,7 @@
 // Holds StripSpans, run over memory, against the model and against the
-// tag-removal check (and StripTags against its own model), under either
-// line-end rule: once as the bytes stand, once with a read that fails
+// tag-removal check and its flag for span tags of other forms (and StripTags
+// against its own model), under either line-end rule: once as the bytes
+// stand, once with a read that fails
 // partway, once with a disk that fills up. Shared by the unit tests and the
 // fuzz target, so that whatever the fuzzer finds can become a unit test.
 #ifndef QUELLMARK_TESTS_SUPPORT_STRIP_CHECK_H

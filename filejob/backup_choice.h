@@ -1,0 +1,28 @@
+// Where a page's previous content goes when its cleaned copy takes its
+// place. index.htm and index.html share index.bak; a backup that holds
+// some page's only original, made in this run or an earlier one, is
+// never replaced by another page's content.
+#ifndef QUELLMARK_FILEJOB_BACKUP_CHOICE_H
+#define QUELLMARK_FILEJOB_BACKUP_CHOICE_H
+
+enum BackupAction {
+	kBackupMove,    // the page moves to name, replacing what stands there
+	kBackupKeep,    // name holds the page's original: it stays, the page is replaced
+	kBackupNoName,  // every backup name holds another page's original
+};
+
+struct BackupChoice {
+	BackupAction action;
+	const char* name;
+	// For a move to the page's name with ".bak" added: why the backup name
+	// was passed over. ranBefore: it holds the backup of another page made
+	// in this run; else sibling names the page whose original it holds.
+	bool ranBefore;
+	const char* sibling;
+};
+
+// page is the path of a page (an HTML name), backup its backup name.
+// other and sibling are path buffers that name and sibling may point into.
+BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling);
+
+#endif

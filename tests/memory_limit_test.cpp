@@ -1,0 +1,105 @@
+// The program under an address-space limit (RLIMIT_AS), from one too small
+// to load it to one that cleans everything. Memory, the writer thread's
+// stack and the span levels run out at different limits; at every one the
+// run must end by the program's own hand, with each page either cleaned
+// beside its backup or untouched, and every memory failure explained.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "strip/line_ends.h"
+#include "tests/support/pages.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// What loading the program fails with when even the loader runs out.
+constexpr int kLoaderFailed = 127;
+
+struct LimitedPage {
+	const char* name;
+	std::string bytes;
+	std::string cleaned;
+};
+
+std::string NestedSpans(std::size_t depth)
+{
+	std::string page;
+	for (std::size_t i = 0; i < depth; ++i)
+		page += "<span lang=en>\n";
+	page += "deep";
+	for (std::size_t i = 0; i < depth; ++i)
+		page += "</span>\n";
+	return page;
+}
+
+// Each "Error" line that stands for memory running out is followed by the
+// line that says so.
+void ExpectMemoryErrorsExplained(const std::string& output)
+{
+	const std::string explained = "There was not enough memory to clean the page. The file is unchanged.\n";
+	for (const char* error : {"Error -2\n", "Error 12\n"}) {
+		for (std::size_t at = output.find(error); at != std::string::npos; at = output.find(error, at + 1))
+			EXPECT_EQ(output.compare(at + std::string(error).size(), explained.size(), explained), 0)
+			    << "unexplained " << error << output.substr(at);
+	}
+}
+
+TEST(MemoryLimits, EveryLimitEndsTheRunByItsOwnHandAndLosesNoPage)
+{
+#if defined(QUELLMARK_SANITIZED)
+	GTEST_SKIP() << "skipped: a sanitized program reserves more address space than any limit here";
+#endif
+	// Larger than one output block, so that the writer thread is wanted;
+	// deeper than the span levels grow at the smallest limits.
+	const std::string large = LargePage(3 * 1024 * 1024);
+	const std::size_t depth = 400000;
+	const std::string nested = NestedSpans(depth);
+	// Each tag goes, each of its line ends comes out as the system writes
+	// a bare LF.
+	const std::string lineEnd = SystemLineEnds() == kKeepLineEnds ? "\n" : "\r\n";
+	std::string crlfs;
+	for (std::size_t i = 0; i < depth; ++i)
+		crlfs += lineEnd;
+	const std::vector<LimitedPage> pages = {
+		{"large.htm", large, CleanedBytes(large)},
+		{"nested.htm", nested, crlfs + "deep" + crlfs},
+	};
+	int cleanedRuns = 0;
+	for (long mebibytes = 4; mebibytes <= 40; ++mebibytes) {
+		SCOPED_TRACE("address space limited to " + std::to_string(mebibytes) + " MiB");
+		TempFolder folder;
+		Launch launch;
+		launch.folder = folder.Path().string();
+		launch.arguments = {"--yes"};
+		for (const LimitedPage& page : pages) {
+			folder.Write(page.name, page.bytes);
+			launch.arguments.push_back(page.name);
+		}
+		launch.addressSpaceLimit = mebibytes * 1024 * 1024;
+		PipeRun run = RunWithoutInput(launch);
+		ASSERT_TRUE(run.ending.exited) << "ended by signal " << run.ending.status << "\n" << run.output;
+		EXPECT_TRUE(run.ending.status == 0 || run.ending.status == 1 || run.ending.status == kLoaderFailed)
+		    << run.ending.status << "\n" << run.output;
+		ExpectMemoryErrorsExplained(run.output);
+		bool allCleaned = true;
+		for (const LimitedPage& page : pages) {
+			std::string stem = std::string(page.name, std::string(page.name).size() - 4);
+			const std::string now = folder.Read(page.name);
+			if (now == page.cleaned) {
+				EXPECT_EQ(folder.Read(stem + ".bak"), page.bytes) << page.name;
+			} else {
+				allCleaned = false;
+				EXPECT_EQ(now, page.bytes) << page.name << " is neither as it was nor cleaned";
+				EXPECT_FALSE(folder.Has(stem + ".bak")) << page.name;
+			}
+			EXPECT_FALSE(folder.Has(stem + ".tmp")) << page.name;
+		}
+		cleanedRuns += allCleaned;
+	}
+	EXPECT_GT(cleanedRuns, 0) << "no limit was wide enough to clean the pages: the sweep tried nothing";
+}
+
+}  // namespace
