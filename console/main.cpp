@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/options.h"
 #include "console/preview.h"
+#include "console/restore.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
 #include "filejob/report.h"
@@ -83,18 +84,47 @@ int PreviewPages(const RunOptions& options, const ProgramArguments& arguments)
 	return PreviewExitStatus(tally);
 }
 
-int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
+// The disclaimer, or what stands for it: true to go on, else false with
+// the exit status to end with in *status.
+bool AgreeToChanges(const RunOptions& options, int* status)
 {
 	// No one may be there to answer a dialog: a script whose search found
 	// nothing must end, not wait.
 	if (options.yes && options.paths.empty()) {
 		Report("No page was named, and --yes opens no file dialog: nothing was done.\n");
-		return kExitAllCleaned;
+		*status = kExitAllCleaned;
+		return false;
 	}
 	// A quiet script's run has nobody to show the disclaimer to.
 	Answer answer = options.yes && options.quiet ? kAnsweredYes : AskAgreement(options.yes);
-	if (answer != kAnsweredYes)
-		return answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
+	*status = answer == kAnsweredNo ? kExitAllCleaned : kExitNotCleaned;
+	return answer == kAnsweredYes;
+}
+
+// --restore asks and waits as a run does; with --check it asks nothing.
+int RestorePages(const RunOptions& options, const ProgramArguments& arguments)
+{
+	int status = kExitAllCleaned;
+	if (!options.check && !AgreeToChanges(options, &status))
+		return status;
+	RestoreRun restore;
+	restore.checkOnly = options.check;
+	RunTally tally;
+	tally.restore = &restore;
+	HandlePaths(options, arguments, &tally);
+	PrintRestoreSummary(tally);
+	if (!options.check && !options.yes) {
+		PrintClosingPrompt();
+		WaitForKey();
+	}
+	return RestoreExitStatus(tally);
+}
+
+int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
+{
+	int status = kExitAllCleaned;
+	if (!AgreeToChanges(options, &status))
+		return status;
 	RunTally tally;
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
@@ -125,9 +155,17 @@ int RunProgram(int argc, char** argv)
 		PrintVersion();
 		return kExitAllCleaned;
 	}
+	if (options.restore && options.diff) {
+		Report("quellmark: --diff cannot be used with --restore (see quellmark --help)\n");
+		return kExitWrongOption;
+	}
 	SetQuietReports(options.quiet);
 	int status = kExitAllCleaned;
-	if (options.check || options.diff) {
+	if (options.restore) {
+		BeginKeyWait();
+		status = RestorePages(options, arguments);
+		EndKeyWait();
+	} else if (options.check || options.diff) {
 		status = PreviewPages(options, arguments);
 	} else {
 		// Held from the disclaimer to the closing key: a key typed while the

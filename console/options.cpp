@@ -31,6 +31,9 @@ const OptionRule kOptions[] = {
 	{'q', "quiet", &RunOptions::quiet,
 	    "print only what went wrong and the summary; with --yes not\n"
 	    "                 even the disclaimer"},
+	{'\0', "restore", &RunOptions::restore,
+	    "undo a run: put back each page's original from its backup\n"
+	    "                 (see Undo); with --check, list what would be restored"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -224,13 +227,26 @@ void PrintHelp()
 	       "  quellmark --diff site/ | less\n"
 	       "  quellmark --diff site/ > clean.patch   (then patch -p0 < clean.patch)\n"
 	       "\n"
+	       "Undo: --restore walks the pages as a run does and puts each page's backup\n"
+	       "(its name with .bak added, as NAME.html.bak, else NAME.bak) back in its\n"
+	       "place in one step, with the backup's permissions and owner, when that\n"
+	       "backup cleaned again gives exactly the page as it is now. A page edited\n"
+	       "since, or whose backup is another page's, is listed and left as it is;\n"
+	       "a page without a backup is only counted. It asks the disclaimer as a\n"
+	       "run does:\n"
+	       "  quellmark --check --restore site/   (lists what would be restored)\n"
+	       "  quellmark --yes --restore site/\n"
+	       "\n"
 	       "Exit status:\n"
 	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
-	       "     or the answer was N; with --check or --diff: no page would change\n"
+	       "     or the answer was N; with --check or --diff: no page would change;\n"
+	       "     with --restore: every page with a backup got (or would get) its\n"
+	       "     original back\n"
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
 	       "     ended before Y or N; with --check or --diff: a page would change,\n"
-	       "     or could not be read or cleaned\n"
-	       "  2  an unknown option\n");
+	       "     or could not be read or cleaned; with --restore: a page with a backup\n"
+	       "     was left as it is\n"
+	       "  2  an unknown option, or --diff with --restore\n");
 }
 
 void PrintVersion()

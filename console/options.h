@@ -16,6 +16,7 @@ struct RunOptions {
 	bool check = false;    // -c, --check: say what a run would change, change nothing
 	bool diff = false;     // --diff: --check with the diff of each page
 	bool quiet = false;    // -q, --quiet: print only what went wrong and the summary
+	bool restore = false;  // --restore: put back each page's original from its backup
 	std::vector<const char*> paths;
 };
 

@@ -24,11 +24,13 @@ void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, 
 		    tally->walking != nullptr ? tally->walking : "", trail.backup});
 }
 
-// The file job, or in a preview what it would do.
+// The file job, in a preview what it would do, or the undoing of a run.
 JobOutcome RunJob(const char* path, const OpenedPage* opened, RunTally* tally, JobTrail* trail)
 {
 	if (tally->preview != nullptr)
 		return PreviewHtmlFile(path, opened, tally->preview);
+	if (tally->restore != nullptr)
+		return RestoreHtmlFile(path, opened, *tally->restore);
 	JobOptions options = tally->options;
 	options.trail = trail;
 	if (opened != nullptr)

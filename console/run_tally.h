@@ -7,6 +7,7 @@
 
 #include "filejob/html_file_job.h"
 #include "filejob/preview_job.h"
+#include "filejob/restore_job.h"
 #include "platform/platform.h"
 
 struct PageRecord {
@@ -31,6 +32,7 @@ struct RunTally {
 	JobOptions options;  // how each page of the run is cleaned
 	const char* walking = nullptr;  // the folder named whose walk is under way
 	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
+	RestoreRun* restore = nullptr;  // --restore: each page's original put back
 };
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.

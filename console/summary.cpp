@@ -23,6 +23,9 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobSpecialFile, "not-a-file"},
 	{kJobSameFile, "same-file"},
 	{kJobTagsLeft, "tags-left"},
+	{kJobRestored, "restored"},
+	{kJobNoBackup, "no-backup"},
+	{kJobNotOriginal, "not-original"},
 };
 
 }  // namespace

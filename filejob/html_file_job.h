@@ -51,6 +51,10 @@ enum JobOutcome {
 	kJobSpecialFile,     // a pipe, a device or a socket: untouched
 	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
 	kJobTagsLeft,        // cleaned or clean by the line rule, yet language tags remain
+	// Outcomes of --restore only (see IsRestoreFailure):
+	kJobRestored,        // the backup holding its original put back in its place
+	kJobNoBackup,        // no backup under any of its backup names
+	kJobNotOriginal,     // a backup that, cleaned, does not give the page: untouched
 };
 
 // True for the outcomes in which a page that should be cleaned was not.

@@ -42,6 +42,18 @@ void MarkBytes(const char* bytes, std::size_t size, char first, char second,
 // MarkBytes for three byte values in one pass: marks[k] for values[k].
 void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3]);
 
+// The marks the line scan steps by, in one pass. Bit i of events is set
+// when bytes[i] is '<' and the bytes after it are 's' or 'S', or '/' and
+// then 's' or 'S', or as much of that as [0, size) holds: any other '<'
+// whose two bytes after it are in its piece begins no span tag. With bareLineFeeds, events also marks every LF with
+// no CR before it in [0, size). lineFeeds marks every LF. Bits past size
+// are clear.
+void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* events, std::uint64_t* lineFeeds,
+    bool bareLineFeeds);
+
+// How many positions in [from, to) are marked.
+std::size_t CountMarks(const std::uint64_t* marks, std::size_t from, std::size_t to);
+
 // The first marked position in [from, size), or size when there is none.
 inline std::size_t NextMark(const std::uint64_t* marks, std::size_t from, std::size_t size)
 {

@@ -152,6 +152,100 @@ TEST_P(MarkBytesTest, MarksExactlyTheThreeBytesAtEveryLengthAndOffset)
 	}
 }
 
+// The line scan's marks as their rule reads, one byte at a time.
+struct TagStartBits {
+	std::vector<bool> tagStarts, lineFeeds, bare;
+};
+
+TagStartBits TagStartsByRule(const char* at, std::size_t size)
+{
+	TagStartBits want;
+	for (std::size_t i = 0; i < size; ++i) {
+		auto letterS = [&](std::size_t k) { return k == size || at[k] == 's' || at[k] == 'S'; };
+		bool next = letterS(i + 1) || (at[i + 1] == '/' && letterS(i + 2));
+		want.tagStarts.push_back(at[i] == '<' && next);
+		want.lineFeeds.push_back(at[i] == '\n');
+		want.bare.push_back(at[i] == '\n' && (i == 0 || at[i - 1] != '\r'));
+	}
+	return want;
+}
+
+TEST_P(MarkBytesTest, MarksTagStartsAndBareLineFeedsAtEveryLengthAndOffset)
+{
+	// The bytes that follow '<' in a tag start, and their neighbours under a
+	// case fold or a top bit ('3' | 0x20 and 0xF3 are no 's').
+	const char alphabet[] = {'<', '<', 's', 'S', '/', '\n', '\r', '3', '\xF3', '\xD3', 'r', 't', '.', '\x8A', 'a'};
+	std::string bytes;
+	unsigned seed = 2026;
+	for (int i = 0; i < 700; ++i) {
+		seed = seed * 1103515245u + 12345u;
+		bytes += alphabet[(seed >> 16) % sizeof alphabet];
+	}
+	for (std::size_t offset = 0; offset < 64; offset += 9) {
+		for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
+			const char* at = bytes.data() + offset;
+			TagStartBits want = TagStartsByRule(at, size);
+			for (bool withBare : {false, true}) {
+				std::vector<std::uint64_t> events(MarkWords(size) + 1, ~0ull), lineFeeds(MarkWords(size) + 1, ~0ull);
+				MarkTagStarts(at, size, events.data(), lineFeeds.data(), withBare);
+				for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
+					auto bit = [i](const std::vector<std::uint64_t>& w) { return (w[i / 64] >> (i % 64) & 1) != 0; };
+					bool event = i < size && (want.tagStarts[i] || (withBare && want.bare[i]));
+					ASSERT_EQ(bit(events), event) << "size " << size << " byte " << i << (withBare ? ", bare LFs" : "");
+					ASSERT_EQ(bit(lineFeeds), i < size && want.lineFeeds[i]) << "size " << size << " byte " << i;
+				}
+			}
+		}
+	}
+}
+
+TEST_P(MarkBytesTest, TagStartsAtEveryByteValueAfterLessThanAndSlash)
+{
+	// Every byte value after "<" and after "</", and before an LF, where a
+	// vector block ends, inside one, and in the scalar tail.
+	const char* const shapes[] = {"<?", "</?", "?\n"};
+	std::string bytes(200, 'x');
+	std::vector<std::uint64_t> tags(MarkWords(bytes.size())), lineFeeds(tags.size()), events(tags.size());
+	for (std::size_t at : {std::size_t{30}, std::size_t{62}, std::size_t{63}, std::size_t{127}, std::size_t{190}}) {
+		for (const char* shape : shapes) {
+			std::string fill(shape);
+			for (int value = 0; value < 256; ++value) {
+				for (std::size_t k = 0; k < fill.size(); ++k)
+					bytes[at + k] = fill[k] == '?' ? static_cast<char>(value) : fill[k];
+				MarkTagStarts(bytes.data(), bytes.size(), tags.data(), lineFeeds.data(), false);
+				MarkTagStarts(bytes.data(), bytes.size(), events.data(), lineFeeds.data(), true);
+				TagStartBits want = TagStartsByRule(bytes.data(), bytes.size());
+				for (std::size_t i = at; i < at + fill.size(); ++i) {
+					ASSERT_EQ((tags[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i]) << shape << value << " at " << i;
+					ASSERT_EQ((events[i / 64] >> (i % 64) & 1) != 0, want.tagStarts[i] || want.bare[i])
+					    << shape << value << " at " << i;
+				}
+			}
+			for (std::size_t k = 0; k < fill.size(); ++k)
+				bytes[at + k] = 'x';
+		}
+	}
+}
+
+TEST(CountMarks, CountsOnlyTheMarksInTheRange)
+{
+	std::vector<std::uint64_t> marks(8);
+	unsigned seed = 5;
+	for (auto& w : marks) {
+		seed = seed * 1103515245u + 12345u;
+		w = std::uint64_t{seed} * 0x9E3779B97F4A7C15ull;
+	}
+	marks[3] = ~0ull;
+	for (std::size_t from = 0; from < 512; from += 13) {
+		for (std::size_t to = from; to <= 512; to += 7) {
+			std::size_t want = 0;
+			for (std::size_t i = from; i < to; ++i)
+				want += marks[i / 64] >> (i % 64) & 1;
+			ASSERT_EQ(CountMarks(marks.data(), from, to), want) << from << " to " << to;
+		}
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MarkBytesTest, testing::Values(kMarkScalar, kMarkSse2, kMarkAvx2), PathName);
 
 TEST(MarkBytes, BestPathIsOneThatExists)
@@ -302,6 +396,33 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndPaths, BlockSizes, testing::ValuesIn(BlockCases
 	    return std::string(MarkPathName(info.param.path)) + "_" + std::to_string(info.param.blockSize);
     });
 
+TEST(LinesNearTheLimit, TagsAroundTheLongestPieceAsTheModelCleansThem)
+{
+	// A tag at every place near where a line's first piece ends, in lines
+	// that end just before, at or past the 4,095-byte limit: a piece end
+	// inside a tag decides it as the end of the input would, so a scan that
+	// took the line for one piece would keep or cut the wrong tags.
+	const char* const tags[] = {"<span>", "</span>", "<span lang=x>", "<span lang", "<b>", "<s", "</"};
+	for (const char* tag : tags) {
+		for (std::size_t offset = 4060; offset <= 4100; ++offset) {
+			for (std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{40}}) {
+				// A language span open from the line before, and one kept.
+				std::string line = std::string(offset, 'a') + tag + std::string(tail, 'z');
+				std::string page = "<span lang=y>x\r\n" + line + "\r\n<span>" + line.substr(6) + "\n</span>end\n";
+				for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+					ModelRun model = ModelStrip(page, lineEnds);
+					for (std::size_t block : {std::size_t{4096}, std::size_t{1} << 20}) {
+						StripRun run = RunStrip(page, block, lineEnds);
+						ASSERT_EQ(run.result, model.result) << tag << " at " << offset << ", tail " << tail;
+						ASSERT_EQ(run.removed, model.removed) << tag << " at " << offset << ", tail " << tail;
+						ASSERT_TRUE(run.output == model.bytes) << tag << " at " << offset << ", tail " << tail;
+					}
+				}
+			}
+		}
+	}
+}
+
 struct StopCase {
 	const char* name;
 	std::string input;
@@ -309,6 +430,16 @@ struct StopCase {
 	std::int64_t line;
 	int cause;
 };
+
+// count lines of tags that cut nothing and of language spans that do, in
+// both line ends, so a stop comes after windows of every kind.
+std::string ManyLines(int count)
+{
+	std::string text;
+	for (int i = 0; i < count; ++i)
+		text += i % 3 == 0 ? "<span lang=x>a</span> <b>b</b>\r\n" : i % 3 == 1 ? "</p><span>c</span>\n" : "d\re\n";
+	return text;
+}
 
 TEST(StripStop, SaysOnWhichLineAndWhyTheRunStopped)
 {
@@ -323,6 +454,7 @@ TEST(StripStop, SaysOnWhichLineAndWhyTheRunStopped)
 		{"input ends in the tag", "a\nb\nc<span lang=x", -1, 3, kStopTagAtInputEnd},
 		{"input ends in a prefix", "a\n<", -1, 2, kStopTagAtInputEnd},
 		{"lone CRs are no lines", "a\rb\r<span lang=x\r", -1, 1, kStopTagAtInputEnd},
+		{"after many lines and lone CRs", ManyLines(5000) + "x\r<span lang=x\n", -1, 5001, kStopTagPastLine},
 	};
 	for (const StopCase& c : cases) {
 		StripRun run = RunStrip(c.input);

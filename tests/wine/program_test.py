@@ -581,6 +581,42 @@ class HeldFiles(WineTest):
                                              'index.html': CLEANED.replace(b'Hello', b'Other'),
                                              'index.html.bak': other})
 
+    def test_restore_gives_each_page_its_original_and_keeps_it_read_only(self):
+        # Cleaned in text mode, a page with bare LF line ends gets CR LF ones:
+        # its backup still proves to be its original.
+        pages = {'index.htm': PAGE, 'index.html': PAGE.replace(b'Hello', b'Other'),
+                 'ro.htm': PAGE.replace(b'Hello', b'Fixed')}
+        folder = self.MakeFolder(pages)
+        os.chmod(os.path.join(folder.path, 'ro.htm'), 0o444)
+        names = ['index.htm', 'index.html', 'ro.htm']
+        output, status = self.RunProgram(folder, ['--yes', '--quiet'] + names, b'')
+        self.assertEqual(status, 0, output)
+        self.assertEqual(sorted(folder.Contents()), ['index.bak', 'index.htm', 'index.html',
+                                                     'index.html.bak', 'ro.bak', 'ro.htm'])
+        before = Snapshot(folder)
+        output, status = self.RunProgram(folder, ['--check', '--restore'] + names, b'')
+        self.assertEqual((output, status), (English(
+            'index.htm: would be restored from index.bak\n'
+            'index.html: would be restored from index.html.bak\n'
+            'ro.htm: would be restored from ro.bak\n'
+            'Check: 3 pages: 3 would be restored, 0 have no backup, 0 would be left as they'
+            ' are.\n'), 0))
+        self.assertEqual(Snapshot(folder), before)
+        output, status = self.RunProgram(folder, ['--yes', '--quiet', '--restore'] + names, b'')
+        self.assertEqual((output, status), (English(
+            'Restore: 3 pages: 3 restored, 0 had no backup, 0 left as they are.\n\n\n'), 0))
+        self.assertEqual(folder.Contents(), pages)
+        self.assertEqual(os.stat(os.path.join(folder.path, 'ro.htm')).st_mode & 0o222, 0)
+
+    def test_restore_leaves_a_page_another_program_holds(self):
+        folder = self.MakeFolder({'page.htm': CLEANED, 'page.bak': PAGE})
+        self.Hold(folder, 'read', 'page.htm')
+        output, status = self.RunProgram(folder, ['--yes', '--quiet', '--restore', 'page.htm'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertTrue(output.startswith(English('page.htm: ')), output)
+        self.assertIn(English('Left as it is ('), output)
+        self.assertEqual(folder.Contents(), {'page.htm': CLEANED, 'page.bak': PAGE})
+
 
 class ConsoleKeys(WineTest):
     """Keys typed on the program's console. Wine gives a program a console

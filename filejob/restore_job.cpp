@@ -1,0 +1,184 @@
+// Which backup holds a page's original: the page's own name with ".bak"
+// added (where a run put it when NAME.bak held its namesake's), then
+// NAME.bak. The first that, cleaned by either scan, gives exactly the
+// page as it now stands is renamed onto the page in one step.
+#include "filejob/restore_job.h"
+
+#include <cstring>
+
+#include "filejob/backup_origin.h"
+#include "filejob/report.h"
+
+namespace {
+
+// The backup names a page may have, in the order they are tried: two, or
+// one where they are the same name (a dot the lead-byte rule hides).
+struct BackupNames {
+	char names[2][kPathBytesSize];
+	int count;
+};
+
+void FindBackupNames(const char* path, BackupNames* backups)
+{
+	backups->count = 0;
+	std::size_t length = std::strlen(path);
+	if (length + 5 <= kPathBytesSize && PathLength(path) + 4 < kPathBufferSize) {
+		std::memcpy(backups->names[0], path, length);
+		std::memcpy(backups->names[0] + length, ".bak", 5);
+		backups->count = 1;
+	}
+	char* shared = backups->names[backups->count];
+	std::strcpy(shared, path);
+	if (!MakeSiblingName(shared, kPathBytesSize, ".bak"))
+		return;
+	if (backups->count == 0 || std::strcmp(shared, backups->names[0]) != 0)
+		++backups->count;
+}
+
+bool HasStamp(const char* name, const FileStamp& stamp)
+{
+	FileStamp now;
+	return StampFile(name, &now) == 0 && IsSameFile(now.id, stamp.id) && now.size == stamp.size &&
+	    now.modified == stamp.modified;
+}
+
+// What the search for the page's original found.
+enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable };
+
+struct BackupSearch {
+	BackupFound found;
+	const char* name;    // the original, the last backup that is not, or the unreadable one
+	FileStamp stamp;     // the original's, when it was checked
+	int error;           // why a backup could not be read
+};
+
+BackupSearch FindOriginal(const char* path, BackupNames* backups)
+{
+	BackupSearch search{kFoundNone, nullptr, {}, 0};
+	for (int i = 0; i < backups->count; ++i) {
+		const char* name = backups->names[i];
+		FileStamp stamp;
+		int error = StampFile(name, &stamp);
+		if (error == kNoSuchFile)
+			continue;
+		if (error != 0) {
+			search = BackupSearch{kFoundUnreadable, name, {}, error};
+			continue;
+		}
+		if (IsOriginalOf(name, path) && HasStamp(name, stamp))
+			return BackupSearch{kFoundOriginal, name, stamp, 0};
+		if (search.found == kFoundNone)
+			search = BackupSearch{kFoundOthers, name, {}, 0};
+	}
+	return search;
+}
+
+JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
+{
+	char backup[kShownNameSize];
+	if (search.found == kFoundNone)
+		return kJobNoBackup;
+	const char* name = ShownName(search.name, backup, sizeof backup);
+	if (search.found == kFoundUnreadable) {
+		Report("%s: is left as it is: its backup %s could not be read (%s).\n", shown, name,
+		    DescribeError(search.error));
+		return kJobOpenFailed;
+	}
+	Report("%s: is left as it is: its backup %s, cleaned, does not give the page as it is now"
+	       " (the page was changed since, or the backup is another page's).\n", shown, name);
+	return kJobNotOriginal;
+}
+
+// The page was checked open, and is closed before its name is replaced:
+// Windows renames onto no file held open.
+JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* page,
+    const BackupSearch& search, const RestoreRun& run)
+{
+	char backup[kShownNameSize];
+	const char* name = ShownName(search.name, backup, sizeof backup);
+	FileStamp stamp{page->id, page->size, page->modified};
+	CloseFile(page->file);
+	page->file = kNoFile;
+	if (!HasStamp(path, stamp) || !HasStamp(search.name, search.stamp)) {
+		Report("%s: is left as it is: it or its backup %s was changed while they were"
+		       " compared.\n", shown, name);
+		return kJobNotReplaced;
+	}
+	if (run.checkOnly) {
+		ReportRoutine("%s: would be restored from %s\n", shown, name);
+		return kJobRestored;
+	}
+	int error = RenameReplacing(search.name, path);
+	if (error != 0) {
+		Report("%s: could not be restored from %s (%s). Both are as they were.\n", shown, name,
+		    DescribeError(error));
+		return kJobNotReplaced;
+	}
+	ReportRoutine("%s: restored from %s\n", shown, name);
+	return kJobRestored;
+}
+
+JobOutcome RestoreOpenPage(const char* path, const char* shown, OpenedPage* page,
+    const RestoreRun& run)
+{
+	if (IsPageOwnSibling(path, *page)) {
+		Report("%s: is left as it is: it is the same file as its .tmp or .bak name.\n", shown);
+		return kJobSameFile;
+	}
+	BackupNames backups;
+	FindBackupNames(path, &backups);
+	BackupSearch search = FindOriginal(path, &backups);
+	if (search.found != kFoundOriginal)
+		return ReportSearch(shown, search);
+	return PutBackupInPlace(path, shown, page, search, run);
+}
+
+JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPage* opened,
+    const RestoreRun& run)
+{
+	if (!JobNamesFit(path)) {
+		if (opened != nullptr)
+			CloseFile(opened->file);
+		Report("%s: is left as it is: the path is too long for its .tmp and .bak names.\n", shown);
+		return kJobPathTooLong;
+	}
+	OpenedPage page{kNoFile, {}, 0, 0, 0, 0, 0, 0};
+	int error = 0;
+	if (opened != nullptr)
+		page = *opened;
+	else
+		error = OpenPage(path, &page);
+	if (error == kNotRegularFile) {
+		Report("%s: is left as it is: it is not a regular file (a pipe, a device or a"
+		       " socket).\n", shown);
+		return kJobSpecialFile;
+	}
+	if (error != 0) {
+		Report("%s: could not be read (%s).\n", shown, DescribeError(error));
+		return kJobOpenFailed;
+	}
+	JobOutcome outcome = RestoreOpenPage(path, shown, &page, run);
+	if (page.file != kNoFile)
+		CloseFile(page.file);
+	return outcome;
+}
+
+}  // namespace
+
+JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
+{
+	char shown[kShownNameSize];
+	const char* name = ShownName(path, shown, sizeof shown);
+	if (!IsHtmlName(path)) {
+		if (opened != nullptr)
+			CloseFile(opened->file);
+		ReportRoutine("%s is not a HTML file. Skipping.\n", name);
+		return kJobNotHtml;
+	}
+	return RestoreNamedPage(path, name, opened, run);
+}
+
+bool IsRestoreFailure(JobOutcome outcome)
+{
+	return outcome != kJobNotHtml && outcome != kJobRestored && outcome != kJobNoBackup;
+}
