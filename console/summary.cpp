@@ -28,6 +28,15 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobNotOriginal, "not-original"},
 };
 
+void ListPaths(const char* what, const std::vector<FolderRecord>& paths)
+{
+	char shown[kShownNameSize];
+	for (const FolderRecord& path : paths) {
+		PathKindScope pathKind(path.kind);
+		Report("%s: %s\n", what, ShownName(path.path.c_str(), shown, sizeof shown, kEscapeAlways));
+	}
+}
+
 }  // namespace
 
 const char* OutcomeWord(JobOutcome outcome)
@@ -48,23 +57,27 @@ void PrintSummary(const RunTally& tally)
 	long long failed = CountFailures(tally);
 	Report("Summary: %lld pages: %lld cleaned, %lld had no language tag, %lld not cleaned.\n",
 	    static_cast<long long>(tally.pages.size()), cleaned, clean, failed);
+	ListFailedPages(tally, IsJobFailure, "Not cleaned");
+	ListPathsNotReached(tally);
+	Report("\n\n");
+}
+
+void ListFailedPages(const RunTally& tally, bool (*failed)(JobOutcome), const char* what)
+{
 	char shown[kShownNameSize];
 	for (const PageRecord& page : tally.pages) {
-		if (!IsJobFailure(page.outcome))
+		if (!failed(page.outcome))
 			continue;
 		PathKindScope pathKind(page.kind);
-		Report("Not cleaned (%s): %s\n", OutcomeWord(page.outcome),
+		Report("%s (%s): %s\n", what, OutcomeWord(page.outcome),
 		    ShownName(page.path.c_str(), shown, sizeof shown, kEscapeAlways));
 	}
-	for (const FolderRecord& folder : tally.unreadableFolders) {
-		PathKindScope pathKind(folder.kind);
-		Report("Folder not read: %s\n", ShownName(folder.path.c_str(), shown, sizeof shown, kEscapeAlways));
-	}
-	for (const FolderRecord& path : tally.unopenedPaths) {
-		PathKindScope pathKind(path.kind);
-		Report("Could not open: %s\n", ShownName(path.path.c_str(), shown, sizeof shown, kEscapeAlways));
-	}
-	Report("\n\n");
+}
+
+void ListPathsNotReached(const RunTally& tally)
+{
+	ListPaths("Folder not read", tally.unreadableFolders);
+	ListPaths("Could not open", tally.unopenedPaths);
 }
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)
@@ -85,11 +98,16 @@ long long CountFailures(const RunTally& tally)
 
 int ExitStatusOf(const RunTally& tally)
 {
+	return ExitStatusUnder(tally, IsJobFailure);
+}
+
+int ExitStatusUnder(const RunTally& tally, bool (*failed)(JobOutcome))
+{
 	if (!tally.unreadableFolders.empty() || !tally.unopenedPaths.empty() || tally.nothingChosen ||
 	    tally.selectionTooLarge)
 		return kExitNotCleaned;
 	for (const PageRecord& page : tally.pages) {
-		if (IsJobFailure(page.outcome))
+		if (failed(page.outcome))
 			return kExitNotCleaned;
 	}
 	return kExitAllCleaned;

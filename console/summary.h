@@ -22,4 +22,14 @@ long long CountFailures(const RunTally& tally);
 
 int ExitStatusOf(const RunTally& tally);
 
+// The lines a closing summary of any kind holds: each page whose outcome
+// failed names, as "what (word): path"; each folder not read and each
+// path not opened.
+void ListFailedPages(const RunTally& tally, bool (*failed)(JobOutcome), const char* what);
+void ListPathsNotReached(const RunTally& tally);
+
+// kExitNotCleaned where anything was not reached, nothing was chosen or
+// a page's outcome failed, else kExitAllCleaned.
+int ExitStatusUnder(const RunTally& tally, bool (*failed)(JobOutcome));
+
 #endif

@@ -54,7 +54,7 @@ struct BackupSearch {
 
 BackupSearch FindOriginal(const char* path, BackupNames* backups)
 {
-	BackupSearch search{kFoundNone, nullptr, {}, 0};
+	BackupSearch search{.found = kFoundNone, .name = nullptr, .stamp = {}, .error = 0};
 	for (int i = 0; i < backups->count; ++i) {
 		const char* name = backups->names[i];
 		FileStamp stamp;
@@ -62,13 +62,13 @@ BackupSearch FindOriginal(const char* path, BackupNames* backups)
 		if (error == kNoSuchFile)
 			continue;
 		if (error != 0) {
-			search = BackupSearch{kFoundUnreadable, name, {}, error};
+			search = BackupSearch{.found = kFoundUnreadable, .name = name, .stamp = {}, .error = error};
 			continue;
 		}
 		if (IsOriginalOf(name, path) && HasStamp(name, stamp))
-			return BackupSearch{kFoundOriginal, name, stamp, 0};
+			return BackupSearch{.found = kFoundOriginal, .name = name, .stamp = stamp, .error = 0};
 		if (search.found == kFoundNone)
-			search = BackupSearch{kFoundOthers, name, {}, 0};
+			search = BackupSearch{.found = kFoundOthers, .name = name, .stamp = {}, .error = 0};
 	}
 	return search;
 }
@@ -96,7 +96,7 @@ JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* pag
 {
 	char backup[kShownNameSize];
 	const char* name = ShownName(search.name, backup, sizeof backup);
-	FileStamp stamp{page->id, page->size, page->modified};
+	FileStamp stamp{.id = page->id, .size = page->size, .modified = page->modified};
 	CloseFile(page->file);
 	page->file = kNoFile;
 	if (!HasStamp(path, stamp) || !HasStamp(search.name, search.stamp)) {
@@ -142,7 +142,7 @@ JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPag
 		Report("%s: is left as it is: the path is too long for its .tmp and .bak names.\n", shown);
 		return kJobPathTooLong;
 	}
-	OpenedPage page{kNoFile, {}, 0, 0, 0, 0, 0, 0};
+	OpenedPage page = kNoPage;
 	int error = 0;
 	if (opened != nullptr)
 		page = *opened;
