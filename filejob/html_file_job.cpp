@@ -76,6 +76,14 @@ bool IsPageOwnSibling(const char* path, const OpenedPage& page)
 	return DeriveNames(path, &names) && FindOwnSibling(names, page, added) != nullptr;
 }
 
+int TakeOrOpenPage(const char* path, const OpenedPage* opened, OpenedPage* page)
+{
+	if (opened == nullptr)
+		return OpenPage(path, page);
+	*page = *opened;
+	return 0;
+}
+
 namespace {
 
 // A quiet run shows the report of a page only where something went wrong.
@@ -97,10 +105,8 @@ JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedP
 	bool fits = DeriveNames(path, &names);
 	OpenedPage page = kNoPage;
 	int openError = 0;
-	if (opened != nullptr)
-		page = *opened;
-	else if (fits)
-		openError = OpenPage(names.path, &page);
+	if (opened != nullptr || fits)
+		openError = TakeOrOpenPage(path, opened, &page);
 	ReportFileLine(path, page);
 	JobOutcome outcome = fits ? CleanFile(names, options, page, openError) : RefuseLongPath(page);
 	ReportRoutine("\n\n");

@@ -84,4 +84,9 @@ JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOpti
 JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page,
     const JobOptions& options = JobOptions{});
 
+// The page a caller has opened already (opened), taken over, or else the
+// page at path opened here, into *page: OpenPage's result, 0 for a page
+// taken over.
+int TakeOrOpenPage(const char* path, const OpenedPage* opened, OpenedPage* page);
+
 #endif

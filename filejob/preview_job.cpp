@@ -294,11 +294,7 @@ JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPag
 		return kJobPathTooLong;
 	}
 	OpenedPage page = kNoPage;
-	int openError = 0;
-	if (opened != nullptr)
-		page = *opened;
-	else
-		openError = OpenPage(path, &page);
+	int openError = TakeOrOpenPage(path, opened, &page);
 	if (openError == kNotRegularFile) {
 		Report("%s: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n", shown);
 		return kJobSpecialFile;

@@ -143,11 +143,7 @@ JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPag
 		return kJobPathTooLong;
 	}
 	OpenedPage page = kNoPage;
-	int error = 0;
-	if (opened != nullptr)
-		page = *opened;
-	else
-		error = OpenPage(path, &page);
+	int error = TakeOrOpenPage(path, opened, &page);
 	if (error == kNotRegularFile) {
 		Report("%s: is left as it is: it is not a regular file (a pipe, a device or a"
 		       " socket).\n", shown);
