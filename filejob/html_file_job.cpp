@@ -84,6 +84,16 @@ int TakeOrOpenPage(const char* path, const OpenedPage* opened, OpenedPage* page)
 	return 0;
 }
 
+bool SkippedAsNotHtml(const char* path, const char* shown, const OpenedPage* opened)
+{
+	if (IsHtmlName(path))
+		return false;
+	if (opened != nullptr)
+		CloseFile(opened->file);
+	ReportRoutine("%s is not a HTML file. Skipping.\n", shown);
+	return true;
+}
+
 namespace {
 
 // A quiet run shows the report of a page only where something went wrong.

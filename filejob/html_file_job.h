@@ -89,4 +89,9 @@ JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page,
 // taken over.
 int TakeOrOpenPage(const char* path, const OpenedPage* opened, OpenedPage* page);
 
+// A check or a restore skips a path that is no HTML name, with the line
+// that says so (the name as shown), closing the page opened for it: true
+// when it did.
+bool SkippedAsNotHtml(const char* path, const char* shown, const OpenedPage* opened);
+
 #endif

@@ -319,11 +319,7 @@ JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRu
 {
 	char shown[kShownNameSize];
 	const char* name = ShownName(path, shown, sizeof shown);
-	if (!IsHtmlName(path)) {
-		if (opened != nullptr)
-			CloseFile(opened->file);
-		ReportRoutine("%s is not a HTML file. Skipping.\n", name);
+	if (SkippedAsNotHtml(path, name, opened))
 		return kJobNotHtml;
-	}
 	return PreviewNamedPage(path, name, opened, run);
 }

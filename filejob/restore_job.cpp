@@ -165,12 +165,8 @@ JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const Res
 {
 	char shown[kShownNameSize];
 	const char* name = ShownName(path, shown, sizeof shown);
-	if (!IsHtmlName(path)) {
-		if (opened != nullptr)
-			CloseFile(opened->file);
-		ReportRoutine("%s is not a HTML file. Skipping.\n", name);
+	if (SkippedAsNotHtml(path, name, opened))
 		return kJobNotHtml;
-	}
 	return RestoreNamedPage(path, name, opened, run);
 }
 
