@@ -51,7 +51,7 @@ void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 	Report("%s: the path is %d %s or longer. Skipping.\n", ShownName(path.c_str(), shown, sizeof shown),
 	    static_cast<int>(kPathBufferSize), PathLengthUnit());
 	Report("\n\n");
-	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind(), ""});
+	tally->pages.push_back(PageRecord{path, kJobPathTooLong, CurrentPathKind(), "", ""});
 }
 
 // One file: its path, 0, 0. Several: the folder, 0, each name and 0, 0.

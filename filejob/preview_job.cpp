@@ -290,7 +290,7 @@ JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPag
 		if (opened != nullptr)
 			CloseFile(opened->file);
 		Report("%s: the path is too long: it and its .tmp and .bak names must be shorter than"
-		       " 260 bytes.\n", shown);
+		       " %d %s.\n", shown, static_cast<int>(kPathBufferSize), PathLengthUnit());
 		return kJobPathTooLong;
 	}
 	OpenedPage page = kNoPage;
