@@ -97,7 +97,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	// The backup name holds another page's original: this page's goes
 	// beside it, under its own name with ".bak" added.
 	choice.action = kBackupNoName;
-	if (PathLength(page) + 4 >= kPathBufferSize || !AddBackupExtension(page, other))
+	if (!AddBackupExtension(page, other))
 		return choice;
 	choice.name = other;
 	if (IsBackupOfThisRun(other))
@@ -109,7 +109,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 bool AddBackupExtension(const char* page, char* name)
 {
 	std::size_t length = std::strlen(page);
-	if (length + 5 > kPathBytesSize)
+	if (length + 5 > kPathBytesSize || PathLength(page) + 4 >= kPathBufferSize)
 		return false;
 	std::memcpy(name, page, length);
 	std::memcpy(name + length, ".bak", 5);

@@ -57,6 +57,14 @@ enum JobOutcome {
 	kJobNotOriginal,     // a backup that, cleaned, does not give the page: untouched
 };
 
+// True when the file at name is still the one stamped: the same file, of
+// the same size, last written at the same time. An edit saved meanwhile
+// would otherwise be undone.
+bool HasStamp(const char* name, const FileStamp& stamp);
+
+// The stamp of a page as it was opened.
+FileStamp StampOf(const OpenedPage& page);
+
 // True for the outcomes in which a page that should be cleaned was not.
 bool IsJobFailure(JobOutcome outcome);
 

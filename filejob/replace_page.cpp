@@ -15,7 +15,6 @@ namespace {
 
 bool FitsPathLimit(const char* path);
 bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName);
-bool IsPageAsOpened(const char* name, const OpenedPage& page);
 void ReportChangedMeanwhile(const JobNames& names);
 bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options);
 void ReportKept(const char* what, const char* name, int error, const JobNames& names);
@@ -64,7 +63,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
 		return false;
-	if (!IsPageAsOpened(names.path, files.page)) {
+	if (!HasStamp(names.path, StampOf(files.page))) {
 		ReportChangedMeanwhile(names);
 		return false;
 	}
@@ -100,6 +99,18 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	return true;
 }
 
+bool HasStamp(const char* name, const FileStamp& stamp)
+{
+	FileStamp now;
+	return StampFile(name, &now) == 0 && IsSameFile(now.id, stamp.id) && now.size == stamp.size &&
+	    now.modified == stamp.modified;
+}
+
+FileStamp StampOf(const OpenedPage& page)
+{
+	return FileStamp{.id = page.id, .size = page.size, .modified = page.modified};
+}
+
 namespace {
 
 bool FitsPathLimit(const char* path)
@@ -126,16 +137,6 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 		return false;
 	}
 	return true;
-}
-
-// True when the file at name is still the page as it was opened: the same
-// file, of the same size, last written at the same time. An edit saved
-// while the page was cleaned would otherwise be undone.
-bool IsPageAsOpened(const char* name, const OpenedPage& page)
-{
-	FileStamp now;
-	return StampFile(name, &now) == 0 && IsSameFile(now.id, page.id) && now.size == page.size &&
-	    now.modified == page.modified;
 }
 
 void ReportChangedMeanwhile(const JobNames& names)
@@ -204,7 +205,7 @@ bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char
 		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
 		return false;
 	}
-	bool unchanged = IsPageAsOpened(names.temporary, page);
+	bool unchanged = HasStamp(names.temporary, StampOf(page));
 	if (unchanged) {
 		error = RenameReplacing(names.temporary, backup);
 		if (error == 0)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "filejob/backup_choice.h"
 #include "filejob/backup_origin.h"
 #include "filejob/report.h"
 
@@ -20,26 +21,13 @@ struct BackupNames {
 
 void FindBackupNames(const char* path, BackupNames* backups)
 {
-	backups->count = 0;
-	std::size_t length = std::strlen(path);
-	if (length + 5 <= kPathBytesSize && PathLength(path) + 4 < kPathBufferSize) {
-		std::memcpy(backups->names[0], path, length);
-		std::memcpy(backups->names[0] + length, ".bak", 5);
-		backups->count = 1;
-	}
+	backups->count = AddBackupExtension(path, backups->names[0]) ? 1 : 0;
 	char* shared = backups->names[backups->count];
 	std::strcpy(shared, path);
 	if (!MakeSiblingName(shared, kPathBytesSize, ".bak"))
 		return;
 	if (backups->count == 0 || std::strcmp(shared, backups->names[0]) != 0)
 		++backups->count;
-}
-
-bool HasStamp(const char* name, const FileStamp& stamp)
-{
-	FileStamp now;
-	return StampFile(name, &now) == 0 && IsSameFile(now.id, stamp.id) && now.size == stamp.size &&
-	    now.modified == stamp.modified;
 }
 
 // What the search for the page's original found.
@@ -96,7 +84,7 @@ JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* pag
 {
 	char backup[kShownNameSize];
 	const char* name = ShownName(search.name, backup, sizeof backup);
-	FileStamp stamp{.id = page->id, .size = page->size, .modified = page->modified};
+	FileStamp stamp = StampOf(*page);
 	CloseFile(page->file);
 	page->file = kNoFile;
 	if (!HasStamp(path, stamp) || !HasStamp(search.name, search.stamp)) {
