@@ -129,7 +129,9 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
 	tally.options.lineEnds = options.lineEnds;
+	BeginGroupedCleaning(&tally);
 	HandlePaths(options, arguments, &tally);
+	EndGroupedCleaning();
 	if (!options.all)
 		OfferWholeTagScan(&tally, options.yes);
 	PrintSummary(tally);

@@ -2,6 +2,7 @@
 
 #include "filejob/backup_origin.h"
 #include "filejob/folder_walk.h"
+#include "filejob/page_group.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,9 +20,21 @@ void RecordUnreadableFolder(void* context, const char* folder)
 
 void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, RunTally* tally)
 {
-	if (outcome != kJobNotHtml)
-		tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
-		    tally->walking != nullptr ? tally->walking : "", trail.backup});
+	if (outcome == kJobNotHtml)
+		return;
+	tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
+	    tally->walking != nullptr ? tally->walking : "", trail.backup});
+	if (outcome == kJobPending)
+		tally->waiting.push_back(tally->pages.size() - 1);
+}
+
+void RecordSettled(void* context, JobOutcome outcome, const JobTrail& trail)
+{
+	RunTally* tally = static_cast<RunTally*>(context);
+	PageRecord& page = tally->pages[tally->waiting.front()];
+	tally->waiting.pop_front();
+	page.outcome = outcome;
+	page.backup = trail.backup;
 }
 
 // The file job, in a preview what it would do, or the undoing of a run.
@@ -39,6 +52,16 @@ JobOutcome RunJob(const char* path, const OpenedPage* opened, RunTally* tally, J
 }
 
 }  // namespace
+
+void BeginGroupedCleaning(RunTally* tally)
+{
+	BeginPageGroups(GroupOutcomes{RecordSettled, tally});
+}
+
+void EndGroupedCleaning()
+{
+	EndPageGroups();
+}
 
 JobOutcome CleanAndRecord(const char* path, RunTally* tally)
 {

@@ -2,6 +2,7 @@
 #ifndef QUELLMARK_CONSOLE_RUN_TALLY_H
 #define QUELLMARK_CONSOLE_RUN_TALLY_H
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,14 @@ struct RunTally {
 	const char* walking = nullptr;  // the folder named whose walk is under way
 	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
 	RestoreRun* restore = nullptr;  // --restore: each page's original put back
+	std::deque<std::size_t> waiting;  // the pages whose copies wait in a group, in order
 };
+
+// Between these calls the pages cleaned may wait in groups (see
+// page_group.h); each record then gets its outcome once its group is
+// settled, at the latest at EndGroupedCleaning.
+void BeginGroupedCleaning(RunTally* tally);
+void EndGroupedCleaning();
 
 // Runs the file job on path; a page (not a skipped non-HTML name) is kept.
 JobOutcome CleanAndRecord(const char* path, RunTally* tally);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filejob/html_file_job.h"
+#include "filejob/page_group.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
 #include "strip/byte_text.h"
@@ -157,6 +158,11 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 		UseFolderOfNames(kNoFolder, nullptr);
 		++pages;
 	}
+	// The copies still waiting are put in place while their folder is the
+	// one their names are found in.
+	UseFolderOfNames(handle, folder->prefix.c_str());
+	SettlePageGroup();
+	UseFolderOfNames(kNoFolder, nullptr);
 	return pages;
 }
 
@@ -244,6 +250,9 @@ std::int64_t WalkFolder(const char* folder, const WalkVisitor& visitor)
 		ReportUnopened(folder, error);
 		return kNotOpened;
 	}
+	// Pages named before the walk are put in place before any name of it
+	// is looked up in a folder it holds.
+	SettlePageGroup();
 	BeginFolderWalk(prefix.c_str());
 	std::int64_t pages = WalkOpened(handle, prefix, CurrentPathKind(), visitor);
 	EndFolderWalk();

@@ -8,11 +8,12 @@
 #include <initializer_list>
 
 #include "filejob/backup_choice.h"
+#include "filejob/cleaned_copy.h"
 #include "filejob/kept_copies.h"
+#include "filejob/page_group.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
-#include "filejob/tags_left.h"
 #include "platform/platform.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
@@ -27,12 +28,13 @@ void ReportFileLine(const char* path, const OpenedPage& page);
 JobOutcome RefuseLongPath(const OpenedPage& page);
 JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage& page,
     int openError);
+int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPage* page);
 void ReportOpenFailure(int error);
-void CloseJobFiles(JobFiles* files);
 JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOptions& options);
 bool IsOwnSibling(const JobNames& names, const OpenedPage& page);
 const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added);
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed);
+int CreateLiveTemporary(const JobNames& names, JobFiles* files);
 bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* files);
 int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
     StripStop* stop);
@@ -40,11 +42,8 @@ JobOutcome EndFailedScan(const JobNames& names, const JobFiles& files, const Str
     const JobOptions& options, int result);
 void ReportStop(const StripStop& stop, const JobOptions& options);
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
-    const JobOptions& options);
+    const JobOptions& options, const StripStop& stop);
 void ReportLostTraits(int lost, int error);
-bool MakeCopyDurable(const JobNames& names, JobFiles* files);
-JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
-    JobOutcome outcome);
 
 }  // namespace
 
@@ -101,7 +100,8 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 {
 	BeginJobReport();
 	JobOutcome outcome = RunPageJob(path, options, opened);
-	EndJobReport(IsJobFailure(outcome));
+	if (outcome != kJobPending)
+		EndJobReport(IsJobFailure(outcome));
 	return outcome;
 }
 
@@ -114,14 +114,36 @@ JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedP
 	JobNames names;
 	bool fits = DeriveNames(path, &names);
 	OpenedPage page = kNoPage;
-	int openError = 0;
-	if (opened != nullptr || fits)
-		openError = TakeOrOpenPage(path, opened, &page);
+	int openError = OpenPageOnce(path, fits, opened, &page);
 	ReportFileLine(path, page);
 	JobOutcome outcome = fits ? CleanFile(names, options, page, openError) : RefuseLongPath(page);
+	// Its copy waits for its group; the rest of its report comes then.
+	if (outcome == kJobPending) {
+		SetJobReportAside();
+		return outcome;
+	}
 	ReportRoutine("\n\n");
 	ReleaseReports();
 	return outcome;
+}
+
+// The page as it stands once the copies waiting in a group, which the page
+// may be one of, have taken their pages' places.
+int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPage* page)
+{
+	if (opened == nullptr && !fits)
+		return 0;
+	int error = TakeOrOpenPage(path, opened, page);
+	if (error != 0)
+		return error;
+	if (!IsInPageGroup(*page)) {
+		MakeRoomInPageGroup(*page);
+		return 0;
+	}
+	CloseFile(page->file);
+	*page = kNoPage;
+	SettlePageGroup();
+	return OpenPage(path, page);
 }
 
 void ReportNotHtml(const char* path)
@@ -173,10 +195,8 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	JobFiles files{.page = page, .temporary = kNoFile, .temporaryId = {}, .leftover = kNoLeftover,
 	    .original = kNoPage};
 	JobOutcome outcome = CleanOpenPage(names, &files, options);
-	// It may have been a file of the user's own.
-	if (files.leftover == kLeftoverDeleted)
-		Report("The file that stood at %s was deleted to make the temporary file.\n",
-		    names.shownTemporary);
+	if (outcome != kJobPending)
+		ReportLeftover(names, files);
 	CloseJobFiles(&files);
 	return outcome;
 }
@@ -187,16 +207,6 @@ void ReportOpenFailure(int error)
 {
 	Report("Could not open file.\n");
 	Report("%s.\n", DescribeError(error));
-}
-
-void CloseJobFiles(JobFiles* files)
-{
-	if (files->original.file != kNoFile)
-		CloseFile(files->original.file);
-	if (files->temporary != kNoFile)
-		CloseFile(files->temporary);
-	if (files->page.file != kNoFile)
-		CloseFile(files->page.file);
 }
 
 JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOptions& options)
@@ -215,10 +225,8 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		return EndFailedScan(names, *files, stop, options, result);
 	// From its original, the page takes the copy even when the whole-tag
 	// scan removes nothing there: what the line scan made of it goes.
-	if (removed > 0 || options.original != nullptr) {
-		JobOutcome outcome = FinishCleaned(names, files, removed, options);
-		return outcome == kJobCleaned ? CheckTagsLeft(names, stop, options, outcome) : outcome;
-	}
+	if (removed > 0 || options.original != nullptr)
+		return FinishCleaned(names, files, removed, options, stop);
 	ReportRoutine("No tag has been removed.\n");
 	DropTemporary(names);
 	return CheckTagsLeft(names, stop, options, kJobNothingToClean);
@@ -260,11 +268,11 @@ const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* 
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 {
 	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
-	HoldEndingSignals();
-	int error = CreateTemporaryFile(names.temporary, &files->temporary, &files->leftover);
-	if (error == 0)
-		RegisterLiveTemporary(names.temporary);
-	ReleaseEndingSignals();
+	int error = CreateLiveTemporary(names, files);
+	// A copy waiting in the group may hold the name (index.htm's, for
+	// index.html): its page goes first.
+	if (error == kFileInUse && SettlePageGroup())
+		error = CreateLiveTemporary(names, files);
 	if (ownLeftover && files->leftover == kLeftoverDeleted)
 		files->leftover = kNoLeftover;
 	*failed = kJobOpenFailed;
@@ -297,6 +305,16 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 		return false;
 	}
 	return true;
+}
+
+int CreateLiveTemporary(const JobNames& names, JobFiles* files)
+{
+	HoldEndingSignals();
+	int error = CreateTemporaryFile(names.temporary, &files->temporary, &files->leftover);
+	if (error == 0)
+		RegisterLiveTemporary(names.temporary);
+	ReleaseEndingSignals();
+	return error;
 }
 
 // The page's original, when the job cleans that in place of the page.
@@ -333,7 +351,7 @@ JobOutcome EndFailedScan(const JobNames& names, const JobFiles& files, const Str
 	if (result == kStripTagUnended) {
 		ReportStop(stop, options);
 		RememberKeptCopy(files.temporaryId);
-		ForgetLiveTemporary();
+		ForgetLiveTemporary(names.temporary);
 		return kJobTagUnended;
 	}
 	if (result == kStripOutOfMemory || result == ENOMEM)
@@ -369,33 +387,18 @@ void ReportStop(const StripStop& stop, const JobOptions& options)
 	Report("Line %lld: %s%s.\n", static_cast<long long>(stop.line), why, remedy);
 }
 
+// The copy joins a group when it may wait for others; else it takes the
+// page's place at once.
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
-    const JobOptions& options)
+    const JobOptions& options, const StripStop& stop)
 {
 	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);
-	if (!MakeCopyDurable(names, files))
-		return kJobNotReplaced;
-	// A page that cannot be held while it stands at the temporary name is
-	// not put there: the copy takes its place by two renames instead.
-	bool canSwap = HoldPageForRenames(&files->page.file) == 0;
-	// From here on the copy is whole and kept whatever ends the run.
-	ForgetLiveTemporary();
-	if (!ReplaceWithCleanedCopy(names, *files, options, canSwap))
-		return kJobNotReplaced;
-	// The copy is a new file: a second name of the page still leads to
-	// the previous content.
-	if (files->page.links > 1)
-		Report("The file has other names (hard links); they still show its previous content.\n");
-	// The copy is the page now. Its handle goes before the tags left are
-	// counted on the page: Windows opens a file held for writing for no
-	// one else.
-	if (files->temporary != kNoFile)
-		CloseFile(files->temporary);
-	files->temporary = kNoFile;
-	return kJobCleaned;
+	if (JoinPageGroup(names, files, options, stop))
+		return kJobPending;
+	return PutCopyInPlace(names, files, options, stop, MakeCopyDurable(files));
 }
 
 void ReportLostTraits(int lost, int error)
@@ -411,39 +414,6 @@ void ReportLostTraits(int lost, int error)
 		if ((lost & t.trait) != 0)
 			Report("The cleaned copy could not keep the file's %s (%s).\n", t.name, DescribeError(error));
 	}
-}
-
-// A crash must never leave the page's name to a copy whose bytes are not
-// on the disk yet (after a crash such a page comes back empty): the copy is
-// synced, and its close checked, before it takes the page's place. The
-// file stays held until the renames are done.
-bool MakeCopyDurable(const JobNames& names, JobFiles* files)
-{
-	int error = SyncFile(files->temporary);
-	if (error == 0)
-		error = CloseKeepingHold(&files->temporary);
-	if (error == 0)
-		return true;
-	Report("Could not write the cleaned copy to the disk (%s). The file is unchanged.\n",
-	    DescribeError(error));
-	DropTemporary(names);
-	return false;
-}
-
-// After the line scan: a page that may hold language spans of other forms
-// is counted with the whole-tag scan as it now stands, and one line says
-// how many remain.
-JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
-    JobOutcome outcome)
-{
-	if (options.wholeTags || !stop.otherSpanForm)
-		return outcome;
-	std::int64_t left = 0;
-	if (CountTagsLeft(names.path, &left) != 0 || left == 0)
-		return outcome;
-	Report("%lld more language tags remain: their tags go on over line ends or have other"
-	       " attributes first.\n", static_cast<long long>(left));
-	return kJobTagsLeft;
 }
 
 }  // namespace

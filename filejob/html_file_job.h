@@ -51,6 +51,7 @@ enum JobOutcome {
 	kJobSpecialFile,     // a pipe, a device or a socket: untouched
 	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
 	kJobTagsLeft,        // cleaned or clean by the line rule, yet language tags remain
+	kJobPending,         // cleaned, the copy waiting for its group (see page_group.h)
 	// Outcomes of --restore only (see IsRestoreFailure):
 	kJobRestored,        // the backup holding its original put back in its place
 	kJobNoBackup,        // no backup under any of its backup names

@@ -48,7 +48,7 @@ const char* Shown(const char* name, char* buffer)
 
 void DropTemporary(const JobNames& names)
 {
-	ForgetLiveTemporary();
+	ForgetLiveTemporary(names.temporary);
 	int error = RemoveFile(names.temporary);
 	if (error != 0 && error != kNoSuchFile)
 		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));

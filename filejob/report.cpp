@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <deque>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace {
@@ -20,15 +23,59 @@ bool gQuiet = false;
 bool gInJob = false;
 bool gJobSaidMore = false;
 
+// The output from the first report set aside on, in order: each report set
+// aside, and what was written between them.
+struct AsideText {
+	std::string text;
+	bool waiting;   // a report set aside whose job is not done
+	bool shown;     // once done: shown, or left out by a quiet run
+	bool saidMore;  // its job said more than routine lines
+};
+std::deque<AsideText> gAside;
+AsideText* gResumed = nullptr;
+
+// What a job in progress had when a report set aside was taken up again.
+struct JobState {
+	bool holding;
+	bool inJob;
+	bool saidMore;
+};
+JobState gPaused = {};
+
+void Emit(const char* text, std::size_t length)
+{
+	if (gAside.empty()) {
+		WriteConsoleBytes(text, length);
+		return;
+	}
+	if (gAside.back().waiting)
+		gAside.push_back(AsideText{std::string(), false, true, false});
+	gAside.back().text.append(text, length);
+}
+
+void EmitReady()
+{
+	while (!gAside.empty() && !gAside.front().waiting) {
+		const AsideText& done = gAside.front();
+		if (done.shown && !done.text.empty())
+			WriteConsoleBytes(done.text.data(), done.text.size());
+		gAside.pop_front();
+	}
+}
+
 void WriteHeld()
 {
 	if (gHeldLength > 0)
-		WriteConsoleBytes(gHeld, gHeldLength);
+		Emit(gHeld, gHeldLength);
 	gHeldLength = 0;
 }
 
 void Write(const char* text, std::size_t length)
 {
+	if (gResumed != nullptr) {
+		gResumed->text.append(text, length);
+		return;
+	}
 	bool holding = gHolding || (gQuiet && gInJob);
 	if (holding && length <= sizeof gHeld - gHeldLength) {
 		std::memcpy(gHeld + gHeldLength, text, length);
@@ -39,7 +86,7 @@ void Write(const char* text, std::size_t length)
 	// a report shown in part is shown whole.
 	gJobSaidMore = gJobSaidMore || gInJob;
 	WriteHeld();
-	WriteConsoleBytes(text, length);
+	Emit(text, length);
 }
 
 
@@ -74,6 +121,41 @@ void EndJobReport(bool failed)
 	if (!gQuiet || failed || gJobSaidMore)
 		WriteHeld();
 	gHeldLength = 0;
+}
+
+void SetJobReportAside()
+{
+	gAside.push_back(AsideText{std::string(gHeld, gHeldLength), true, false, gJobSaidMore});
+	gHeldLength = 0;
+	gHolding = false;
+	gInJob = false;
+}
+
+// Another job may be under way, its report held: that stays as it is.
+void ResumeReportSetAside()
+{
+	for (AsideText& aside : gAside) {
+		if (!aside.waiting)
+			continue;
+		gPaused = JobState{gHolding, gInJob, gJobSaidMore};
+		gResumed = &aside;
+		gInJob = true;
+		gJobSaidMore = aside.saidMore;
+		return;
+	}
+}
+
+void EndReportSetAside(bool failed)
+{
+	if (gResumed == nullptr)
+		return;
+	gResumed->waiting = false;
+	gResumed->shown = !gQuiet || failed || gJobSaidMore;
+	gResumed = nullptr;
+	gHolding = gPaused.holding;
+	gInJob = gPaused.inJob;
+	gJobSaidMore = gPaused.saidMore;
+	EmitReady();
 }
 
 void ReportBytes(const char* bytes, std::size_t size)

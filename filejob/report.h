@@ -35,6 +35,16 @@ void EndJobReport(bool failed);
 void HoldReports();
 void ReleaseReports();
 
+// A job whose cleaned copy waits to take its page's place with others:
+// its report so far is set aside at its place in the output, and all
+// that is written after it waits behind it, in order.
+void SetJobReportAside();
+// The oldest report set aside takes the rest of its job's lines, until
+// EndReportSetAside: then it is shown, or left out as EndJobReport says,
+// and with it what waited behind it up to the next report set aside.
+void ResumeReportSetAside();
+void EndReportSetAside(bool failed);
+
 // Where a name's control bytes are escaped: on a console only, so that a
 // job's own lines keep a name's bytes for a script; or always, for the
 // lines a script reads as one line each (the summary).

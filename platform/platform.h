@@ -181,6 +181,12 @@ int ExchangeNames(const char* a, const char* b);
 // kNoFile.
 int HoldPageForRenames(FileHandle* file);
 
+// Starts writing what was written to file to the disk, without waiting:
+// a SyncFile that follows finds most of the work done, and the file
+// system can commit the copies of many pages with one journal write.
+// Where the system has no such call, nothing.
+void StartWriteBack(FileHandle file);
+
 // Makes what was written to file durable: on the disk, so that a crash
 // after this call cannot lose it.
 int SyncFile(FileHandle file);
@@ -346,10 +352,14 @@ bool IsJapaneseLocale();
 // reason to end.
 void InstallEndingHandlers();
 
-// The temporary file of the job under way, deleted when the run is ended;
-// forgotten once it is the page's cleaned copy about to take its place.
+// The temporary files of the jobs under way (the one being written, and
+// the copies waiting to take their pages' places), deleted when the run is
+// ended; each forgotten, by the path it was registered with, once it is a
+// cleaned copy about to take its page's place. Up to kLiveTemporaries at
+// once; a path that finds no room, or is too long to keep, is not kept.
+constexpr int kLiveTemporaries = 72;
 void RegisterLiveTemporary(const char* path);
-void ForgetLiveTemporary();
+void ForgetLiveTemporary(const char* path);
 
 // Between these calls an ending signal waits: the temporary file made in
 // between is registered before any handler looks for it, so that neither

@@ -851,14 +851,25 @@ TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
 		const char* report;       // after the walk's start, {site} its folder
 		int status;
 		std::map<std::string, std::string> site;
+		std::map<std::string, std::string> more = {};  // written in site/ besides the pages
 	} cases[] = {
 		{"a subfolder before it is entered", "a.htm", "sub", "../victim",
 		    "{site}/sub is a link to a folder. Not followed.\n", 0,
 		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"b.htm", kCleaned}, {"b.bak", kPage},
 		        {"moved/index.html", kPage}, {"moved/index.bak", "our old backup"}}},
-		{"a page before it is opened", "a.htm", "b.htm", "../victim/index.html",
-		    "FILE : {site}/b.htm\nCould not open file.\n", 1,
-		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"moved", kPage},
+		// A page larger than a block takes its place before the next page of
+		// its folder is opened, and after the folder was listed.
+		{"a page before it is opened", "first.htm", "sub/index.html", "../../victim/index.html",
+		    "FILE : {site}/sub/index.html\nCould not open file.\n", 1,
+		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"b.htm", kCleaned}, {"b.bak", kPage},
+		        {"sub/first.htm", cleaned}, {"sub/first.bak", page}, {"moved", kPage},
+		        {"sub/index.bak", "our old backup"}},
+		    {{"sub/first.htm", page}}},
+		{"a page after it is opened, its copy waiting", "a.htm", "b.htm", "../victim/index.html",
+		    "FILE : {site}/b.htm\n1 tags have been removed.\n{site}/b.htm was changed by another"
+		    " program while it was cleaned. It is left as it is now; the cleaned copy of what it"
+		    " held before is {site}/b.tmp\n", 1,
+		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"moved", kPage}, {"b.tmp", kCleaned},
 		        {"sub/index.html", kCleaned}, {"sub/index.bak", kPage}}},
 		{"the page's folder before its renames", "index.html", "sub", "../victim",
 		    "FILE : {site}/sub/index.html\n1 tags have been removed.\n\n\n", 0,
@@ -875,6 +886,8 @@ TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
 		folder.Write("site/sub/index.bak", "our old backup");
 		folder.Write("victim/index.html", theirs);
 		folder.Write("victim/index.bak", theirBackup);
+		for (const auto& [name, bytes] : c.more)
+			folder.Write("site/" + name, bytes);
 		const std::string site = folder / "site";
 		bool swapped = false;
 		TempFolder reportFolder;

@@ -268,6 +268,16 @@ int HoldPageForRenames(FileHandle* file)
 	return errno == EWOULDBLOCK ? kFileInUse : errno;
 }
 
+void StartWriteBack(FileHandle file)
+{
+#if defined(__linux__)
+	// Only a start: a failure shows in the SyncFile that follows.
+	sync_file_range(ToFd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+	(void)file;
+#endif
+}
+
 int SyncFile(FileHandle file)
 {
 #if defined(__APPLE__)

@@ -1,5 +1,5 @@
 // One handler for every signal that ends the run: it gives the terminal
-// back, deletes the temporary file of the job under way, and ends the
+// back, deletes the temporary files of the jobs under way, and ends the
 // program as the signal would have. Only async-signal-safe calls in it.
 #include <atomic>
 #include <csignal>
@@ -17,11 +17,16 @@ namespace {
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Longer than any path a job takes; found in gTemporaryFolder, the
-// folder a walk holds open (or the current one), as the job made it.
-char gTemporary[1024];
-volatile sig_atomic_t gTemporaryFolder = AT_FDCWD;
-volatile sig_atomic_t gTemporaryLive = 0;
+// Each one as the job made it: its name, longer than any a job takes,
+// in the folder a walk held open (or the current one); the path it was
+// registered with tells a job's own, outside the handler.
+struct LiveTemporary {
+	char name[1024];
+	volatile sig_atomic_t folder = AT_FDCWD;
+	volatile sig_atomic_t live = 0;
+	char path[kSystemPathBytes];
+};
+LiveTemporary gLive[kLiveTemporaries];
 
 sigset_t gHeldMask;
 
@@ -30,8 +35,10 @@ sigset_t gHeldMask;
 void EndOnSignal(int signal)
 {
 	RestoreTerminalOnSignal();
-	if (gTemporaryLive)
-		unlinkat(gTemporaryFolder, gTemporary, 0);
+	for (const LiveTemporary& temporary : gLive) {
+		if (temporary.live)
+			unlinkat(temporary.folder, temporary.name, 0);
+	}
 	raise(signal);
 }
 
@@ -61,20 +68,30 @@ void InstallEndingHandlers()
 
 void RegisterLiveTemporary(const char* path)
 {
-	gTemporaryLive = 0;
 	NameInFolder at = LocateName(path);
 	std::size_t length = std::strlen(at.name);
-	if (length >= sizeof gTemporary)
+	if (length >= sizeof gLive[0].name || std::strlen(path) >= sizeof gLive[0].path)
 		return;
-	std::memcpy(gTemporary, at.name, length + 1);
-	gTemporaryFolder = at.folder;
-	std::atomic_signal_fence(std::memory_order_seq_cst);
-	gTemporaryLive = 1;
+	for (LiveTemporary& temporary : gLive) {
+		if (temporary.live)
+			continue;
+		std::memcpy(temporary.name, at.name, length + 1);
+		std::strcpy(temporary.path, path);
+		temporary.folder = at.folder;
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+		temporary.live = 1;
+		return;
+	}
 }
 
-void ForgetLiveTemporary()
+void ForgetLiveTemporary(const char* path)
 {
-	gTemporaryLive = 0;
+	for (LiveTemporary& temporary : gLive) {
+		if (temporary.live && std::strcmp(temporary.path, path) == 0) {
+			temporary.live = 0;
+			return;
+		}
+	}
 }
 
 void HoldEndingSignals()

@@ -361,6 +361,11 @@ int HoldPageForRenames(FileHandle* file)
 	return error;
 }
 
+// FlushFileBuffers does the whole work at once.
+void StartWriteBack(FileHandle)
+{
+}
+
 int SyncFile(FileHandle file)
 {
 	return FlushFileBuffers(ToHandle(file)) ? 0 : LastError();

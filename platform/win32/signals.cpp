@@ -1,11 +1,9 @@
 // Ctrl-C, Ctrl-Break and the console window closing end the run; the
-// temporary file of the job under way goes with it. The handler runs on a
+// temporary files of the jobs under way go with it. The handler runs on a
 // thread of its own while the job goes on.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
-
-#include <cstring>
 
 #include <string>
 
@@ -14,10 +12,16 @@
 
 namespace {
 
-// The wide name is made when the file is registered: the handler must not
-// convert or allocate, and a name of either kind is deleted exactly.
-wchar_t gTemporary[32768];
-volatile LONG gTemporaryLive = 0;
+// The wide name is made when the file is registered, as the job holds
+// the gate: the handler must not convert or allocate, and a name of either
+// kind is deleted exactly. The path it was registered with tells a job's
+// own, outside the handler.
+struct LiveTemporary {
+	std::wstring wide;
+	std::string path;
+	volatile LONG live = 0;
+};
+LiveTemporary gLive[kLiveTemporaries];
 
 // Held by the job while it makes and registers its temporary file; the
 // handler, on its own thread, waits for it.
@@ -28,8 +32,10 @@ SRWLOCK gGate = SRWLOCK_INIT;
 BOOL WINAPI EndOnControl(DWORD)
 {
 	AcquireSRWLockExclusive(&gGate);
-	if (InterlockedCompareExchange(&gTemporaryLive, 0, 1) == 1)
-		DeleteFileW(gTemporary);
+	for (LiveTemporary& temporary : gLive) {
+		if (InterlockedCompareExchange(&temporary.live, 0, 1) == 1)
+			DeleteFileW(temporary.wide.c_str());
+	}
 	ReleaseSRWLockExclusive(&gGate);
 	return FALSE;  // the system's own handler ends the program
 }
@@ -43,19 +49,31 @@ void InstallEndingHandlers()
 		installed = SetConsoleCtrlHandler(EndOnControl, TRUE) != 0;
 }
 
+// Called between HoldEndingSignals and ReleaseEndingSignals: the handler
+// waits at the gate while a slot is filled.
 void RegisterLiveTemporary(const char* path)
 {
-	InterlockedExchange(&gTemporaryLive, 0);
 	std::wstring wide;
-	if (ToWidePath(path, &wide) != 0 || wide.size() >= sizeof gTemporary / sizeof gTemporary[0])
+	if (ToWidePath(path, &wide) != 0)
 		return;
-	std::memcpy(gTemporary, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-	InterlockedExchange(&gTemporaryLive, 1);
+	for (LiveTemporary& temporary : gLive) {
+		if (temporary.live != 0)
+			continue;
+		temporary.wide = wide;
+		temporary.path = path;
+		InterlockedExchange(&temporary.live, 1);
+		return;
+	}
 }
 
-void ForgetLiveTemporary()
+void ForgetLiveTemporary(const char* path)
 {
-	InterlockedExchange(&gTemporaryLive, 0);
+	for (LiveTemporary& temporary : gLive) {
+		if (temporary.live != 0 && temporary.path == path) {
+			InterlockedExchange(&temporary.live, 0);
+			return;
+		}
+	}
 }
 
 void HoldEndingSignals()

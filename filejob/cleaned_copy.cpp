@@ -1,0 +1,81 @@
+#include "filejob/cleaned_copy.h"
+
+#include <cstdint>
+
+#include "filejob/report.h"
+#include "filejob/tags_left.h"
+#include "platform/platform.h"
+
+// A crash must never leave the page's name to a copy whose bytes are not
+// on the disk yet (after a crash such a page comes back empty): the copy is
+// synced, and its close checked, before it takes the page's place. The
+// file stays held until the renames are done.
+int MakeCopyDurable(JobFiles* files)
+{
+	int error = SyncFile(files->temporary);
+	if (error == 0)
+		error = CloseKeepingHold(&files->temporary);
+	return error;
+}
+
+JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptions& options,
+    const StripStop& stop, int durable)
+{
+	if (durable != 0) {
+		Report("Could not write the cleaned copy to the disk (%s). The file is unchanged.\n",
+		    DescribeError(durable));
+		DropTemporary(names);
+		return kJobNotReplaced;
+	}
+	// A page that cannot be held while it stands at the temporary name is
+	// not put there: the copy takes its place by two renames instead.
+	bool canSwap = HoldPageForRenames(&files->page.file) == 0;
+	// From here on the copy is whole and kept whatever ends the run.
+	ForgetLiveTemporary(names.temporary);
+	if (!ReplaceWithCleanedCopy(names, *files, options, canSwap))
+		return kJobNotReplaced;
+	// The copy is a new file: a second name of the page still leads to
+	// the previous content.
+	if (files->page.links > 1)
+		Report("The file has other names (hard links); they still show its previous content.\n");
+	// The copy is the page now. Its handle goes before the tags left are
+	// counted on the page: Windows opens a file held for writing for no
+	// one else.
+	if (files->temporary != kNoFile)
+		CloseFile(files->temporary);
+	files->temporary = kNoFile;
+	return CheckTagsLeft(names, stop, options, kJobCleaned);
+}
+
+JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
+    JobOutcome outcome)
+{
+	if (options.wholeTags || !stop.otherSpanForm)
+		return outcome;
+	std::int64_t left = 0;
+	if (CountTagsLeft(names.path, &left) != 0 || left == 0)
+		return outcome;
+	Report("%lld more language tags remain: their tags go on over line ends or have other"
+	       " attributes first.\n", static_cast<long long>(left));
+	return kJobTagsLeft;
+}
+
+void ReportLeftover(const JobNames& names, const JobFiles& files)
+{
+	if (files.leftover == kLeftoverDeleted)
+		Report("The file that stood at %s was deleted to make the temporary file.\n",
+		    names.shownTemporary);
+}
+
+void CloseJobFiles(JobFiles* files)
+{
+	if (files->original.file != kNoFile)
+		CloseFile(files->original.file);
+	if (files->temporary != kNoFile)
+		CloseFile(files->temporary);
+	if (files->page.file != kNoFile)
+		CloseFile(files->page.file);
+	files->original.file = kNoFile;
+	files->temporary = kNoFile;
+	files->page.file = kNoFile;
+}

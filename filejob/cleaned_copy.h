@@ -1,0 +1,33 @@
+// A cleaned copy's last steps, the same for a page done alone and for the
+// pages of a group: the copy made durable, put in the page's place, and
+// the lines that follow.
+#ifndef QUELLMARK_FILEJOB_CLEANED_COPY_H
+#define QUELLMARK_FILEJOB_CLEANED_COPY_H
+
+#include "filejob/html_file_job.h"
+#include "filejob/replace_page.h"
+#include "strip/strip_spans.h"
+
+// Syncs the copy and closes it, with that close's result, while it stays
+// held: 0, or the error.
+int MakeCopyDurable(JobFiles* files);
+
+// The copy, made durable with the result durable (MakeCopyDurable's),
+// takes the page's place; the job's outcome.
+JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptions& options,
+    const StripStop& stop, int durable);
+
+// After the line scan: a page that may hold language spans of other forms
+// is counted with the whole-tag scan as it now stands, and one line says
+// how many remain.
+JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
+    JobOutcome outcome);
+
+// The last line of a job that deleted what stood at its temporary name,
+// which may have been a file of the user's own.
+void ReportLeftover(const JobNames& names, const JobFiles& files);
+
+// Closes what a job still holds.
+void CloseJobFiles(JobFiles* files);
+
+#endif

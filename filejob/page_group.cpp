@@ -1,0 +1,114 @@
+#include "filejob/page_group.h"
+
+#include <string>
+#include <vector>
+
+#include "filejob/cleaned_copy.h"
+#include "filejob/report.h"
+#include "platform/platform.h"
+#include "strip/block_reader.h"
+
+namespace {
+
+struct WaitingPage {
+	std::string path;
+	PathKind kind;
+	JobFiles files;
+	JobOptions options;
+	StripStop stop;
+	JobTrail trail;
+	int durable;
+};
+
+bool gGrouping = false;
+GroupOutcomes gOutcomes = {nullptr, nullptr};
+std::vector<WaitingPage> gWaiting;
+std::int64_t gWaitingBytes = 0;
+
+bool IsGroupedSize(std::int64_t size)
+{
+	return size <= static_cast<std::int64_t>(kDefaultBlockSize);
+}
+
+bool HasRoomFor(const OpenedPage& page)
+{
+	return IsGroupedSize(page.size) && static_cast<int>(gWaiting.size()) < kGroupPages &&
+	    gWaitingBytes + page.size <= kGroupBytes;
+}
+
+void Settle(WaitingPage* page)
+{
+	PathKindScope pathKind(page->kind);
+	JobNames names;
+	DeriveNames(page->path.c_str(), &names);
+	page->options.trail = &page->trail;
+	ResumeReportSetAside();
+	JobOutcome outcome = PutCopyInPlace(names, &page->files, page->options, page->stop, page->durable);
+	ReportLeftover(names, page->files);
+	CloseJobFiles(&page->files);
+	ReportRoutine("\n\n");
+	EndReportSetAside(IsJobFailure(outcome));
+	gOutcomes.settled(gOutcomes.context, outcome, page->trail);
+}
+
+}  // namespace
+
+void BeginPageGroups(const GroupOutcomes& outcomes)
+{
+	gGrouping = true;
+	gOutcomes = outcomes;
+	gWaiting.reserve(kGroupPages);
+}
+
+void EndPageGroups()
+{
+	SettlePageGroup();
+	gGrouping = false;
+}
+
+// All syncs first: the first commits the journal for the whole group, and
+// the others find their copies on the disk already.
+bool SettlePageGroup()
+{
+	if (gWaiting.empty())
+		return false;
+	for (WaitingPage& page : gWaiting)
+		page.durable = MakeCopyDurable(&page.files);
+	for (WaitingPage& page : gWaiting)
+		Settle(&page);
+	gWaiting.clear();
+	gWaitingBytes = 0;
+	return true;
+}
+
+bool IsInPageGroup(const OpenedPage& page)
+{
+	for (const WaitingPage& waiting : gWaiting) {
+		if (IsSameFile(waiting.files.page.id, page.id))
+			return true;
+	}
+	return false;
+}
+
+void MakeRoomInPageGroup(const OpenedPage& page)
+{
+	if (!gWaiting.empty() && !HasRoomFor(page))
+		SettlePageGroup();
+}
+
+// A job that cleans the page's original reads a name the run keeps for
+// it only for the job's length: it is done alone, as the retries are.
+bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& options,
+    const StripStop& stop)
+{
+	if (!gGrouping || options.original != nullptr || !HasRoomFor(files->page))
+		return false;
+	StartWriteBack(files->temporary);
+	gWaiting.push_back(WaitingPage{.path = names.path, .kind = CurrentPathKind(), .files = *files,
+	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0});
+	gWaitingBytes += files->page.size;
+	files->page.file = kNoFile;
+	files->temporary = kNoFile;
+	files->original.file = kNoFile;
+	return true;
+}

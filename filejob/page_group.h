@@ -1,0 +1,53 @@
+// Pages whose cleaned copies take their places together. A copy's write
+// to the disk is started as soon as it is written; the copies of a group
+// are synced and moved in only when the group is full, or before anything
+// that must not wait behind them. The file system then commits the copies
+// of many pages in one journal write, where one sync a page would wait
+// for one each.
+#ifndef QUELLMARK_FILEJOB_PAGE_GROUP_H
+#define QUELLMARK_FILEJOB_PAGE_GROUP_H
+
+#include "filejob/html_file_job.h"
+#include "filejob/replace_page.h"
+#include "strip/strip_spans.h"
+
+// Up to this many pages, of this many bytes together, wait in a group; a
+// page larger than one block is a group of its own.
+constexpr int kGroupPages = 64;
+constexpr std::int64_t kGroupBytes = std::int64_t{64} << 20;
+
+// Told the outcome of each page that waited (kJobPending when its job
+// returned), in the order the pages were met, once its copy took its
+// place or failed to: trail is what its job left.
+struct GroupOutcomes {
+	void (*settled)(void* context, JobOutcome outcome, const JobTrail& trail);
+	void* context;
+};
+
+// Between these calls the pages of a run may wait in groups; EndPageGroups
+// settles what waits, and the jobs then finish one by one again.
+void BeginPageGroups(const GroupOutcomes& outcomes);
+void EndPageGroups();
+
+// Syncs the copies that wait and puts each in its page's place, with the
+// rest of its report and its outcome: true when a page waited. Called
+// before anything that must not come before them, and in the folder of
+// names they were met in.
+bool SettlePageGroup();
+
+// True when the page is a file of the group (a name of the page named
+// twice, or a link to it): it is opened again once the group is settled,
+// and not held meanwhile, as Windows renames no file open elsewhere.
+bool IsInPageGroup(const OpenedPage& page);
+
+// Before the job of an opened page: the group is settled when the page
+// cannot join it.
+void MakeRoomInPageGroup(const OpenedPage& page);
+
+// The job's copy, written, joins the group, which takes over the job's
+// files: false, with nothing taken, where pages are done one by one or
+// this page must be.
+bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& options,
+    const StripStop& stop);
+
+#endif

@@ -1,0 +1,291 @@
+// Pages whose copies wait in groups to take their places: a run over many
+// pages says and does exactly what the same pages cleaned one run each
+// say and do, every copy is on the disk before it takes its page's place,
+// and a run ended while copies wait leaves each page whole.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/pages.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// One of each kind of job, in turn: cleaned, nothing to clean, "Error -1",
+// cleaned with tags left, and a large page now and then, which is a group
+// of its own.
+std::string PageOfKind(int n)
+{
+	switch (n % 5) {
+	case 0: return kPage;
+	case 1: return "<p>no language tag " + std::to_string(n) + "</p>\r\n";
+	case 2: return "<span lang=en\r\nstyle=x>a</span>\r\n";
+	case 3: return "<p><span lang=en>a</span><span\r\nlang=ja>b</span></p>\r\n";
+	default: return n % 35 == 4 ? LargePage(std::size_t{3} << 20) : kPage;
+	}
+}
+
+constexpr int kPages = 100;
+
+std::string PageName(int n)
+{
+	char name[16];
+	std::snprintf(name, sizeof name, "p%03d.htm", n);
+	return name;
+}
+
+// A site: pages in site/ and site/sub/, a link to a page, a name that is
+// no page.
+void WriteSite(const TempFolder& folder)
+{
+	for (int n = 0; n < kPages; ++n)
+		folder.Write((n < 80 ? "site/" : "site/sub/") + PageName(n), PageOfKind(n));
+	folder.Write("site/notes.txt", "not a page");
+	fs::create_symlink(PageName(0), folder.Path() / "site/p050x.htm");
+}
+
+// The run's report for the pages: what follows the disclaimer's answer,
+// up to the offer or the summary.
+std::string PageReports(const std::string& output)
+{
+	const std::string answered = std::string(kEnglishDisclaimer) + ">Y\n\n";
+	std::size_t from = output.find(answered);
+	if (from == std::string::npos)
+		return "(no disclaimer answered) " + output;
+	from += answered.size();
+	std::size_t to = output.size();
+	for (const char* end : {kEnglishWholeTagOffer, kEnglishTagsLeftOffer, kEnglishBothOffers,
+	         kEnglishClosing, static_cast<const char*>("Summary: ")}) {
+		std::size_t at = output.find(end, from);
+		to = std::min(to, at);
+	}
+	return output.substr(from, to - from);
+}
+
+// The program in folder with the disclaimer answered Y and the offer N.
+PipeRun Clean(const TempFolder& folder, std::vector<std::string> arguments, bool quiet)
+{
+	if (quiet)
+		arguments.insert(arguments.begin(), "--quiet");
+	Launch launch{arguments, {{"LANG", "C"}}, folder.Path().string()};
+	PipeRun run = RunWithInput(launch, "yn");
+	ExpectCleanExit(run);
+	return run;
+}
+
+// What one run over the whole site must say and do: what a run for each
+// page alone says and does, in the walk's order, with the walk's own line
+// for the link it does not follow; and its summary names as not cleaned
+// the pages whose own runs failed.
+void ExpectSameAsPageByPage(bool walk, bool quiet)
+{
+	TempFolder together;
+	TempFolder alone;
+	WriteSite(together);
+	WriteSite(alone);
+	std::vector<std::string> named;
+	for (int n = 0; n < kPages; ++n)
+		named.push_back((n < 80 ? "site/" : "site/sub/") + PageName(n));
+	// Named: the link to an earlier page and a page named twice are
+	// cleaned as their names lead, once the pages before them are done.
+	if (!walk) {
+		named.insert(named.begin() + 51, "site/p050x.htm");
+		named.insert(named.begin() + 70, "site/p005.htm");
+		named.push_back("site/notes.txt");
+	}
+
+	PipeRun run = Clean(together, walk ? std::vector<std::string>{"site"} : named, quiet);
+
+	std::string expected;
+	std::vector<std::string> failed;
+	for (const std::string& path : named) {
+		if (walk && path == "site/p051.htm")
+			expected += quiet ? "" : "site/p050x.htm is a link to a file. Not followed.\n\n\n";
+		PipeRun one = Clean(alone, {path}, quiet);
+		expected += PageReports(one.output);
+		if (one.ending.status != 0)
+			failed.push_back(path);
+	}
+	std::string reports = PageReports(run.output);
+	EXPECT_TRUE(reports == expected) << "together:\n" << reports << "\nalone:\n" << expected;
+	std::size_t summary = run.output.find("Summary: ");
+	ASSERT_NE(summary, std::string::npos);
+	for (const std::string& path : named) {
+		bool listed = run.output.find(": " + path + "\n", summary) != std::string::npos;
+		bool fails = std::find(failed.begin(), failed.end(), path) != failed.end();
+		EXPECT_EQ(listed, fails) << path;
+	}
+	EXPECT_EQ(run.ending.status, failed.empty() ? 0 : 1);
+	EXPECT_TRUE(together.Contents() == alone.Contents());
+}
+
+TEST(PageGroups, AWalkSaysAndDoesWhatARunForEachPageDoes)
+{
+	ExpectSameAsPageByPage(true, false);
+}
+
+TEST(PageGroups, NamedPagesSayAndDoWhatARunForEachPageDoes)
+{
+	ExpectSameAsPageByPage(false, false);
+}
+
+TEST(PageGroups, AQuietRunShowsTheSameFailuresInTheSameOrder)
+{
+	ExpectSameAsPageByPage(true, true);
+	ExpectSameAsPageByPage(false, true);
+}
+
+// ---- The system calls, as strace sees them --------------------------------
+
+std::string WhyNoStrace()
+{
+	std::string strace = FindTool("strace");
+	if (strace.empty())
+		return "skipped: strace is not installed";
+	Launch probe{{"-qq", "-o", "/dev/null", "true"}, {}, "", strace};
+	PipeRun run = RunWithoutInput(probe);
+	if (!run.ending.exited || run.ending.status != 0)
+		return "skipped: strace may not trace a program here";
+	return "";
+}
+
+// The program with --yes on count small pages in folder, under strace with
+// options.
+PipeRun RunTraced(const TempFolder& folder, int count, std::vector<std::string> options)
+{
+	std::vector<std::string> arguments = {"--yes"};
+	for (int n = 0; n < count; ++n) {
+		folder.Write(PageName(n), kPage);
+		arguments.push_back(PageName(n));
+	}
+	Launch launch{arguments, {{"LANG", "C"}}, folder.Path().string()};
+	launch.environment["ASAN_OPTIONS"] =
+	    "detect_leaks=0:exitcode=" + std::to_string(kAddressSanitizerStatus);
+	launch.wrapper = {FindTool("strace"), "-f", "-qq"};
+	launch.wrapper.insert(launch.wrapper.end(), options.begin(), options.end());
+	return RunWithoutInput(launch);
+}
+
+struct Call {
+	std::string name;
+	std::string line;
+};
+
+std::vector<Call> ReadTrace(const std::string& path)
+{
+	std::vector<Call> calls;
+	std::istringstream lines(ReadWholeFile(path));
+	static const std::regex call("^(?:\\d+ +)?([a-z_0-9]+)\\(");
+	std::smatch m;
+	for (std::string line; std::getline(lines, line);) {
+		if (std::regex_search(line, m, call))
+			calls.push_back({m[1], line});
+	}
+	return calls;
+}
+
+// The copies of a group are all written, and their write to the disk
+// started, before the first takes its page's place; each is synced before
+// it does; and a group holds at most 64 pages.
+TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	TempFolder folder;
+	const int count = 70;
+	std::string log = folder / "trace";
+	PipeRun run = RunTraced(folder, count, {"-o", log, "-e",
+	    "trace=openat,sync_file_range,fdatasync,fsync,rename,renameat,renameat2"});
+	ExpectCleanExit(run);
+	ASSERT_EQ(run.ending.status, 0) << run.output;
+	for (int n = 0; n < count; ++n)
+		ASSERT_EQ(folder.Read(PageName(n)), kCleaned) << PageName(n);
+
+	std::vector<Call> calls = ReadTrace(log);
+	auto isStep = [](const Call& c) { return c.name.rfind("rename", 0) == 0; };
+	auto firstStep = std::find_if(calls.begin(), calls.end(), isStep);
+	ASSERT_NE(firstStep, calls.end());
+	long madeBefore = std::count_if(calls.begin(), firstStep, [](const Call& c) {
+		return c.name == "openat" && c.line.find(".tmp\"") != std::string::npos &&
+		    c.line.find("O_CREAT") != std::string::npos;
+	});
+	long startedBefore = std::count_if(calls.begin(), firstStep,
+	    [](const Call& c) { return c.name == "sync_file_range"; });
+	EXPECT_EQ(madeBefore, 64) << "the first group is not 64 pages";
+	EXPECT_EQ(startedBefore, 64) << "not every copy's write-back was started";
+	// Each copy moved onto its page's name comes after a sync of a copy:
+	// the syncs before any such step are as many as the copies moved in.
+	static const std::regex ontoPage("\\.tmp\", [^\"]*\"[^\"]*\\.htm\"");
+	long synced = 0;
+	long moved = 0;
+	for (const Call& c : calls) {
+		if (c.name == "fdatasync" || c.name == "fsync")
+			++synced;
+		if (isStep(c) && std::regex_search(c.line, ontoPage)) {
+			++moved;
+			EXPECT_LE(moved, synced) << c.line;
+		}
+	}
+	EXPECT_EQ(moved, count);
+}
+
+// Ended while the copies of a group wait (at the group's first sync, or
+// at the swap of its third page): every page is whole, either as it was
+// with no copy or backup left, or cleaned with its original as backup; the
+// pages the report calls cleaned are.
+TEST(PageGroups, AnEndingSignalLeavesEveryPageOfTheGroupWhole)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	const struct {
+		const char* where;
+		const char* injection;
+		int cleaned;  // the pages whose copies took their places
+	} cases[] = {
+		{"at the first sync", "fdatasync:signal=SIGTERM:when=1", 0},
+		{"at the third swap", "renameat2:signal=SIGTERM:when=3", 3},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.where);
+		TempFolder folder;
+		const int count = 10;
+		PipeRun run = RunTraced(folder, count, {"-o", "/dev/null", "-e",
+		    std::string("trace=") + std::string(c.injection).substr(0, std::string(c.injection).find(':')),
+		    "-e", std::string("inject=") + c.injection});
+		EXPECT_FALSE(run.ending.exited && run.ending.status == 0) << run.output;
+		int cleaned = 0;
+		for (int n = 0; n < count; ++n) {
+			std::string name = PageName(n);
+			std::string stem = name.substr(0, name.size() - 4);
+			EXPECT_FALSE(folder.Has(stem + ".tmp")) << name;
+			if (folder.Read(name) == kCleaned) {
+				++cleaned;
+				EXPECT_EQ(folder.Read(stem + ".bak"), kPage) << name;
+			} else {
+				EXPECT_EQ(folder.Read(name), kPage) << name;
+				EXPECT_FALSE(folder.Has(stem + ".bak")) << name;
+				EXPECT_EQ(run.output.find("FILE : " + name), std::string::npos)
+				    << name << " is reported, but not cleaned";
+			}
+		}
+		EXPECT_EQ(cleaned, c.cleaned);
+	}
+}
+
+}  // namespace
