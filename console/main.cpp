@@ -51,12 +51,15 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 
 // A page the line scan stopped at, or left language tags in, is often one
 // the whole-tag scan cleans: offered once, after the last report; --yes
-// takes the offer as it answers the disclaimer.
-void OfferWholeTagScan(RunTally* tally, bool answeredYes)
+// takes the offer as it answers the disclaimer, and a quiet script's run
+// takes it without showing it, as it does the disclaimer.
+void OfferWholeTagScan(RunTally* tally, const RunOptions& options)
 {
 	bool unended = HasOutcome(*tally, kJobTagUnended);
 	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
-	if ((unended || tagsLeft) && AskWholeTagScan(unended, tagsLeft, answeredYes))
+	if (!unended && !tagsLeft)
+		return;
+	if ((options.yes && options.quiet) || AskWholeTagScan(unended, tagsLeft, options.yes))
 		RetryWithWholeTags(tally);
 }
 
@@ -128,12 +131,13 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	RunTally tally;
 	tally.options.wholeTags = options.all;
 	tally.options.suggestAll = options.yes;
+	tally.options.retryFollows = options.yes;
 	tally.options.lineEnds = options.lineEnds;
 	BeginGroupedCleaning(&tally);
 	HandlePaths(options, arguments, &tally);
 	EndGroupedCleaning();
 	if (!options.all)
-		OfferWholeTagScan(&tally, options.yes);
+		OfferWholeTagScan(&tally, options);
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();

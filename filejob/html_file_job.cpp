@@ -62,6 +62,14 @@ bool IsJobFailure(JobOutcome outcome)
 	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
 }
 
+JobEnd EndOfJob(JobOutcome outcome, const JobOptions& options)
+{
+	bool retried = outcome == kJobTagUnended || outcome == kJobTagsLeft;
+	if (retried && options.retryFollows && !options.wholeTags)
+		return kJobTakenUpAgain;
+	return IsJobFailure(outcome) ? kJobWentWrong : kJobWentWell;
+}
+
 bool JobNamesFit(const char* path)
 {
 	JobNames names;
@@ -101,7 +109,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	BeginJobReport();
 	JobOutcome outcome = RunPageJob(path, options, opened);
 	if (outcome != kJobPending)
-		EndJobReport(IsJobFailure(outcome));
+		EndJobReport(EndOfJob(outcome, options));
 	return outcome;
 }
 

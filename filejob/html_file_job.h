@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "filejob/report.h"
 #include "platform/platform.h"
 #include "strip/line_ends.h"
 
@@ -69,6 +70,7 @@ FileStamp StampOf(const OpenedPage& page);
 // True for the outcomes in which a page that should be cleaned was not.
 bool IsJobFailure(JobOutcome outcome);
 
+
 // What a job leaves for a later step of the run.
 struct JobTrail {
 	char backup[kPathBytesSize] = "";  // the page's original: the backup made or kept
@@ -78,12 +80,16 @@ struct JobTrail {
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
 	bool suggestAll = false;  // no question follows: a reason line names --all
+	bool retryFollows = false;  // the run takes the offer of the whole-tag scan unasked
 	// The page's original, a backup this run made or kept: the scan reads
 	// it in place of the page, and it stays as it is.
 	const char* original = nullptr;
 	JobTrail* trail = nullptr;  // filled in when given
 	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };
+
+// How a job with outcome went, for the report (see report.h).
+JobEnd EndOfJob(JobOutcome outcome, const JobOptions& options);
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});
 

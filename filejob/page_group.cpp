@@ -25,31 +25,8 @@ GroupOutcomes gOutcomes = {nullptr, nullptr};
 std::vector<WaitingPage> gWaiting;
 std::int64_t gWaitingBytes = 0;
 
-bool IsGroupedSize(std::int64_t size)
-{
-	return size <= static_cast<std::int64_t>(kDefaultBlockSize);
-}
-
-bool HasRoomFor(const OpenedPage& page)
-{
-	return IsGroupedSize(page.size) && static_cast<int>(gWaiting.size()) < kGroupPages &&
-	    gWaitingBytes + page.size <= kGroupBytes;
-}
-
-void Settle(WaitingPage* page)
-{
-	PathKindScope pathKind(page->kind);
-	JobNames names;
-	DeriveNames(page->path.c_str(), &names);
-	page->options.trail = &page->trail;
-	ResumeReportSetAside();
-	JobOutcome outcome = PutCopyInPlace(names, &page->files, page->options, page->stop, page->durable);
-	ReportLeftover(names, page->files);
-	CloseJobFiles(&page->files);
-	ReportRoutine("\n\n");
-	EndReportSetAside(IsJobFailure(outcome));
-	gOutcomes.settled(gOutcomes.context, outcome, page->trail);
-}
+void Settle(WaitingPage* page);
+bool HasRoomFor(const OpenedPage& page);
 
 }  // namespace
 
@@ -112,3 +89,32 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 	files->original.file = kNoFile;
 	return true;
 }
+
+namespace {
+
+// The rest of the page's job, as it would have come at once: its lines
+// go where its report was set aside.
+void Settle(WaitingPage* page)
+{
+	PathKindScope pathKind(page->kind);
+	JobNames names;
+	DeriveNames(page->path.c_str(), &names);
+	page->options.trail = &page->trail;
+	ResumeReportSetAside();
+	JobOutcome outcome = PutCopyInPlace(names, &page->files, page->options, page->stop, page->durable);
+	ReportLeftover(names, page->files);
+	CloseJobFiles(&page->files);
+	ReportRoutine("\n\n");
+	EndReportSetAside(EndOfJob(outcome, page->options));
+	gOutcomes.settled(gOutcomes.context, outcome, page->trail);
+}
+
+// A page larger than one block is its own group: its first line goes out
+// before its scan, and nothing may wait before it.
+bool HasRoomFor(const OpenedPage& page)
+{
+	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize) &&
+	    static_cast<int>(gWaiting.size()) < kGroupPages && gWaitingBytes + page.size <= kGroupBytes;
+}
+
+}  // namespace

@@ -42,6 +42,11 @@ struct JobState {
 };
 JobState gPaused = {};
 
+bool IsShown(JobEnd end)
+{
+	return !gQuiet || (end != kJobTakenUpAgain && (end == kJobWentWrong || gJobSaidMore));
+}
+
 void Emit(const char* text, std::size_t length)
 {
 	if (gAside.empty()) {
@@ -115,10 +120,10 @@ void BeginJobReport()
 	gJobSaidMore = false;
 }
 
-void EndJobReport(bool failed)
+void EndJobReport(JobEnd end)
 {
 	gInJob = false;
-	if (!gQuiet || failed || gJobSaidMore)
+	if (IsShown(end))
 		WriteHeld();
 	gHeldLength = 0;
 }
@@ -145,12 +150,12 @@ void ResumeReportSetAside()
 	}
 }
 
-void EndReportSetAside(bool failed)
+void EndReportSetAside(JobEnd end)
 {
 	if (gResumed == nullptr)
 		return;
 	gResumed->waiting = false;
-	gResumed->shown = !gQuiet || failed || gJobSaidMore;
+	gResumed->shown = IsShown(end);
 	gResumed = nullptr;
 	gHolding = gPaused.holding;
 	gInJob = gPaused.inJob;

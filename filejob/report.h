@@ -23,12 +23,21 @@ void ReportRoutine(const char* format, ...) QUELLMARK_PRINTF_FORMAT(1, 2);
 // changed: the page's own lines in a diff.
 void ReportBytes(const char* bytes, std::size_t size);
 
+// How a job went, as a quiet run tells what to show.
+enum JobEnd {
+	kJobWentWell,
+	kJobWentWrong,
+	kJobTakenUpAgain,  // went wrong, and the run does the page again at once
+};
+
 // A quiet run shows only what went wrong: routine lines outside a job are
 // left out, and a job's report, held from BeginJobReport on, is shown at
-// EndJobReport only when the job failed or said more than routine lines.
+// EndJobReport only when the job went wrong or said more than routine
+// lines; never when the run takes the page up again, whose report then
+// says how the page ended.
 void SetQuietReports(bool quiet);
 void BeginJobReport();
-void EndJobReport(bool failed);
+void EndJobReport(JobEnd end);
 
 // Between these two calls reports are gathered and then written with one
 // output call: the rest of a job's report once the job is done.
@@ -43,7 +52,7 @@ void SetJobReportAside();
 // EndReportSetAside: then it is shown, or left out as EndJobReport says,
 // and with it what waited behind it up to the next report set aside.
 void ResumeReportSetAside();
-void EndReportSetAside(bool failed);
+void EndReportSetAside(JobEnd end);
 
 // Where a name's control bytes are escaped: on a console only, so that a
 // job's own lines keep a name's bytes for a script; or always, for the

@@ -301,20 +301,27 @@ TEST(PreviewCorpus, TheDiffAppliedGivesWhatARunGives)
 // ---- Quiet runs --------------------------------------------------------------------
 
 // Only the page that went wrong, and the summary: no disclaimer, no line
-// for the pages cleaned or without tags.
+// for the pages cleaned or without tags, and no offer for the pages the
+// whole-tag scan then cleans (one the line scan stops at, one it leaves
+// tags in).
 TEST(QuietRun, WithYesPrintsOnlyWhatWentWrongAndTheSummary)
 {
 	TempFolder folder;
 	folder.Write("a.htm", kPage);
 	folder.Write("b.htm", "plain\r\n");
 	fs::create_symlink("nowhere.htm", folder.Path() / "gone.htm");
-	PipeRun run = RunIn(folder.Path(), {"--yes", "--quiet", "a.htm", "b.htm", "gone.htm"});
+	folder.Write("wrapped.htm", "<span lang=en\r\nstyle=x>a</span>\r\n");
+	folder.Write("left.htm", "<span lang=en>a</span><span\r\nlang=ja>b</span>\r\n");
+	PipeRun run = RunIn(folder.Path(),
+	    {"--yes", "--quiet", "a.htm", "b.htm", "gone.htm", "wrapped.htm", "left.htm"});
 	EXPECT_EQ(run.output, Job("gone.htm", "Could not open file.\nNo such file or directory.") +
-	    "Summary: 3 pages: 1 cleaned, 1 had no language tag, 1 not cleaned.\n"
+	    "Summary: 5 pages: 3 cleaned, 1 had no language tag, 1 not cleaned.\n"
 	    "Not cleaned (open-failed): gone.htm\n\n\n");
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(folder.Read("a.htm"), kCleaned);
 	EXPECT_EQ(folder.Read("a.bak"), kPage);
+	EXPECT_EQ(folder.Read("wrapped.htm"), "a\r\n");
+	EXPECT_EQ(folder.Read("left.htm"), "ab\r\n");
 }
 
 // A page that was cleaned but says more than that (here its backup's
