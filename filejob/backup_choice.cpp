@@ -6,6 +6,7 @@
 #include "filejob/backup_origin.h"
 #include "filejob/html_file_job.h"
 #include "filejob/run_backups.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 std::size_t SiblingNames(const char* page, char names[3][kPathBytesSize])
 {
 	std::size_t length = std::strlen(page);
-	bool four = (page[length - 1] | 0x20) == 'm';
+	bool four = IsLetterInAnyCase(static_cast<unsigned char>(page[length - 1]), 'm');
 	std::size_t stem = length - (four ? 4 : 5);
 	if (stem + 6 > kPathBytesSize || PathLength(page) + 1 >= kPathBufferSize)
 		return 0;

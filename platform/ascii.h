@@ -15,6 +15,11 @@ inline char LowerAscii(char c)
 	return static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
 }
 
+inline char UpperAscii(char c)
+{
+	return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
 // LowerAscii(c) == lower for a small letter lower, in one step: c | 0x20
 // folds 'A' to 'Z' onto 'a' to 'z', and of all other bytes only those it
 // leaves no letter.

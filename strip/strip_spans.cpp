@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
@@ -531,8 +532,8 @@ bool EndsInSpanStart(const char* bytes, std::size_t kept, std::size_t at)
 	if (at == kept)
 		return false;
 	unsigned char last = static_cast<unsigned char>(bytes[at - 1]);
-	unsigned char folded = last | 0x20;
-	if (last != '<' && folded != 's' && folded != 'p' && folded != 'a' && folded != 'n')
+	if (last != '<' && !IsLetterInAnyCase(last, 's') && !IsLetterInAnyCase(last, 'p') &&
+	    !IsLetterInAnyCase(last, 'a') && !IsLetterInAnyCase(last, 'n'))
 		return false;
 	std::size_t from = at - kept < 5 ? kept : at - 5;
 	for (std::size_t k = at; k > from; --k) {

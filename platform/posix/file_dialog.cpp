@@ -103,11 +103,10 @@ void MakeCaseBlind(const char* patterns, char* out, std::size_t size)
 	std::size_t length = 0;
 	for (const char* at = patterns; *at != '\0' && length + 5 < size; ++at) {
 		char c = *at;
-		char lower = LowerAscii(c);
 		if (IsAsciiLetter(static_cast<unsigned char>(c))) {
 			out[length++] = '[';
-			out[length++] = lower;
-			out[length++] = static_cast<char>(lower - 'a' + 'A');
+			out[length++] = LowerAscii(c);
+			out[length++] = UpperAscii(c);
 			out[length++] = ']';
 		} else {
 			out[length++] = c;

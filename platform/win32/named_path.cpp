@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -22,8 +23,8 @@ bool IsSeparator(wchar_t c)
 // current folder that Windows keeps for that drive.
 bool IsDriveRelative(const std::wstring& path)
 {
-	return path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-	    (path.size() == 2 || !IsSeparator(path[2]));
+	return path.size() >= 2 && path[1] == L':' && path[0] < 0x80 &&
+	    IsAsciiLetter(static_cast<unsigned char>(path[0])) && (path.size() == 2 || !IsSeparator(path[2]));
 }
 
 // Each call asked for the size first, then filled.
