@@ -166,6 +166,9 @@ int RunProgram(int argc, char** argv)
 		return kExitWrongOption;
 	}
 	SetQuietReports(options.quiet);
+	// A check or a diff, of a run or a restore, leaves every file as it was.
+	if (options.check || options.diff)
+		KeepAccessTimes();
 	int status = kExitAllCleaned;
 	if (options.restore) {
 		BeginKeyWait();

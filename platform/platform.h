@@ -102,6 +102,13 @@ struct OpenedPage {
 // Opens a regular file for reading, never waiting on a pipe or a device.
 int OpenPage(const char* path, OpenedPage* page);
 
+// From this call on, pages and folders are opened so that reading them
+// leaves their times of last access as they were, where the system allows
+// it: for a run that promises to change nothing. Not on Windows, where a
+// handle that keeps the time needs the right to change a file's times,
+// more than reading needs.
+void KeepAccessTimes();
+
 // The file at path itself (*name: a link is not followed) and the file it
 // leads to (*file). kNoSuchFile when nothing has that name.
 int IdentifyName(const char* path, FileId* name, FileId* file);

@@ -5,6 +5,7 @@
 // prints only what went wrong and the summary.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,56 @@ TEST(Preview, WalksFoldersAsARunDoes)
 	EXPECT_TRUE(wrong.ending.exited);
 	EXPECT_EQ(wrong.ending.status, 2);
 	ExpectSameTree(before, TakeSnapshot(folder.Path()));
+}
+
+// The time of last access of a file or folder, in nanoseconds; set to an
+// hour before its last change, so that a read sets it anew wherever the
+// file system keeps such times at all (relatime among them).
+long long AccessTime(const fs::path& path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0 ? info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec : -1;
+}
+
+void SetAccessTimeBeforeChange(const fs::path& path)
+{
+	struct stat info;
+	ASSERT_EQ(lstat(path.c_str(), &info), 0);
+	struct timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0}, {0, UTIME_OMIT}};
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A check and a diff read every page and folder of a walk, and a check of
+// a restore every backup too, leaving their times of last access as they
+// were.
+TEST(Preview, ReadsLeaveTheTimesOfLastAccess)
+{
+	TempFolder folder;
+	const std::vector<std::string> names = {"site", "site/a.htm", "site/sub", "site/sub/b.html",
+	    "site/a.bak"};
+	folder.Write("site/a.htm", "<span lang=en>a</span>\r\n");
+	folder.Write("site/a.bak", "<span lang=en>a</span>\r\n");
+	folder.Write("site/sub/b.html", "<span lang=en\r\nstyle=x>b</span>\r\n");
+	// Where a plain read sets no time, nothing here could fail.
+	folder.Write("probe", "x");
+	SetAccessTimeBeforeChange(folder.Path() / "probe");
+	long long probed = AccessTime(folder.Path() / "probe");
+	folder.Read("probe");
+	if (AccessTime(folder.Path() / "probe") == probed)
+		GTEST_SKIP() << "skipped: this file system sets no time of last access on a read";
+	for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+	         {"--check", "site"}, {"--diff", "site"}, {"--check", "--restore", "site"}}) {
+		SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+		std::map<std::string, long long> before;
+		for (const std::string& name : names) {
+			SetAccessTimeBeforeChange(folder.Path() / name);
+			before[name] = AccessTime(folder.Path() / name);
+		}
+		PipeRun run = RunIn(folder.Path(), arguments);
+		EXPECT_EQ(run.ending.status, 1) << run.output;
+		for (const std::string& name : names)
+			EXPECT_EQ(AccessTime(folder.Path() / name), before[name]) << name;
+	}
 }
 
 // Quiet, a check prints what could not be read and the total; a diff

@@ -17,6 +17,7 @@
 
 #include "platform/held_file.h"
 #include "platform/platform.h"
+#include "platform/posix/access_times.h"
 #include "platform/posix/folder_of_names.h"
 
 namespace {
@@ -64,7 +65,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	// changes nothing for a regular file, the only kind read on. A page met
 	// in a walk is never read through a link put at its name.
 	NameInFolder at = LocateName(path);
-	int fd = openat(at.folder, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.inWalk ? O_NOFOLLOW : 0));
+	int fd = OpenToRead(at.folder, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.inWalk ? O_NOFOLLOW : 0));
 	if (fd < 0)
 		return errno;
 	struct stat info;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/access_times.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ int OpenFolder(FolderHandle parent, const char* name, const char* folderWithSepa
 {
 	*folder = kNoFolder;
 	int fd = parent == kNoFolder ?
-	    open(folderWithSeparator, O_RDONLY | O_DIRECTORY | O_CLOEXEC) :
-	    openat(static_cast<int>(parent), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	    OpenToRead(AT_FDCWD, folderWithSeparator, O_RDONLY | O_DIRECTORY | O_CLOEXEC) :
+	    OpenToRead(static_cast<int>(parent), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0) {
 		int error = errno;
 		// O_NOFOLLOW with O_DIRECTORY refuses a link with ELOOP or ENOTDIR.

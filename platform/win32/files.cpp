@@ -114,6 +114,11 @@ int ToWidePaths(const char* from, const char* to, std::wstring* wideFrom, std::w
 
 }  // namespace
 
+// See platform.h: a page is read with the right to read only.
+void KeepAccessTimes()
+{
+}
+
 int OpenPage(const char* path, OpenedPage* page)
 {
 	page->file = kNoFile;
