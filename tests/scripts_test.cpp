@@ -93,7 +93,10 @@ TEST(OptionTexts, HelpNamesEveryOptionTheFilesAndTheExitStatus)
 	TempFolder folder;
 	PipeRun run = RunIn(folder, {"--help"}, "");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"  -h, --help ", "  -V, --version ", "  -y, --yes ",
-	    "  -a, --all ", "  -- ", "./-name", "Scans:", "--all uses the whole-tag scan", "NAME.tmp", "NAME.bak", "Exit status:", "  0 ", "  1 ", "  2 "}));
+	    "  -a, --all ", "  -c, --check ", "      --diff ", "  -q, --quiet ", "      --restore ",
+	    "      --crlf ", "      --keep-line-ends", "  -- ", "./-name", "Scans:",
+	    "--all uses the whole-tag scan", "NAME.tmp", "NAME.bak", "Exit status:", "  0 ", "  1 ",
+	    "  2 "})) << run.output;
 }
 
 // After "--", and as ./-name before it, a name that begins with '-' is a
