@@ -104,9 +104,10 @@ bool IsSameFolded(const char* text, const char* name)
 	return std::strlen(text) == std::strlen(name) && MatchTagPrefix(text, name);
 }
 
-// Windows spells an option with a slash, in any case: /y, /A, /yes, /All,
-// and /? for the help. Only these are options: any other text that begins
-// with a slash is a path of the current drive ("/site/index.htm").
+// Windows spells an option of the table with a slash, in any case: /y,
+// /A, /yes, /All, and /? for the help. Only these are options: any other
+// text that begins with a slash is a path of the current drive
+// ("/site/index.htm").
 const OptionRule* FindWindowsOption(const char* argument)
 {
 	if (argument[0] != '/' || argument[1] == '\0')
@@ -188,9 +189,10 @@ void PrintHelp()
 	}
 #if defined(_WIN32)
 	Report("  /?             show this help and end\n"
-	       "  /y, /a, /V     the same as -y, -a, -V, in any case (also /yes, /all,\n"
-	       "                 /help, /version); any other name that begins with / is a\n"
-	       "                 path\n");
+	       "  /y, /a, /c, /q, /V\n"
+	       "                 the same as -y, -a, -c, -q, -V, in any case (also /yes, /all,\n"
+	       "                 /check, /diff, /quiet, /restore, /help, /version); any other\n"
+	       "                 name that begins with / is a path\n");
 #endif
 	Report("      --crlf     write each line feed that has no carriage return before it\n"
 	       "                 as CR LF, as Windows' text mode does%s\n"

@@ -469,6 +469,16 @@ class Scripts(WineTest):
                 for page, data in after.items():
                     self.assertEqual(contents[page], data, page)
 
+    def test_check_and_quiet_are_spelt_with_a_slash_too(self):
+        folder = self.MakeFolder({'page.htm': PAGE})
+        output, status = self.RunProgram(folder, ['/C', 'page.htm'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertTrue(output.startswith(English('page.htm: 1 language tags\n')), output)
+        self.assertEqual(folder.Contents()['page.htm'], PAGE)
+        output, status = self.RunProgram(folder, ['/y', '/quiet', 'page.htm'], b'')
+        self.assertEqual((status, output), (0, b''))
+        self.assertEqual(folder.Contents()['page.htm'], CLEANED)
+
     def test_after_a_double_dash_a_slash_name_is_a_page(self):
         folder = self.MakeFolder({'y': PAGE, 'page.htm': PAGE})
         # /y names the drive's root, where no such file is: a path that does
