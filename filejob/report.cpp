@@ -58,14 +58,17 @@ void Emit(const char* text, std::size_t length)
 	gAside.back().text.append(text, length);
 }
 
+// What is done goes out with one output call, as a page's report does.
 void EmitReady()
 {
+	std::string ready;
 	while (!gAside.empty() && !gAside.front().waiting) {
-		const AsideText& done = gAside.front();
-		if (done.shown && !done.text.empty())
-			WriteConsoleBytes(done.text.data(), done.text.size());
+		if (gAside.front().shown)
+			ready += gAside.front().text;
 		gAside.pop_front();
 	}
+	if (!ready.empty())
+		WriteConsoleBytes(ready.data(), ready.size());
 }
 
 void WriteHeld()
