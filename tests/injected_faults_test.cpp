@@ -32,19 +32,6 @@ std::string Answered()
 	return std::string(kEnglishDisclaimer) + ">Y\n\n";
 }
 
-// "" when strace can run a program here, else why the test skips.
-std::string WhyNoStrace()
-{
-	std::string strace = FindTool("strace");
-	if (strace.empty())
-		return "skipped: strace is not installed";
-	Launch probe{{"-qq", "-o", "/dev/null", "true"}, {}, "", strace};
-	PipeRun run = RunWithoutInput(probe);
-	if (!run.ending.exited || run.ending.status != 0)
-		return "skipped: strace may not trace a program here";
-	return "";
-}
-
 // The program with --yes in folder, under strace failing calls as
 // injection says ("getdents64:error=EIO:when=2").
 PipeRun RunInjecting(const TempFolder& folder, const std::string& injection,

@@ -151,18 +151,6 @@ TEST(PageGroups, AQuietRunShowsTheSameFailuresInTheSameOrder)
 
 // ---- The system calls, as strace sees them --------------------------------
 
-std::string WhyNoStrace()
-{
-	std::string strace = FindTool("strace");
-	if (strace.empty())
-		return "skipped: strace is not installed";
-	Launch probe{{"-qq", "-o", "/dev/null", "true"}, {}, "", strace};
-	PipeRun run = RunWithoutInput(probe);
-	if (!run.ending.exited || run.ending.status != 0)
-		return "skipped: strace may not trace a program here";
-	return "";
-}
-
 // The program with --yes on count small pages in folder, under strace with
 // options.
 PipeRun RunTraced(const TempFolder& folder, int count, std::vector<std::string> options)

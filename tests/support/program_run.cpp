@@ -411,3 +411,15 @@ void ExpectCleanExit(const PipeRun& run)
 	    << "ended with " << (run.ending.signalled ? "signal " : "status ") << run.ending.status
 	    << "; output:\n" << run.output;
 }
+
+std::string WhyNoStrace()
+{
+	std::string strace = FindTool("strace");
+	if (strace.empty())
+		return "skipped: strace is not installed";
+	Launch probe{{"-qq", "-o", "/dev/null", "true"}, {}, "", strace};
+	PipeRun run = RunWithoutInput(probe);
+	if (!run.ending.exited || run.ending.status != 0)
+		return "skipped: strace may not trace a program here";
+	return "";
+}

@@ -123,4 +123,7 @@ constexpr int kUndefinedSanitizerStatus = 87;
 // The full path of a tool on the tests' PATH; "" when there is none.
 std::string FindTool(const std::string& name);
 
+// "" when strace can run a program here, else why a test that needs it skips.
+std::string WhyNoStrace();
+
 #endif
