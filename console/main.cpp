@@ -8,6 +8,7 @@
 #include "console/restore.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
+#include "filejob/page_group.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
 
@@ -201,10 +202,12 @@ int main(int argc, char** argv)
 	try {
 		return RunProgram(argc, argv);
 	} catch (const std::bad_alloc&) {
+		AbandonPageGroups();
 		ReleaseReports();
 		Report("\nThe run stopped: there is not enough memory to go on. Pages not reported as"
 		       " cleaned are unchanged.\n");
 	} catch (const std::exception& e) {
+		AbandonPageGroups();
 		ReleaseReports();
 		Report("\nThe run stopped: %s. Pages not reported as cleaned are unchanged.\n", e.what());
 	}

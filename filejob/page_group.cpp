@@ -43,6 +43,25 @@ void EndPageGroups()
 	gGrouping = false;
 }
 
+void AbandonPageGroups()
+{
+	for (WaitingPage& page : gWaiting) {
+		PathKindScope pathKind(page.kind);
+		JobNames names;
+		ResumeReportSetAside();
+		if (DeriveNames(page.path.c_str(), &names))
+			DropTemporary(names);
+		CloseJobFiles(&page.files);
+		Report("The run stopped before the cleaned copy took the page's place. The file is"
+		       " unchanged.\n");
+		ReportRoutine("\n\n");
+		EndReportSetAside(kJobWentWrong);
+	}
+	gWaiting.clear();
+	gWaitingBytes = 0;
+	gGrouping = false;
+}
+
 // All syncs first: the first commits the journal for the whole group, and
 // the others find their copies on the disk already.
 bool SettlePageGroup()

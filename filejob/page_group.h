@@ -31,6 +31,10 @@ struct GroupOutcomes {
 void BeginPageGroups(const GroupOutcomes& outcomes);
 void EndPageGroups();
 
+// Where the run stops short (memory ran out): each copy that waits is
+// deleted, and its page stays as it was.
+void AbandonPageGroups();
+
 // Syncs the copies that wait and puts each in its page's place, with the
 // rest of its report and its outcome: true when a page waited. Called
 // before anything that must not come before them, and in the folder of

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "strip/line_ends.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kLoaderFailed = 127;
 
 struct LimitedPage {
-	const char* name;
+	std::string name;
 	std::string bytes;
 	std::string cleaned;
 };
@@ -63,10 +64,12 @@ TEST(MemoryLimits, EveryLimitEndsTheRunByItsOwnHandAndLosesNoPage)
 	std::string crlfs;
 	for (std::size_t i = 0; i < depth; ++i)
 		crlfs += lineEnd;
-	const std::vector<LimitedPage> pages = {
-		{"large.htm", large, CleanedBytes(large)},
-		{"nested.htm", nested, crlfs + "deep" + crlfs},
-	};
+	std::vector<LimitedPage> pages;
+	// Small pages first, whose copies wait in a group when memory runs out.
+	for (char c = 'a'; c <= 't'; ++c)
+		pages.push_back({std::string(1, c) + ".htm", kPage, kCleaned});
+	pages.push_back({"large.htm", large, CleanedBytes(large)});
+	pages.push_back({"nested.htm", nested, crlfs + "deep" + crlfs});
 	int cleanedRuns = 0;
 	for (long mebibytes = 4; mebibytes <= 40; ++mebibytes) {
 		SCOPED_TRACE("address space limited to " + std::to_string(mebibytes) + " MiB");
@@ -86,7 +89,7 @@ TEST(MemoryLimits, EveryLimitEndsTheRunByItsOwnHandAndLosesNoPage)
 		ExpectMemoryErrorsExplained(run.output);
 		bool allCleaned = true;
 		for (const LimitedPage& page : pages) {
-			std::string stem = std::string(page.name, std::string(page.name).size() - 4);
+			std::string stem = page.name.substr(0, page.name.size() - 4);
 			const std::string now = folder.Read(page.name);
 			if (now == page.cleaned) {
 				EXPECT_EQ(folder.Read(stem + ".bak"), page.bytes) << page.name;
