@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <new>
 #include <thread>
 
@@ -82,7 +83,14 @@ ScanPipe* OpenScanPipe(PipedScan scan, void* context)
 		return nullptr;
 	pipe->scan = scan;
 	pipe->context = context;
-	pipe->thread = std::thread(RunScan, pipe);
+	// A system that gives no thread says so by throwing; the caller then
+	// holds the copy instead.
+	try {
+		pipe->thread = std::thread(RunScan, pipe);
+	} catch (const std::system_error&) {
+		delete pipe;
+		return nullptr;
+	}
 	return pipe;
 }
 

@@ -12,7 +12,7 @@ struct ScanPipe;
 // The writing scan: writes its copy into output and returns its result.
 using PipedScan = int (*)(void* context, BlockWriter* output);
 
-// Starts scan on its thread; nullptr without memory.
+// Starts scan on its thread; nullptr without memory or a thread.
 ScanPipe* OpenScanPipe(PipedScan scan, void* context);
 
 // The reading end: reads give the copy's bytes as they come, then 0 at

@@ -18,6 +18,7 @@
 #endif
 
 #include "tests/support/expected_texts.h"
+#include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
@@ -57,6 +58,30 @@ int CountOf(const std::string& text, const std::string& part)
 	for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
 		++n;
 	return n;
+}
+
+// A check of a page larger than a block counts its line scan on a thread
+// of its own; where none can be started it counts on one, and says what
+// a check that had the thread says.
+TEST(InjectedFaults, ACheckThatCanStartNoThreadCountsOnOne)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	TempFolder folder;
+	folder.Write("big.htm", LargePage(std::size_t{3} << 20));
+	Launch plain{{"--check", "big.htm"}, {{"LANG", "C"}}, folder.Path().string()};
+	PipeRun expected = RunWithoutInput(plain);
+	ASSERT_EQ(expected.ending.status, 1) << expected.output;
+	Launch launch = plain;
+	launch.environment["ASAN_OPTIONS"] =
+	    "detect_leaks=0:exitcode=" + std::to_string(kAddressSanitizerStatus);
+	launch.wrapper = {FindTool("strace"), "-f", "-qq", "-o", "/dev/null", "-e", "trace=clone,clone3",
+	    "-e", "inject=clone,clone3:error=EAGAIN"};
+	PipeRun run = RunWithoutInput(launch);
+	ExpectCleanExit(run);
+	EXPECT_EQ(run.output, expected.output);
+	EXPECT_EQ(run.ending.status, 1);
 }
 
 // The listing of a large folder breaks off after its first read: the pages
