@@ -23,7 +23,6 @@ struct WaitingPage {
 bool gGrouping = false;
 GroupOutcomes gOutcomes = {nullptr, nullptr};
 std::vector<WaitingPage> gWaiting;
-std::int64_t gWaitingBytes = 0;
 
 void Settle(WaitingPage* page);
 bool HasRoomFor(const OpenedPage& page);
@@ -58,7 +57,6 @@ void AbandonPageGroups()
 		EndReportSetAside(kJobWentWrong);
 	}
 	gWaiting.clear();
-	gWaitingBytes = 0;
 	gGrouping = false;
 }
 
@@ -73,7 +71,6 @@ bool SettlePageGroup()
 	for (WaitingPage& page : gWaiting)
 		Settle(&page);
 	gWaiting.clear();
-	gWaitingBytes = 0;
 	return true;
 }
 
@@ -102,7 +99,6 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 	StartWriteBack(files->temporary);
 	gWaiting.push_back(WaitingPage{.path = names.path, .kind = CurrentPathKind(), .files = *files,
 	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0});
-	gWaitingBytes += files->page.size;
 	files->page.file = kNoFile;
 	files->temporary = kNoFile;
 	files->original.file = kNoFile;
@@ -133,7 +129,7 @@ void Settle(WaitingPage* page)
 bool HasRoomFor(const OpenedPage& page)
 {
 	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize) &&
-	    static_cast<int>(gWaiting.size()) < kGroupPages && gWaitingBytes + page.size <= kGroupBytes;
+	    static_cast<int>(gWaiting.size()) < kGroupPages;
 }
 
 }  // namespace

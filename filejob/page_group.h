@@ -7,16 +7,14 @@
 #ifndef QUELLMARK_FILEJOB_PAGE_GROUP_H
 #define QUELLMARK_FILEJOB_PAGE_GROUP_H
 
-#include <cstdint>
-
 #include "filejob/html_file_job.h"
 #include "filejob/replace_page.h"
 #include "strip/strip_spans.h"
 
-// Up to this many pages, of this many bytes together, wait in a group; a
-// page larger than one block is a group of its own.
+// Up to this many pages wait in a group, each of one block (1 MiB) at
+// most, so that a group holds at most 64 MiB; a larger page is a group of
+// its own.
 constexpr int kGroupPages = 64;
-constexpr std::int64_t kGroupBytes = std::int64_t{64} << 20;
 
 // Told the outcome of each page that waited (kJobPending when its job
 // returned), in the order the pages were met, once its copy took its

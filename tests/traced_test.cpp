@@ -673,6 +673,74 @@ TEST_F(Traced, CopyIsDurableBeforeItTakesThePagesPlace)
 	}
 }
 
+// The copies of a group wait until its first sync: a sync that fails
+// there, or a page of the group saved meanwhile, leaves that page as it
+// is and says so, and the other pages of the group are cleaned.
+TEST_F(Traced, CopiesWaitingInAGroupAreCheckedEachInTurn)
+{
+	const std::string edited = "<p>saved while the copies waited</p>\n";
+	const struct {
+		const char* what;
+		const char* page;  // the page the fault is about
+		std::string line;  // its report's last line, {site} its folder
+		Action action;
+	} cases[] = {
+		{"the first copy's sync fails", "a.htm",
+		    "Could not write the cleaned copy to the disk (Input/output error). The file is unchanged.\n",
+		    Action::kFailWithIoError},
+		{"a page of the group saved anew", "b.htm",
+		    "{site}/b.htm was changed while it was cleaned. It is left as it is now; the cleaned copy"
+		    " of what it held before is dropped.\n", Action::kGoOn},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.action == Action::kFailWithIoError && !kCanFailCalls)
+			continue;
+		fs::remove_all(folder.Path() / "site");
+		for (const char* name : {"a.htm", "b.htm", "c.htm"})
+			folder.Write(std::string("site/") + name, kPage);
+		const std::string site = folder / "site";
+		TempFolder reportFolder;
+		bool met = false;
+		int status = RunTraced(site, folder / "site/a.tmp", [&](const Moment& m) {
+			if (m.op != Op::kSyncTemporary || m.after || met)
+				return Action::kGoOn;
+			met = true;
+			if (c.action == Action::kGoOn) {
+				struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+				folder.Write("site/b.htm", edited);
+				utimensat(AT_FDCWD, (folder / "site/b.htm").c_str(), times, 0);
+			}
+			return c.action;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_TRUE(met) << "a.tmp was never synced";
+		EXPECT_EQ(status, 1);
+		std::string line = c.line;
+		for (std::size_t at; (at = line.find("{site}")) != std::string::npos;)
+			line.replace(at, 6, site);
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(site + "/a.htm", std::string(
+		    "1 tags have been removed.") + (c.page == std::string("a.htm") ? "\n" + line.substr(0,
+		    line.size() - 1) : "")), "FILE : " + site + "/b.htm\n1 tags have been removed.\n" +
+		    (c.page == std::string("b.htm") ? line : "") + "\n\n", Job(site + "/c.htm",
+		    "1 tags have been removed.")})) << reportFolder.Read("out");
+		std::map<std::string, std::string> files;
+		for (const char* name : {"a", "b", "c"}) {
+			std::string page = std::string(name) + ".htm";
+			if (page == c.page) {
+				files["site/" + page] = c.action == Action::kGoOn ? edited : kPage;
+			} else {
+				files["site/" + page] = kCleaned;
+				files["site/" + std::string(name) + ".bak"] = kPage;
+			}
+		}
+		std::map<std::string, std::string> now = folder.Contents();
+		now.erase("site/");
+		EXPECT_TRUE(now == files) << Listed(now);
+	}
+}
+
 // The system gives no thread (a process limit, no memory for its stack):
 // the page is cleaned on one thread, as a small page always is.
 TEST_F(Traced, PageIsCleanedWhenNoThreadCanStart)
