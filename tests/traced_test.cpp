@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/stat.h>
@@ -73,10 +74,25 @@ std::string FdTarget(pid_t pid, unsigned long long fd)
 	return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
 }
 
-// What the tracer does at a moment. kTerminate and kInterrupt send SIGTERM
-// or SIGINT, which the program meets once it goes on. kFailUnsupported
-// fails a call with EINVAL, as a file system without the step does.
-enum class Action { kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt, kFailUnsupported };
+// What the tracer does at a moment. kTerminate, kInterrupt, kHangUp and
+// kQuit send SIGTERM, SIGINT, SIGHUP or SIGQUIT, which the program meets
+// once it goes on. kFailUnsupported fails a call with EINVAL, as a file
+// system without the step does.
+enum class Action {
+	kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt, kHangUp, kQuit, kFailUnsupported
+};
+
+// The signal an action sends, or 0.
+int SignalOf(Action action)
+{
+	switch (action) {
+	case Action::kTerminate: return SIGTERM;
+	case Action::kInterrupt: return SIGINT;
+	case Action::kHangUp: return SIGHUP;
+	case Action::kQuit: return SIGQUIT;
+	default: return 0;
+	}
+}
 
 // The file operation a system call entry stands for; false for others.
 bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& path,
@@ -179,6 +195,9 @@ int RunTraced(const std::string& path, const std::string& temporary,
 	envp.push_back(nullptr);
 	pid_t pid = fork();
 	if (pid == 0) {
+		// SIGQUIT leaves no core file among the files a test compares.
+		struct rlimit noCore = {0, 0};
+		setrlimit(RLIMIT_CORE, &noCore);
 		int null = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(keys[0], 0);
 		dup2(null, 1);
@@ -244,8 +263,8 @@ int RunTraced(const std::string& path, const std::string& temporary,
 		}
 		if (action == Action::kFailWithIoError || action == Action::kFailUnsupported)
 			call.failing = SetCallRegisters(stopped, true, 0) ? (action == Action::kFailWithIoError ? EIO : EINVAL) : 0;
-		if (action == Action::kTerminate || action == Action::kInterrupt)
-			kill(pid, action == Action::kTerminate ? SIGTERM : SIGINT);
+		if (SignalOf(action) != 0)
+			kill(pid, SignalOf(action));
 		if (action == Action::kKill) {
 			// The main thread's end is reported after every other thread's.
 			kill(pid, SIGKILL);
@@ -534,8 +553,8 @@ TEST_F(Traced, EveryStepOfThePairCanFail)
 // the page is never left without its name.
 TEST_F(Traced, EndingSignalBetweenTheStepsWaitsForTheSecond)
 {
-	for (Action signal : {Action::kTerminate, Action::kInterrupt}) {
-		const int number = signal == Action::kTerminate ? SIGTERM : SIGINT;
+	for (Action signal : {Action::kTerminate, Action::kInterrupt, Action::kHangUp, Action::kQuit}) {
+		const int number = SignalOf(signal);
 		SCOPED_TRACE(strsignal(number));
 		Prepare();
 		bool sent = false;
@@ -771,7 +790,7 @@ TEST_F(Traced, PageIsCleanedWhenNoThreadCanStart)
 TEST_F(Traced, InterruptedJobLeavesNoPartialCopy)
 {
 	for (Action signal : {Action::kTerminate, Action::kInterrupt}) {
-		const int number = signal == Action::kTerminate ? SIGTERM : SIGINT;
+		const int number = SignalOf(signal);
 		SCOPED_TRACE(strsignal(number));
 		Prepare();
 		int writes = 0;
