@@ -88,7 +88,7 @@ void CleanPath(const char* named, RunTally* tally)
 		RecordOutcome(path, RunJob(path, &page, tally, &trail), trail, tally);
 		return;
 	}
-	WalkVisitor visitor = {CleanFoundPage, RecordUnreadableFolder, tally};
+	WalkVisitor visitor = {.page = CleanFoundPage, .unreadableFolder = RecordUnreadableFolder, .context = tally};
 	tally->walking = path;
 	std::int64_t walked = WalkFolder(path, visitor);
 	tally->walking = nullptr;
@@ -122,7 +122,7 @@ void RetryPage(void* context, const char* path)
 // folder on its way swapped for a link meanwhile leads nowhere else.
 void RetryWithWholeTags(RunTally* tally)
 {
-	Retry retry = {nullptr, tally->options};
+	Retry retry = {.page = nullptr, .options = tally->options};
 	retry.options.wholeTags = true;
 	retry.options.suggestAll = false;
 	for (PageRecord& page : tally->pages) {

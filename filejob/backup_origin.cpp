@@ -72,7 +72,7 @@ bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnd
 		CloseFile(from.file);
 		return false;
 	}
-	PageCompare compare{to.file, false};
+	PageCompare compare{.page = to.file, .differs = false};
 	ByteChannel channel{.read = nullptr, .write = CompareWithPage, .close = ComparePageEnd,
 	    .context = &compare};
 	BlockReader* input = OpenBlockFileReader(from.file, from.size);
