@@ -324,6 +324,18 @@ TEST_F(FileJob, BackupMadeEarlierInTheRunIsKept)
 	    {"index.bak", "<span lang=x>1</span>"}, {"index.html.bak", "<span lang=x>2</span>"}}));
 }
 
+// A file that stands at the temporary name, left by a run that was cut
+// off or the user's own, is deleted to make the copy; one line names it,
+// on both systems, as it may have been the user's.
+TEST_F(FileJob, FileAtTheTemporaryNameIsNamedWhenItIsDeleted)
+{
+	folder.Write("p.htm", "<span lang=x>p</span>");
+	folder.Write("p.tmp", "notes of the user's own");
+	EXPECT_EQ(Run("p.htm"), FileLine("p.htm") + "1 tags have been removed.\nThe file that stood at " +
+	    folder / "p.tmp" + " was deleted to make the temporary file.\n\n\n");
+	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", "p"}, {"p.bak", "<span lang=x>p</span>"}}));
+}
+
 // Both systems tell a name from the file it leads to alike: a hard link
 // at the temporary name is the page itself, left alone; a symbolic link
 // there that leads to the page is a link, deleted and replaced by the copy.
