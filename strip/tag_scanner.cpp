@@ -130,7 +130,7 @@ std::size_t FindLessThan(const Block* b, std::size_t i);
 std::size_t ReadWholeTag(const Block* b, std::size_t start, TagShape* shape);
 unsigned char ElementNamed(const unsigned char* name, std::size_t length);
 std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t size, TagShape* shape);
-std::size_t SkipAttributes(const Block* b, std::size_t i, StopWindow* window);
+std::size_t SkipAttributes(const Block* b, std::size_t i, std::size_t stop, StopWindow* window);
 bool OpensValue(const unsigned char* p, const std::uint64_t* delimiters, std::size_t from, std::size_t quote);
 std::size_t ClosingQuote(const Block* b, std::size_t quote, StopWindow* window);
 StopWindow StopsFrom(const Block* b, std::size_t at);
@@ -355,15 +355,15 @@ inline bool BeginsPlainTag(const Block* b, std::size_t start)
 std::size_t PlainTagEnd(const Block* b, std::size_t start)
 {
 	const unsigned char* p = b->bytes;
-	std::size_t name = start + 1 + (p[start + 1] == '/');
-	StopWindow window = StopsFrom(b, name);
-	std::size_t stop = NextStop(b, &window, name);
+	StopWindow window = StopsFrom(b, start + 1);
+	std::size_t stop = NextStop(b, &window, start + 1);
 	if (stop < b->size && p[stop] == '>')
 		return stop + 1;
+	std::size_t name = start + 1 + (p[start + 1] == '/');
 	std::size_t nameEnd = NextMark(b->marks->delimiters, name, b->size);
 	if (nameEnd >= stop || p[nameEnd] == '=')
 		return 0;
-	return SkipAttributes(b, nameEnd, &window);
+	return SkipAttributes(b, nameEnd, stop, &window);
 }
 
 // The next '<' at or after i, or the block's size.
@@ -395,7 +395,7 @@ std::size_t ReadWholeTag(const Block* b, std::size_t start, TagShape* shape)
 	if (shape->element == kSpan && !shape->endTag)
 		return ReadAttributes(p, nameEnd, size, shape);
 	StopWindow window = StopsFrom(b, nameEnd);
-	return SkipAttributes(b, nameEnd, &window);
+	return SkipAttributes(b, nameEnd, NextStop(b, &window, nameEnd), &window);
 }
 
 unsigned char ElementNamed(const unsigned char* name, std::size_t length)
@@ -460,11 +460,10 @@ std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t si
 // the block ends first, found from stop mark to stop mark: a quote that
 // opens a value is passed with its value whole. Where a quote is in a
 // shape the marks do not tell, the attributes are read from there on.
-// window holds stops at or before i.
-std::size_t SkipAttributes(const Block* b, std::size_t i, StopWindow* window)
+// stop is the first stop at or after i, which window holds.
+std::size_t SkipAttributes(const Block* b, std::size_t i, std::size_t stop, StopWindow* window)
 {
 	for (;;) {
-		std::size_t stop = NextStop(b, window, i);
 		if (stop == b->size)
 			return 0;
 		if (b->bytes[stop] == '>')
@@ -477,6 +476,7 @@ std::size_t SkipAttributes(const Block* b, std::size_t i, StopWindow* window)
 		if (close == b->size)
 			return 0;
 		i = close + 1;
+		stop = NextStop(b, window, i);
 	}
 }
 
