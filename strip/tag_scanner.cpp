@@ -125,7 +125,7 @@ std::size_t StepOutsideTag(Block* b, std::size_t i, int* error);
 std::size_t ReadWholeTags(Block* b, std::size_t i, int* error);
 std::size_t SkipPlainTags(const Block* b, std::size_t i);
 bool BeginsPlainTag(const Block* b, std::size_t start);
-std::size_t PlainTagEnd(const Block* b, std::size_t start);
+std::size_t PlainTagEnd(const Block* b, std::size_t start, StopWindow window);
 std::size_t FindLessThan(const Block* b, std::size_t i);
 std::size_t ReadWholeTag(const Block* b, std::size_t start, TagShape* shape);
 unsigned char ElementNamed(const unsigned char* name, std::size_t length);
@@ -312,30 +312,41 @@ std::size_t ReadWholeTags(Block* b, std::size_t i, int* error)
 // pass, or the block's size.
 std::size_t SkipPlainTags(const Block* b, std::size_t i)
 {
+	if (i >= b->size)
+		return b->size;
 	const std::uint64_t* lessThans = b->marks->lessThans;
 	const std::uint64_t* stops = b->marks->stops;
-	while (i < b->size) {
-		std::size_t word = i / 64;
-		std::uint64_t open = lessThans[word] & (~std::uint64_t{0} << (i % 64));
-		if (open == 0) {
-			i = (word + 1) * 64;
-			continue;
+	std::size_t words = MarkWords(b->size);
+	std::size_t word = i / 64;
+	// The word's marks stay in hand while the walk is in it.
+	std::uint64_t open = lessThans[word] & (~std::uint64_t{0} << (i % 64));
+	std::uint64_t ends = stops[word];
+	for (;;) {
+		while (open == 0) {
+			if (++word == words)
+				return b->size;
+			open = lessThans[word];
+			ends = stops[word];
 		}
 		auto bit = static_cast<unsigned>(std::countr_zero(open));
 		std::size_t start = word * 64 + bit;
 		if (!BeginsPlainTag(b, start))
 			return start;
-		std::uint64_t later = stops[word] & (~std::uint64_t{1} << bit);
-		std::size_t stop = word * 64 + static_cast<unsigned>(std::countr_zero(later));
-		if (later != 0 && b->bytes[stop] == '>') {
-			i = stop + 1;
+		std::uint64_t later = ends & (~std::uint64_t{1} << bit);
+		auto stopBit = static_cast<unsigned>(std::countr_zero(later));
+		if (later != 0 && b->bytes[word * 64 + stopBit] == '>') {
+			open &= ~std::uint64_t{1} << stopBit;
 			continue;
 		}
-		i = PlainTagEnd(b, start);
-		if (i == 0)
+		std::size_t end = PlainTagEnd(b, start, StopWindow{word * 64, ends});
+		if (end == 0)
 			return start;
+		if (end == b->size)
+			return end;
+		word = end / 64;
+		open = lessThans[word] & (~std::uint64_t{0} << (end % 64));
+		ends = stops[word];
 	}
-	return b->size;
 }
 
 // Whether the '<' at start begins a start or end tag whose name begins
@@ -351,11 +362,10 @@ inline bool BeginsPlainTag(const Block* b, std::size_t start)
 
 // The index after the '>' of the plain tag at start, or 0 when it does
 // not end in the block or a quote or '=' in its name would need the name
-// read.
-std::size_t PlainTagEnd(const Block* b, std::size_t start)
+// read. window holds the stops from start on.
+std::size_t PlainTagEnd(const Block* b, std::size_t start, StopWindow window)
 {
 	const unsigned char* p = b->bytes;
-	StopWindow window = StopsFrom(b, start + 1);
 	std::size_t stop = NextStop(b, &window, start + 1);
 	if (stop < b->size && p[stop] == '>')
 		return stop + 1;
