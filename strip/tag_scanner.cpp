@@ -4,12 +4,13 @@
 // names end at whitespace, '/', '>' (and '=' for attribute names).
 //
 // A tag wholly inside the block is read in one go, the scan's fast path:
-// a tag that is none of span, script and style only has its end found,
-// from mark to mark (SkipPlainTags, SkipAttributes), and any other is
-// read (ReadWholeTag); a tag that a block boundary cuts goes through the
-// states a byte at a time. The reading and the states ask the same small
-// decisions what the tag is and does: IsLangName, IsLanguageSpan,
-// PassBetweenAttributes, EndStartTag and CloseSpanLevel.
+// one whose name begins with a letter other than 's' can be no span,
+// script or style, and only its end is found, from mark to mark
+// (SkipPlainTags); any other has its name read, and a span's start tag
+// its attributes too (ReadWholeTag). A tag that a block boundary cuts goes
+// through the states a byte at a time. The reading and the states ask the
+// same small decisions what the tag is and does: IsLangName,
+// IsLanguageSpan, PassBetweenAttributes, EndStartTag and CloseSpanLevel.
 //
 // No lead-byte rule is needed: '<' (0x3C), '>' (0x3E), '"' (0x22), '\''
 // (0x27), '=' (0x3D), '/' (0x2F), '-' (0x2D) and whitespace are never the
