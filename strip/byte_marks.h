@@ -1,12 +1,14 @@
 // The one pass over raw input that finds every byte a scan must stop at:
-// bitmaps, one bit per input byte, for two (or three) chosen byte values.
-// The scans then step from bit to bit instead of testing every byte.
+// bitmaps, one bit per input byte, for the kinds of byte each scan stops
+// at. The scans then step from bit to bit instead of testing every byte.
 #ifndef QUELLMARK_STRIP_BYTE_MARKS_H
 #define QUELLMARK_STRIP_BYTE_MARKS_H
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "strip/tag_bytes.h"
 
 // The ways the marks can be made. They give the same bits; the vector
 // ones are only faster.
@@ -17,11 +19,11 @@ enum MarkPath : int {
 	kMarkAvx2,    // x86-64 processors that have it
 };
 
-// Makes every later MarkBytes call take path. False, changing nothing,
-// when this build or processor lacks it.
+// Makes every later call that marks bytes take path. False, changing
+// nothing, when this build or processor lacks it.
 bool UseMarkPath(MarkPath path);
 
-// The path MarkBytes takes now (never kMarkBest).
+// The path the marks take now (never kMarkBest).
 MarkPath CurrentMarkPath();
 
 // "scalar", "SSE2", "AVX2" or "best", for reports.
@@ -33,14 +35,19 @@ inline std::size_t MarkWords(std::size_t size)
 	return (size + 63) / 64;
 }
 
-// Bit i % 64 of word i / 64 of firstMarks is set when bytes[i] == first,
-// of secondMarks when bytes[i] == second, for i in [0, size). Bits past
-// size are clear.
-void MarkBytes(const char* bytes, std::size_t size, char first, char second,
-    std::uint64_t* firstMarks, std::uint64_t* secondMarks);
+// The rows MarkTagBytes makes, of MarkWords(size) words each.
+struct TagMarkRows {
+	std::uint64_t* lessThans;        // '<'
+	std::uint64_t* stops;            // the bytes of kStopBytes
+	std::uint64_t* delimiters;       // the bytes of kDelimiterBytes
+	std::uint64_t* lineFeeds;        // LF; nullptr to mark no line ends
+	std::uint64_t* carriageReturns;  // CR, made along with lineFeeds
+};
 
-// MarkBytes for three byte values in one pass: marks[k] for values[k].
-void MarkThreeBytes(const char* bytes, std::size_t size, const char values[3], std::uint64_t* const marks[3]);
+// The marks the whole-tag scan steps by, in one pass: bit i % 64 of word
+// i / 64 of a row is set when bytes[i] is of the row's kind, for i in
+// [0, size). Bits past size are clear.
+void MarkTagBytes(const char* bytes, std::size_t size, const TagMarkRows& rows);
 
 // The marks the line scan steps by, in one pass. Bit i of events is set
 // when bytes[i] is '<' and the bytes after it are 's' or 'S', or '/' and
@@ -53,6 +60,19 @@ void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* events, s
 
 // How many positions in [from, to) are marked.
 std::size_t CountMarks(const std::uint64_t* marks, std::size_t from, std::size_t to);
+
+// The marks of [from, to), bit 0 for from; to - from is 1 to 64 and to is
+// at most the size the marks were made for.
+inline std::uint64_t MarksBetween(const std::uint64_t* marks, std::size_t from, std::size_t to)
+{
+	std::size_t word = from / 64;
+	std::size_t shift = from % 64;
+	std::uint64_t bits = marks[word] >> shift;
+	if (shift != 0 && (to - 1) / 64 != word)
+		bits |= marks[word + 1] << (64 - shift);
+	std::size_t n = to - from;
+	return n == 64 ? bits : bits & ((std::uint64_t{1} << n) - 1);
+}
 
 // The first marked position in [from, size), or size when there is none.
 inline std::size_t NextMark(const std::uint64_t* marks, std::size_t from, std::size_t size)

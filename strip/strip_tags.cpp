@@ -22,13 +22,17 @@ namespace {
 // The hold for the whole program, reused by every run.
 char gTagHold[kTagHoldSize];
 
-// The marks rows of a block.
+// The marks rows of a block; the line ends' two only under the rule that
+// writes bare LFs as CR LF.
 constexpr std::size_t kLessThanRow = 0;
-constexpr std::size_t kLineFeedRow = 1;
-constexpr std::size_t kCarriageReturnRow = 2;
+constexpr std::size_t kStopRow = 1;
+constexpr std::size_t kDelimiterRow = 2;
+constexpr std::size_t kLineFeedRow = 3;
+constexpr std::size_t kCarriageReturnRow = 4;
 
 struct TagRun {
 	ScanCore core;
+	TagMarkRows marks;
 	const char* window;  // the block the scanner is on
 	char beforeWindow;   // the input byte before it, '\0' at the start
 	bool changesLineEnds;  // the block holds an LF that goes out as CR LF
@@ -57,8 +61,16 @@ int StripTagsHolding(BlockReader* input, BlockWriter* output, LineEnds lineEnds,
     std::int64_t* removedCount, std::size_t holdLimit)
 {
 	TagRun run{};
-	if (!StartScan(&run.core, input, output, lineEnds, removedCount, 3))
+	bool marksLineEnds = lineEnds == kBareLfAsCrLf;
+	if (!StartScan(&run.core, input, output, lineEnds, removedCount, marksLineEnds ? 5 : 3))
 		return kStripOutOfMemory;
+	run.marks = TagMarkRows{
+	    .lessThans = MarkRow(&run.core, kLessThanRow),
+	    .stops = MarkRow(&run.core, kStopRow),
+	    .delimiters = MarkRow(&run.core, kDelimiterRow),
+	    .lineFeeds = marksLineEnds ? MarkRow(&run.core, kLineFeedRow) : nullptr,
+	    .carriageReturns = marksLineEnds ? MarkRow(&run.core, kCarriageReturnRow) : nullptr,
+	};
 	TagScanner scanner;
 	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
 	int result = ScanInput(&scanner, &run);
@@ -77,8 +89,7 @@ int ScanInput(TagScanner* scanner, TagRun* run)
 		if (window.size > 0) {
 			run->window = window.bytes;
 			MarkBlock(run, window.bytes, window.size);
-			int failure = ScanTagBlock(scanner, window.bytes, window.size, &sink, run->core.removed,
-			    MarkRow(&run->core, kLessThanRow));
+			int failure = ScanTagBlock(scanner, window.bytes, window.size, &sink, run->core.removed, &run->marks);
 			if (failure != 0 || BlockWriterError(run->core.output) != 0)
 				return RunResult(&run->core, failure);
 			run->beforeWindow = window.bytes[window.size - 1];
@@ -93,20 +104,12 @@ int ScanInput(TagScanner* scanner, TagRun* run)
 	return RunResult(&run->core, FinishTagScan(scanner, &sink));
 }
 
-// Under the rule that keeps line ends only the '<' matter.
 void MarkBlock(TagRun* run, const char* bytes, std::size_t size)
 {
-	ScanCore* core = &run->core;
-	if (core->lineEnds == kKeepLineEnds) {
-		MarkBytes(bytes, size, '<', '\n', MarkRow(core, kLessThanRow), MarkRow(core, kLineFeedRow));
-		run->changesLineEnds = false;
-		return;
-	}
-	const char values[3] = {'<', '\n', '\r'};
-	std::uint64_t* const marks[3] = {MarkRow(core, kLessThanRow), MarkRow(core, kLineFeedRow),
-	    MarkRow(core, kCarriageReturnRow)};
-	MarkThreeBytes(bytes, size, values, marks);
-	run->changesLineEnds = HoldsBareLineFeed(core->lineEnds, marks[1], marks[2], size, run->beforeWindow);
+	MarkTagBytes(bytes, size, run->marks);
+	run->changesLineEnds = run->marks.lineFeeds != nullptr &&
+	    HoldsBareLineFeed(run->core.lineEnds, run->marks.lineFeeds, run->marks.carriageReturns, size,
+	        run->beforeWindow);
 }
 
 void KeepToOutput(void* context, const char* bytes, std::size_t size)

@@ -3,11 +3,14 @@
 // quote opens a value only as the first byte after '=' and its whitespace;
 // names end at whitespace, '/', '>' (and '=' for attribute names).
 //
-// A tag wholly inside the block is read in one go (ReadWholeTag), the
-// scan's fast path; a tag that a block boundary cuts goes through the
-// states a byte at a time. Both ask the same small decisions what the
-// tag is and does: IsLangName, IsLanguageSpan, PassBetweenAttributes,
-// EndStartTag and CloseSpanLevel.
+// A tag wholly inside the block is read in one go, the scan's fast path:
+// one whose name begins with a letter other than 's' can be no span,
+// script or style, and only its end is found, from mark to mark
+// (SkipPlainTags); any other has its name read, and a span's start tag
+// its attributes too (ReadWholeTag). A tag that a block boundary cuts goes
+// through the states a byte at a time. The reading and the states ask the
+// same small decisions what the tag is and does: IsLangName,
+// IsLanguageSpan, PassBetweenAttributes, EndStartTag and CloseSpanLevel.
 //
 // No lead-byte rule is needed: '<' (0x3C), '>' (0x3E), '"' (0x22), '\''
 // (0x27), '=' (0x3D), '/' (0x2F), '-' (0x2D) and whitespace are never the
@@ -17,12 +20,14 @@
 // 0x80-0xBF in UTF-8. So every such byte is what it looks like.
 #include "strip/tag_scanner.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "strip/byte_marks.h"
 #include "strip/byte_text.h"
 #include "strip/strip_spans.h"
+#include "strip/tag_bytes.h"
 
 namespace {
 
@@ -83,32 +88,9 @@ constexpr bool KnownNamesFitTheirLengths()
 }
 static_assert(KnownNamesFitTheirLengths(), "ElementNamed stops at the first known name of the length");
 
-// Byte classes for the runs inside a tag that end only at some of these.
-constexpr unsigned char kSpaceByte = 1;
-constexpr unsigned char kSlashByte = 2;
-constexpr unsigned char kGreaterByte = 4;
-constexpr unsigned char kEqualsByte = 8;
-
-struct ByteClasses {
-	unsigned char of[256];
-	constexpr ByteClasses() : of()
-	{
-		of[static_cast<unsigned char>(' ')] = kSpaceByte;
-		of[static_cast<unsigned char>('\t')] = kSpaceByte;
-		of[static_cast<unsigned char>('\n')] = kSpaceByte;
-		of[static_cast<unsigned char>('\r')] = kSpaceByte;
-		of[static_cast<unsigned char>('\f')] = kSpaceByte;
-		of[static_cast<unsigned char>('/')] = kSlashByte;
-		of[static_cast<unsigned char>('>')] = kGreaterByte;
-		of[static_cast<unsigned char>('=')] = kEqualsByte;
-	}
-};
-
-constexpr ByteClasses kByteClasses;
-
 inline bool IsSpace(unsigned char c)
 {
-	return kByteClasses.of[c] & kSpaceByte;
+	return kTagByteClasses.of[c] & kSpaceByte;
 }
 
 // One call of ScanTagBlock: kept bytes from runStart on have not been
@@ -120,7 +102,14 @@ struct Block {
 	std::size_t runStart = 0;
 	const TagScanSink* sink = nullptr;
 	std::int64_t* removedCount = nullptr;
-	const std::uint64_t* lessThans = nullptr;  // the block's '<' marks
+	const TagMarkRows* marks = nullptr;
+};
+
+// The stop marks of the 64 bytes from at (fewer at the block's end),
+// held while a tag is passed: most tags end within them.
+struct StopWindow {
+	std::size_t at;
+	std::uint64_t bits;
 };
 
 // What the fast path reads of a whole tag.
@@ -135,10 +124,18 @@ struct TagShape {
 bool IsInTag(unsigned char state);
 std::size_t StepOutsideTag(Block* b, std::size_t i, int* error);
 std::size_t ReadWholeTags(Block* b, std::size_t i, int* error);
+std::size_t SkipPlainTags(const Block* b, std::size_t i);
+bool BeginsPlainTag(const Block* b, std::size_t start);
+std::size_t PlainTagEnd(const Block* b, std::size_t start, StopWindow window);
 std::size_t FindLessThan(const Block* b, std::size_t i);
-std::size_t ReadWholeTag(const unsigned char* p, std::size_t start, std::size_t size, TagShape* shape);
+std::size_t ReadWholeTag(const Block* b, std::size_t start, TagShape* shape);
 unsigned char ElementNamed(const unsigned char* name, std::size_t length);
 std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t size, TagShape* shape);
+std::size_t SkipAttributes(const Block* b, std::size_t i, std::size_t stop, StopWindow* window);
+bool OpensValue(const unsigned char* p, const std::uint64_t* delimiters, std::size_t from, std::size_t quote);
+std::size_t ClosingQuote(const Block* b, std::size_t quote, StopWindow* window);
+StopWindow StopsFrom(const Block* b, std::size_t at);
+std::size_t NextStop(const Block* b, StopWindow* window, std::size_t k);
 int ApplyWholeTag(Block* b, std::size_t start, std::size_t end, const TagShape& shape);
 void BeginTag(TagScanner* s, std::int64_t at);
 void BeginName(TagScanner* s, bool endTag);
@@ -190,7 +187,7 @@ void StartTagScan(TagScanner* s, char* hold, std::size_t holdLimit)
 }
 
 int ScanTagBlock(TagScanner* s, const char* bytes, std::size_t size, const TagScanSink* sink,
-    std::int64_t* removedCount, const std::uint64_t* lessThans)
+    std::int64_t* removedCount, const TagMarkRows* marks)
 {
 	Block b{
 	    .scanner = s,
@@ -199,7 +196,7 @@ int ScanTagBlock(TagScanner* s, const char* bytes, std::size_t size, const TagSc
 	    .runStart = 0,
 	    .sink = sink,
 	    .removedCount = removedCount,
-	    .lessThans = lessThans,
+	    .marks = marks,
 	};
 	std::size_t i = 0;
 	int error = 0;
@@ -292,11 +289,11 @@ std::size_t ReadWholeTags(Block* b, std::size_t i, int* error)
 {
 	TagScanner* s = b->scanner;
 	for (;;) {
-		i = FindLessThan(b, i);
+		i = SkipPlainTags(b, i);
 		if (i == b->size)
 			return i;
 		TagShape shape;
-		std::size_t end = ReadWholeTag(b->bytes, i, b->size, &shape);
+		std::size_t end = ReadWholeTag(b, i, &shape);
 		if (end == 0)
 			break;
 		*error = ApplyWholeTag(b, i, end, shape);
@@ -309,16 +306,90 @@ std::size_t ReadWholeTags(Block* b, std::size_t i, int* error)
 	return i + 1;
 }
 
+// Most tags are none of the elements the scan tells apart and leave the
+// scan as it was: such a plain tag is passed by its marks alone, and
+// most often by its first stop, a '>'. Returns the index of the first '<'
+// from text at i on that begins no plain tag or one the marks do not
+// pass, or the block's size.
+std::size_t SkipPlainTags(const Block* b, std::size_t i)
+{
+	if (i >= b->size)
+		return b->size;
+	const std::uint64_t* lessThans = b->marks->lessThans;
+	const std::uint64_t* stops = b->marks->stops;
+	std::size_t words = MarkWords(b->size);
+	std::size_t word = i / 64;
+	// The word's marks stay in hand while the walk is in it.
+	std::uint64_t open = lessThans[word] & (~std::uint64_t{0} << (i % 64));
+	std::uint64_t ends = stops[word];
+	for (;;) {
+		while (open == 0) {
+			if (++word == words)
+				return b->size;
+			open = lessThans[word];
+			ends = stops[word];
+		}
+		auto bit = static_cast<unsigned>(std::countr_zero(open));
+		std::size_t start = word * 64 + bit;
+		if (!BeginsPlainTag(b, start))
+			return start;
+		std::uint64_t later = ends & (~std::uint64_t{1} << bit);
+		auto stopBit = static_cast<unsigned>(std::countr_zero(later));
+		if (later != 0 && b->bytes[word * 64 + stopBit] == '>') {
+			open &= ~std::uint64_t{1} << stopBit;
+			continue;
+		}
+		std::size_t end = PlainTagEnd(b, start, StopWindow{word * 64, ends});
+		if (end == 0)
+			return start;
+		if (end == b->size)
+			return end;
+		word = end / 64;
+		open = lessThans[word] & (~std::uint64_t{0} << (end % 64));
+		ends = stops[word];
+	}
+}
+
+// Whether the '<' at start begins a start or end tag whose name begins
+// with a letter other than 's', as span, script and style do.
+inline bool BeginsPlainTag(const Block* b, std::size_t start)
+{
+	const unsigned char* p = b->bytes;
+	if (b->size - start < 3)
+		return false;
+	std::size_t name = start + 1 + (p[start + 1] == '/');
+	return IsAsciiLetter(p[name]) && !IsLetterInAnyCase(p[name], 's');
+}
+
+// The index after the '>' of the plain tag at start, or 0 when it does
+// not end in the block or a quote or '=' in its name would need the name
+// read. window holds the stops from start on.
+std::size_t PlainTagEnd(const Block* b, std::size_t start, StopWindow window)
+{
+	const unsigned char* p = b->bytes;
+	std::size_t stop = NextStop(b, &window, start + 1);
+	if (stop < b->size && p[stop] == '>')
+		return stop + 1;
+	std::size_t name = start + 1 + (p[start + 1] == '/');
+	std::size_t nameEnd = NextMark(b->marks->delimiters, name, b->size);
+	if (nameEnd >= stop || p[nameEnd] == '=')
+		return 0;
+	return SkipAttributes(b, nameEnd, stop, &window);
+}
+
 // The next '<' at or after i, or the block's size.
 inline std::size_t FindLessThan(const Block* b, std::size_t i)
 {
-	return NextMark(b->lessThans, i, b->size);
+	return NextMark(b->marks->lessThans, i, b->size);
 }
 
 // The tag whose '<' is at start, if it is a start or end tag that ends in
-// the block: the index after its '>', or 0.
-std::size_t ReadWholeTag(const unsigned char* p, std::size_t start, std::size_t size, TagShape* shape)
+// the block: the index after its '>', or 0. Only a span's start tag has
+// its attributes read; those of any other tag matter only where they end.
+std::size_t ReadWholeTag(const Block* b, std::size_t start, TagShape* shape)
 {
+	const unsigned char* p = b->bytes;
+	std::size_t size = b->size;
 	std::size_t name = start + 1;
 	shape->endTag = name < size && p[name] == '/';
 	if (shape->endTag)
@@ -332,7 +403,10 @@ std::size_t ReadWholeTag(const unsigned char* p, std::size_t start, std::size_t 
 	shape->spaceAfterName = IsSpace(p[nameEnd]);
 	shape->hasLang = false;
 	shape->selfClosing = false;
-	return ReadAttributes(p, nameEnd, size, shape);
+	if (shape->element == kSpan && !shape->endTag)
+		return ReadAttributes(p, nameEnd, size, shape);
+	StopWindow window = StopsFrom(b, nameEnd);
+	return SkipAttributes(b, nameEnd, NextStop(b, &window, nameEnd), &window);
 }
 
 unsigned char ElementNamed(const unsigned char* name, std::size_t length)
@@ -391,6 +465,80 @@ std::size_t ReadAttributes(const unsigned char* p, std::size_t i, std::size_t si
 			i = SkipTo(p, i, size, kSpaceByte | kGreaterByte);
 		}
 	}
+}
+
+// The index after the '>' of a tag whose attributes begin at i, or 0 when
+// the block ends first, found from stop mark to stop mark: a quote that
+// opens a value is passed with its value whole. Where a quote is in a
+// shape the marks do not tell, the attributes are read from there on.
+// stop is the first stop at or after i, which window holds.
+std::size_t SkipAttributes(const Block* b, std::size_t i, std::size_t stop, StopWindow* window)
+{
+	for (;;) {
+		if (stop == b->size)
+			return 0;
+		if (b->bytes[stop] == '>')
+			return stop + 1;
+		if (!OpensValue(b->bytes, b->marks->delimiters, i, stop)) {
+			TagShape unread{};
+			return ReadAttributes(b->bytes, i, b->size, &unread);
+		}
+		std::size_t close = ClosingQuote(b, stop, window);
+		if (close == b->size)
+			return 0;
+		i = close + 1;
+		stop = NextStop(b, window, i);
+	}
+}
+
+// Whether the quote at index quote, after attributes read up to from and
+// no stop between, opens a value because what lies between has the usual
+// shape: whitespace and '/', a name, then '=' right before the quote. A
+// false answer says only that the shape is another.
+bool OpensValue(const unsigned char* p, const std::uint64_t* delimiters, std::size_t from, std::size_t quote)
+{
+	std::size_t equals = quote - 1;
+	if (equals <= from || equals - from > 64 || p[equals] != '=')
+		return false;
+	std::uint64_t between = MarksBetween(delimiters, from, equals);
+	auto lead = static_cast<std::size_t>(std::countr_one(between));
+	if (lead == equals - from || (between >> lead) != 0)
+		return false;  // no name, or one that is two
+	for (std::size_t k = from; k < from + lead; ++k) {
+		if (p[k] == '=')
+			return false;  // a name that begins with '='
+	}
+	return true;
+}
+
+// The quote that closes the value opened at quote, or the block's size.
+std::size_t ClosingQuote(const Block* b, std::size_t quote, StopWindow* window)
+{
+	std::size_t i = quote;
+	do
+		i = NextStop(b, window, i + 1);
+	while (i < b->size && b->bytes[i] != b->bytes[quote]);
+	return i;
+}
+
+inline StopWindow StopsFrom(const Block* b, std::size_t at)
+{
+	if (at >= b->size)
+		return StopWindow{at, 0};
+	std::size_t end = b->size - at < 64 ? b->size : at + 64;
+	return StopWindow{at, MarksBetween(b->marks->stops, at, end)};
+}
+
+// The first stop at or after k, which is at or after the window's start,
+// or the block's size.
+inline std::size_t NextStop(const Block* b, StopWindow* window, std::size_t k)
+{
+	if (k - window->at >= 64)
+		*window = StopsFrom(b, k);
+	std::uint64_t later = window->bits >> (k - window->at);
+	if (later != 0)
+		return k + static_cast<unsigned>(std::countr_zero(later));
+	return NextMark(b->marks->stops, window->at + 64, b->size);
 }
 
 // Does for a whole tag what the states do over its bytes.
@@ -771,7 +919,7 @@ inline bool IsLanguageSpan(bool spaceAfterName, bool hasLang)
 // self-closing when the last of them before its '>' is a '/'.
 inline bool PassBetweenAttributes(unsigned char c, bool* selfClosing)
 {
-	if (!(kByteClasses.of[c] & (kSpaceByte | kSlashByte)))
+	if (!(kTagByteClasses.of[c] & (kSpaceByte | kSlashByte)))
 		return false;
 	*selfClosing = c == '/';
 	return true;
@@ -857,7 +1005,7 @@ void HoldBytes(TagScanner* s, const unsigned char* bytes, std::size_t size)
 // The index of the first byte at or after i of a class in mask, or size.
 inline std::size_t SkipTo(const unsigned char* p, std::size_t i, std::size_t size, unsigned char mask)
 {
-	while (i < size && !(kByteClasses.of[p[i]] & mask))
+	while (i < size && !(kTagByteClasses.of[p[i]] & mask))
 		++i;
 	return i;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "strip/byte_marks.h"
 #include "strip/span_levels.h"
 
 // Where the scanner's kept bytes go. replay hands on again input bytes
@@ -50,11 +51,12 @@ struct TagScanner {
 void StartTagScan(TagScanner* scanner, char* hold, std::size_t holdLimit);
 
 // Scans the next block. Returns 0, kStripOutOfMemory, or a replay's error.
-// *removedCount rises by one for each opening language tag cut. lessThans
-// marks every '<' of the block as MarkBytes does: the scan steps from mark
-// to mark through text instead of searching it.
+// *removedCount rises by one for each opening language tag cut. marks are
+// the block's as MarkTagBytes makes them (line ends aside): the scan steps
+// from mark to mark through text and through most tags instead of
+// testing every byte.
 int ScanTagBlock(TagScanner* scanner, const char* bytes, std::size_t size,
-    const TagScanSink* sink, std::int64_t* removedCount, const std::uint64_t* lessThans);
+    const TagScanSink* sink, std::int64_t* removedCount, const TagMarkRows* marks);
 
 // At the end of input: 0, kStripTagUnended for a tag, comment or
 // declaration that never ended, or a replay's error.

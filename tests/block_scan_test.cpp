@@ -50,105 +50,95 @@ std::string PathName(const testing::TestParamInfo<MarkPath>& info)
 
 using MarkBytesTest = EveryMarkPath;
 
-TEST_P(MarkBytesTest, MarksExactlyTheTwoBytesAtEveryLengthAndOffset)
+// The whole-tag scan's rows as their rule reads, one byte at a time:
+// '<'; the stops; the delimiters; LF; CR.
+bool InTagRow(int row, unsigned char c)
 {
-	// Bytes near the marked ones in value, and bytes of 0x80 or more, so a
-	// signed or a folded compare would show.
-	const char alphabet[] = {'<', '\n', '\r', '>', '\x3C' + 0x80 - 0x100, '\x8A', 'a', '\0', '=', '\x0B'};
+	switch (row) {
+	case 0:
+		return c == '<';
+	case 1:
+		return c == '"' || c == '\'' || c == '>';
+	case 2:
+		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '=';
+	case 3:
+		return c == '\n';
+	default:
+		return c == '\r';
+	}
+}
+
+// Rows of words for size bytes, filled with garbage so that clear bits
+// past size are checked; without line ends, only the first three.
+struct TagRows {
+	std::vector<std::uint64_t> words[5];
+	TagMarkRows marks;
+
+	TagRows(std::size_t size, bool lineEnds)
+	{
+		for (auto& w : words)
+			w.assign(MarkWords(size) + 1, ~0ull);
+		marks = TagMarkRows{words[0].data(), words[1].data(), words[2].data(),
+		    lineEnds ? words[3].data() : nullptr, lineEnds ? words[4].data() : nullptr};
+	}
+	bool Bit(int row, std::size_t i) const { return (words[row][i / 64] >> (i % 64) & 1) != 0; }
+};
+
+TEST_P(MarkBytesTest, MarksTheTagRowsAtEveryLengthAndOffset)
+{
+	// Every marked byte, bytes near them in value, and bytes of 0x80 or
+	// more, so a signed or a folded compare would show.
+	const char alphabet[] = {'<', '>', '"', '\'', '=', '/', ' ', '\t', '\n', '\r', '\f', '\x0B',
+	    '\x3C' + 0x80 - 0x100, '\x8A', '\xA2', 'a', '\0', '-', '.'};
 	std::string bytes;
 	unsigned seed = 99;
 	for (int i = 0; i < 600; ++i) {
 		seed = seed * 1103515245u + 12345u;
 		bytes += alphabet[(seed >> 16) % sizeof alphabet];
 	}
-	for (std::size_t offset = 0; offset < 64; offset += 7) {
-		for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
-			const char* at = bytes.data() + offset;
-			// Garbage in the words, so that clear bits past size are checked.
-			std::vector<std::uint64_t> a(MarkWords(size) + 1, ~0ull), b(MarkWords(size) + 1, ~0ull);
-			MarkBytes(at, size, '<', '\n', a.data(), b.data());
-			for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
-				bool wantA = i < size && at[i] == '<';
-				bool wantB = i < size && at[i] == '\n';
-				ASSERT_EQ((a[i / 64] >> (i % 64) & 1) != 0, wantA) << "size " << size << " byte " << i;
-				ASSERT_EQ((b[i / 64] >> (i % 64) & 1) != 0, wantB) << "size " << size << " byte " << i;
+	for (bool lineEnds : {false, true}) {
+		for (std::size_t offset = 0; offset < 64; offset += 7) {
+			for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
+				const char* at = bytes.data() + offset;
+				TagRows rows(size, lineEnds);
+				MarkTagBytes(at, size, rows.marks);
+				for (int row = 0; row < (lineEnds ? 5 : 3); ++row) {
+					for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
+						bool want = i < size && InTagRow(row, static_cast<unsigned char>(at[i]));
+						ASSERT_EQ(rows.Bit(row, i), want) << "row " << row << ", size " << size << " byte " << i;
+					}
+				}
+				std::size_t first = 0;
+				while (first < size && at[first] != '<')
+					++first;
+				ASSERT_EQ(NextMark(rows.words[0].data(), 0, size), first) << "size " << size;
 			}
-			std::size_t first = 0;
-			while (first < size && at[first] != '<')
-				++first;
-			ASSERT_EQ(NextMark(a.data(), 0, size), first) << "size " << size;
 		}
 	}
 }
 
 TEST_P(MarkBytesTest, EveryPairOfByteValuesSideBySide)
 {
-	// A word-at-a-time compare goes wrong, if at all, through a borrow or
-	// carry from one byte into the next: every value next to every value,
-	// in the vector part of a block and in its scalar tail, shows it, for
-	// two values marked at once and for three.
-	const char values[3] = {'<', '\n', '\r'};
+	// A table looked up by a byte's halves, or a word-at-a-time compare,
+	// goes wrong, if at all, for some value or through a carry from one
+	// byte into the next: every value next to every value, in the vector
+	// part of a block and in its scalar tail, shows it.
 	std::string bytes(64 + 16, 'x');
-	std::vector<std::uint64_t> words[3];
-	for (auto& w : words)
-		w.resize(MarkWords(bytes.size()));
-	std::uint64_t* const marks[3] = {words[0].data(), words[1].data(), words[2].data()};
+	TagRows rows(bytes.size(), true);
 	for (std::size_t at : {std::size_t{30}, std::size_t{63}, std::size_t{70}}) {
 		for (int left = 0; left < 256; ++left) {
 			for (int right = 0; right < 256; ++right) {
 				bytes[at] = static_cast<char>(left);
 				bytes[at + 1] = static_cast<char>(right);
-				std::uint64_t want[3][2] = {};
-				for (int k = 0; k < 3; ++k) {
-					for (std::size_t i = at; i <= at + 1; ++i)
-						want[k][i / 64] |= std::uint64_t{bytes[i] == values[k]} << (i % 64);
-				}
-				for (auto& w : words)
-					std::fill(w.begin(), w.end(), ~std::uint64_t{0});
-				MarkBytes(bytes.data(), bytes.size(), values[0], values[1], marks[0], marks[1]);
-				for (int k = 0; k < 2; ++k) {
-					ASSERT_TRUE(marks[k][0] == want[k][0] && marks[k][1] == want[k][1])
-					    << "two values: value " << k << ", bytes " << left << ", " << right << " at " << at;
-				}
-				for (auto& w : words)
-					std::fill(w.begin(), w.end(), ~std::uint64_t{0});
-				MarkThreeBytes(bytes.data(), bytes.size(), values, marks);
-				for (int k = 0; k < 3; ++k) {
-					ASSERT_TRUE(marks[k][0] == want[k][0] && marks[k][1] == want[k][1])
-					    << "three values: value " << k << ", bytes " << left << ", " << right << " at " << at;
+				MarkTagBytes(bytes.data(), bytes.size(), rows.marks);
+				for (int row = 0; row < 5; ++row) {
+					ASSERT_TRUE(rows.Bit(row, at) == InTagRow(row, static_cast<unsigned char>(left)) &&
+					    rows.Bit(row, at + 1) == InTagRow(row, static_cast<unsigned char>(right)))
+					    << "row " << row << ", bytes " << left << ", " << right << " at " << at;
 				}
 			}
 		}
 		bytes[at] = bytes[at + 1] = 'x';
-	}
-}
-
-TEST_P(MarkBytesTest, MarksExactlyTheThreeBytesAtEveryLengthAndOffset)
-{
-	const char alphabet[] = {'<', '\n', '\r', '>', '\x3C' + 0x80 - 0x100, '\x8D', '\x8A', 'a', '\0', '\x0B'};
-	const char values[3] = {'<', '\n', '\r'};
-	std::string bytes;
-	unsigned seed = 7;
-	for (int i = 0; i < 600; ++i) {
-		seed = seed * 1103515245u + 12345u;
-		bytes += alphabet[(seed >> 16) % sizeof alphabet];
-	}
-	for (std::size_t offset = 0; offset < 64; offset += 5) {
-		for (std::size_t size = 0; size + offset <= bytes.size(); size += 1 + size / 8) {
-			const char* at = bytes.data() + offset;
-			std::vector<std::uint64_t> words[3];
-			for (auto& w : words)
-				w.assign(MarkWords(size) + 1, ~0ull);
-			std::uint64_t* const marks[3] = {words[0].data(), words[1].data(), words[2].data()};
-			MarkThreeBytes(at, size, values, marks);
-			for (int k = 0; k < 3; ++k) {
-				for (std::size_t i = 0; i < MarkWords(size) * 64; ++i) {
-					bool want = i < size && at[i] == values[k];
-					ASSERT_EQ((marks[k][i / 64] >> (i % 64) & 1) != 0, want)
-					    << "value " << k << ", size " << size << " byte " << i;
-				}
-			}
-		}
 	}
 }
 
@@ -242,6 +232,24 @@ TEST(CountMarks, CountsOnlyTheMarksInTheRange)
 			for (std::size_t i = from; i < to; ++i)
 				want += marks[i / 64] >> (i % 64) & 1;
 			ASSERT_EQ(CountMarks(marks.data(), from, to), want) << from << " to " << to;
+		}
+	}
+}
+
+TEST(MarksBetween, GivesTheMarksOfTheRangeFromBitZero)
+{
+	std::vector<std::uint64_t> marks(4);
+	unsigned seed = 17;
+	for (auto& w : marks) {
+		seed = seed * 1103515245u + 12345u;
+		w = std::uint64_t{seed} * 0x9E3779B97F4A7C15ull;
+	}
+	for (std::size_t from = 0; from < 200; ++from) {
+		for (std::size_t to = from + 1; to <= from + 64 && to <= 256; ++to) {
+			std::uint64_t want = 0;
+			for (std::size_t i = from; i < to; ++i)
+				want |= (marks[i / 64] >> (i % 64) & 1) << (i - from);
+			ASSERT_EQ(MarksBetween(marks.data(), from, to), want) << from << " to " << to;
 		}
 	}
 }

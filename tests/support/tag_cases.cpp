@@ -74,6 +74,22 @@ extern const StripCase kTagCases[] = {
 	    "\x93\xFA<span lang=JA style=\"font-family:\x82\x6C\x82\x72\">\x83\x5C</span>"
 	    "<span lang=x t=\xE9>A</span>\x95\x5C\n",
 	    "\x93\xFA\x83\x5C" "A\x95\x5C\n", 0, 2},
+	// A quote misread in a tag that is not a span's shows as a language span
+	// cut or kept: one that opens a value with a '>' in it, after '=' at the
+	// last byte of a 64-byte word of marks and after names that fill the
+	// marks' reach or pass it, and one after '=' that opens none.
+	{"QuotedValueAcrossAMarkWord", std::string(59, 'x') + "<p a=\"x><span lang=x>\">A</span>",
+	    std::string(59, 'x') + "<p a=\"x><span lang=x>\">A</span>", 0, 0},
+	{"AttributeNameFillingTheMarkReach", "<p " + std::string(63, 'a') + "=\"x><span lang=x>\">A</span>",
+	    "<p " + std::string(63, 'a') + "=\"x><span lang=x>\">A</span>", 0, 0},
+	{"AttributeNamePastTheMarkReach", "<p " + std::string(64, 'a') + "='x><span lang=x>'>A</span>",
+	    "<p " + std::string(64, 'a') + "='x><span lang=x>'>A</span>", 0, 0},
+	{"QuoteAfterUnquotedValueOpensNothing", "<p a= b=\"x><span lang=x>\">A</span>", "<p a= b=\"x>\">A", 0, 1},
+	{"QuoteAfterNameOfOnlyEqualsOpensNothing", "<p ='x><span lang=x>'>A</span>", "<p ='x>'>A", 0, 1},
+	{"QuoteAfterEqualsThatBeginANameOpensNothing", "<p ==b=\"x><span lang=x>\">A</span>", "<p ==b=\"x>\">A", 0,
+	    1},
+	{"GreaterThanFirstInAMarkWord", std::string(61, 'x') + "<tr><span lang=x>A</span>",
+	    std::string(61, 'x') + "<tr>A", 0, 1},
 	{"EmptyInput", "", "", 0, 0},
 };
 
