@@ -217,14 +217,20 @@ TEST_P(MarkBytesTest, TagStartsAtEveryByteValueAfterLessThanAndSlash)
 	}
 }
 
-TEST(CountMarks, CountsOnlyTheMarksInTheRange)
+// Words of marks that look random, the same on every run.
+std::vector<std::uint64_t> SomeMarks(std::size_t words, unsigned seed)
 {
-	std::vector<std::uint64_t> marks(8);
-	unsigned seed = 5;
+	std::vector<std::uint64_t> marks(words);
 	for (auto& w : marks) {
 		seed = seed * 1103515245u + 12345u;
 		w = std::uint64_t{seed} * 0x9E3779B97F4A7C15ull;
 	}
+	return marks;
+}
+
+TEST(CountMarks, CountsOnlyTheMarksInTheRange)
+{
+	std::vector<std::uint64_t> marks = SomeMarks(8, 5);
 	marks[3] = ~0ull;
 	for (std::size_t from = 0; from < 512; from += 13) {
 		for (std::size_t to = from; to <= 512; to += 7) {
@@ -238,12 +244,7 @@ TEST(CountMarks, CountsOnlyTheMarksInTheRange)
 
 TEST(MarksBetween, GivesTheMarksOfTheRangeFromBitZero)
 {
-	std::vector<std::uint64_t> marks(4);
-	unsigned seed = 17;
-	for (auto& w : marks) {
-		seed = seed * 1103515245u + 12345u;
-		w = std::uint64_t{seed} * 0x9E3779B97F4A7C15ull;
-	}
+	std::vector<std::uint64_t> marks = SomeMarks(4, 17);
 	for (std::size_t from = 0; from < 200; ++from) {
 		for (std::size_t to = from + 1; to <= from + 64 && to <= 256; ++to) {
 			std::uint64_t want = 0;
