@@ -131,8 +131,7 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 		return status;
 	RunTally tally;
 	tally.options.wholeTags = options.all;
-	tally.options.suggestAll = options.yes;
-	tally.options.retryFollows = options.yes;
+	tally.options.offerTakenUnasked = options.yes;
 	tally.options.lineEnds = options.lineEnds;
 	BeginGroupedCleaning(&tally);
 	HandlePaths(options, arguments, &tally);

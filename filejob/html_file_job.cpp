@@ -65,7 +65,7 @@ bool IsJobFailure(JobOutcome outcome)
 JobEnd EndOfJob(JobOutcome outcome, const JobOptions& options)
 {
 	bool retried = outcome == kJobTagUnended || outcome == kJobTagsLeft;
-	if (retried && options.retryFollows && !options.wholeTags)
+	if (retried && options.offerTakenUnasked && !options.wholeTags)
 		return kJobTakenUpAgain;
 	return IsJobFailure(outcome) ? kJobWentWrong : kJobWentWell;
 }
@@ -391,7 +391,7 @@ void ReportStop(const StripStop& stop, const JobOptions& options)
 	default:
 		return;
 	}
-	const char* remedy = options.suggestAll && wholeTagsClean ? "; --all cleans such a page" : "";
+	const char* remedy = options.offerTakenUnasked && wholeTagsClean ? "; --all cleans such a page" : "";
 	Report("Line %lld: %s%s.\n", static_cast<long long>(stop.line), why, remedy);
 }
 

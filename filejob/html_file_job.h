@@ -79,8 +79,9 @@ struct JobTrail {
 // How a job cleans its page.
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
-	bool suggestAll = false;  // no question follows: a reason line names --all
-	bool retryFollows = false;  // the run takes the offer of the whole-tag scan unasked
+	// --yes: no question follows, and the run takes the offer of the
+	// whole-tag scan unasked; a reason line names --all.
+	bool offerTakenUnasked = false;
 	// The page's original, a backup this run made or kept: the scan reads
 	// it in place of the page, and it stays as it is.
 	const char* original = nullptr;
