@@ -372,7 +372,7 @@ JobOutcome EndFailedScan(const JobNames& names, const JobFiles& files, const Str
 void ReportStop(const StripStop& stop, const JobOptions& options)
 {
 	if (options.wholeTags) {
-		Report("The page ends inside a tag, a comment or a quoted value that does not end.\n");
+		Report("The page ends inside a language tag or a quoted value in one that does not end.\n");
 		return;
 	}
 	const char* why = nullptr;

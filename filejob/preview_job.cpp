@@ -269,7 +269,7 @@ JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun
 	PreviewScans(source, *run, &preview);
 	int result = preview.scan.result;
 	if (result == kStripTagUnended) {
-		Report("%s: Error -1: a tag, a comment or a quoted value does not end; the page would"
+		Report("%s: Error -1: a language tag or a quoted value in one does not end; the page would"
 		       " stay as it is.\n", shown);
 		return kJobTagUnended;
 	}

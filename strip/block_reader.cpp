@@ -41,7 +41,7 @@ BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize, std::in
 	auto* reader = static_cast<BlockReader*>(std::malloc(sizeof(BlockReader)));
 	if (reader == nullptr)
 		return nullptr;
-	reader->capacity = blockSize + kLongestRawPiece;
+	reader->capacity = blockSize + kCarriedBytes;
 	reader->buffer = TakeRunBuffer(reader->capacity + kPageSize);
 	if (reader->buffer == nullptr) {
 		std::free(reader);
@@ -71,18 +71,23 @@ RawWindow HeldBytes(const BlockReader* reader)
 
 RawWindow ReadOn(BlockReader* reader, std::size_t used)
 {
+	return ReadOnHolding(reader, used, kLongestRawPiece);
+}
+
+RawWindow ReadOnHolding(BlockReader* reader, std::size_t used, std::size_t least)
+{
 	reader->begin += used;
 	std::size_t held = reader->end - reader->begin;
 	if (held > 0 && reader->begin > 0)
 		std::memmove(reader->bytes, reader->bytes + reader->begin, held);
 	reader->begin = 0;
 	reader->end = held;
-	// One read of a block, more only while a longest piece is not held:
+	// One read of a block, more only while least bytes are not held:
 	// reads stay whole blocks at whole-block offsets of the file.
 	do {
 		if (reader->atEnd || !ReadBlock(reader))
 			break;
-	} while (reader->end < kLongestRawPiece);
+	} while (reader->end < least);
 	return HeldBytes(reader);
 }
 

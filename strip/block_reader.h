@@ -19,13 +19,17 @@ constexpr std::size_t kDefaultBlockSize = 1 << 20;
 // the last of them an LF that was a CR LF.
 constexpr std::size_t kLongestRawPiece = 4096;
 
+// The most unused bytes a scan may carry into the next window, with
+// room for a whole block after them.
+constexpr std::size_t kCarriedBytes = 3 * kLongestRawPiece;
+
 struct BlockReader;
 
 // No size known: the input ends only at a read that gives nothing.
 constexpr std::int64_t kUnknownSize = -1;
 
 // blockSize is how much one read asks for (at least 1 byte). The window
-// holds up to blockSize + kLongestRawPiece bytes. knownSize, the size the
+// holds up to blockSize + kCarriedBytes bytes. knownSize, the size the
 // input had when it was opened, saves the read that would give nothing: a
 // read that gives less than it asked for, once the bytes read reach that
 // size, ends the input. A read that fills its room, or comes short before
@@ -50,6 +54,11 @@ RawWindow HeldBytes(const BlockReader* reader);
 // the input goes on. The unused bytes, fewer than kLongestRawPiece, stay
 // in front.
 RawWindow ReadOn(BlockReader* reader, std::size_t used);
+
+// ReadOn that reads on while the window holds fewer than least bytes
+// (at most kCarriedBytes), for a scan that carries more: the unused bytes,
+// fewer than least, stay in front.
+RawWindow ReadOnHolding(BlockReader* reader, std::size_t used, std::size_t least);
 
 // Gives up the whole window and reads one block: for a scan that carries
 // no bytes over from one window to the next.

@@ -24,17 +24,11 @@
 #include "strip/byte_text.h"
 #include "strip/scan_core.h"
 #include "strip/span_levels.h"
-#include "strip/tag_scanner.h"
+#include "strip/span_tag.h"
 
 namespace {
 
 enum TagKind : unsigned char { kNoSpanTag, kLanguageTag, kClosingTag, kOtherSpanTag, kTagToClassify };
-
-// The whitespace that may follow a tag's name.
-inline bool IsTagSpace(char c)
-{
-	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 // The marks rows of the window.
 constexpr std::size_t kEventRow = 0;
@@ -90,6 +84,7 @@ std::size_t PieceEnd(const Scan* scan, std::size_t start);
 int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, TagKind first);
 std::size_t NextTag(const Scan* scan, std::size_t at, std::size_t end);
 TagKind ClassifyTag(const char* at, std::size_t left);
+std::size_t CutEnd(const char* at, std::size_t left, TagKind tag);
 int StopAt(Scan* scan, std::size_t start, std::size_t end);
 bool EndsInCrLfToBe(const Scan* scan, std::size_t start, std::size_t end);
 char* CopyLastRun(const char* from, std::size_t n, bool crLf, char* to);
@@ -116,12 +111,6 @@ int StripSpans(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::
 	FreeLevels(&scan.levels);
 	EndScan(&scan.core);
 	return result;
-}
-
-std::size_t FindTagEnd(const char* tag, std::size_t length, std::size_t matched)
-{
-	std::size_t from = matched < length ? matched : length;
-	return from + FindDelimiter(tag + from, length - from, '>');
 }
 
 namespace {
@@ -342,8 +331,8 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, 
 			at += left < 6 ? left : 6;
 			CloseLevel(levels);
 		} else {
-			std::size_t close = FindTagEnd(bytes + at, left, tag == kLanguageTag ? 11 : 6);
-			if (close == left)
+			std::size_t close = CutEnd(bytes + at, left, tag);
+			if (close == 0)
 				return StopAt(scan, start, end);
 			// A cut inside a span tag read whole changes that tag.
 			if (scan->noteOtherSpans && !scan->stop->otherSpanForm &&
@@ -356,7 +345,7 @@ int ScanPiece(Scan* scan, std::size_t start, std::size_t end, std::size_t from, 
 			}
 			std::memcpy(out, bytes + kept, at - kept);
 			out += at - kept;
-			at += close + 1;
+			at += close;
 			kept = at;
 			if (tag == kClosingTag) {
 				CloseLevel(levels);
@@ -431,6 +420,17 @@ inline TagKind ClassifyTag(const char* at, std::size_t left)
 	    : kOtherSpanTag;
 }
 
+// The end of the tag to cut at at, read as span_tag.h says within the
+// left bytes of its piece: the index after its '>', or 0 when the piece
+// ends first.
+std::size_t CutEnd(const char* at, std::size_t left, TagKind tag)
+{
+	if (tag == kClosingTag)
+		return ClosingTagEnd(at, left);
+	SpanTagReading reading = ReadSpanTag(at, left);
+	return reading.ended ? reading.end : 0;
+}
+
 int StopAt(Scan* scan, std::size_t start, std::size_t end)
 {
 	// A piece cut short by a failed read ends where the disk failed, not
@@ -497,25 +497,25 @@ void NoteSpanOfAnotherForm(Scan* scan, std::size_t at, std::size_t left)
 		NoteOtherSpan(scan, at);
 }
 
-// The most of a span tag of another form read to find its end.
-constexpr std::size_t kSpanReach = 4 * kLongestRawPiece;
-
 // A span tag of another form at at, with whitespace after its name: read
-// whole over the ends of its pieces, as the whole-tag scan reads it, up to
-// kSpanReach bytes; one that goes on for longer is taken as one with lang.
-// Pages repeat their span tags, as editors write the same style again.
+// whole over the ends of its pieces, as the whole-tag scan reads it; one
+// that the window's end cuts short is taken as one with lang. Pages repeat
+// their span tags, as editors write the same style again.
 void NoteOtherSpan(Scan* scan, std::size_t at)
 {
 	if (scan->stop->otherSpanForm)
 		return;
-	std::size_t reach = scan->size - at < kSpanReach ? scan->size - at : kSpanReach;
+	std::size_t reach = scan->size - at < kSpanTagReach ? scan->size - at : kSpanTagReach;
 	std::size_t tagEnd = scan->lastSpanSize;
 	if (tagEnd == 0 || tagEnd > reach ||
 	    std::memcmp(scan->bytes + at, scan->bytes + scan->lastSpanAt, tagEnd) != 0) {
-		if (MayBeLanguageSpan(scan->bytes + at, reach, &tagEnd)) {
+		SpanTagReading reading = ReadSpanTag(scan->bytes + at, reach);
+		bool cutShort = !reading.ended && reach < kSpanTagReach && !scan->last;
+		if (reading.hasLang || cutShort) {
 			scan->stop->otherSpanForm = true;
 			return;
 		}
+		tagEnd = reading.end;
 		scan->lastSpanAt = at;
 		scan->lastSpanSize = tagEnd;
 	}

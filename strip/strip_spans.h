@@ -1,5 +1,6 @@
 // Copies an HTML page from raw input to raw output, removing every opening
-// tag that begins with "<span lang=" and the "</span>" that closes it.
+// tag that begins with "<span lang=" and ends on its line, and the
+// "</span>" that closes it: the fast form of the rule of span_tag.h.
 // Every other byte is copied unchanged; a line feed without a carriage
 // return before it stays as it is, or is written as CR LF, as the caller's
 // LineEnds say.
@@ -35,12 +36,6 @@ struct StripStop {
 	// may hold a language span that only the whole-tag scan removes.
 	bool otherSpanForm;
 };
-
-// The end of the tag that starts at tag[0], with length bytes of its piece
-// from there: the index of its first '>' under the lead-byte rule,
-// searched from matched on (bytes known to hold no '>' and no lead byte).
-// length when the piece ends first.
-std::size_t FindTagEnd(const char* tag, std::size_t length, std::size_t matched);
 
 // Reads input to its end or to the first failure and writes the cleaned
 // copy. Returns 0, kStripTagUnended, kStripOutOfMemory, or the positive

@@ -1,152 +1,383 @@
-// Drives the tag scanner over the raw blocks of the reader: each block in
-// whole, every kept byte out as the scanner hands it on. The scanner counts
-// input bytes, so a long tag the hold let go of is read again at the same
-// offsets of the input. Whether an LF goes out as CR LF is a matter of the
-// input byte before it, which for a run at the start of a block is the
-// last byte of the block before. Most pages have no such LF at all: a
-// block found to hold none hands its runs on as they are, with no search
-// for LFs in every run.
+// The whole-tag scan works on the raw bytes in the reader's window, as the
+// line scan does, and stops at the same bytes: one pass marks every '<'
+// that can begin a span pattern, and the scan goes from mark to mark.
+// Between the marks it only lengthens the run of kept bytes, which goes
+// out when a cut ends it or the window moves on. A span start tag is read
+// whole in the window: the window moves on before one that may not fit.
+//
+// A cut that may join the bytes around it into a new tag (see
+// span_tag.h) turns the rest of the copy, from the first byte such a tag
+// could begin at, into a held copy in memory; that copy is scanned again
+// until a scan joins nothing, and then goes out. The scan keeps back from
+// the output whatever such a tag could begin with: the last bytes of a run
+// that may begin a span pattern, and a span start tag it kept whose bytes
+// a cut could change.
 #include "strip/strip_tags.h"
 
-#include <cstdint>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
 #include "strip/scan_core.h"
+#include "strip/span_levels.h"
+#include "strip/span_tag.h"
 #include "strip/strip_spans.h"
-#include "strip/tag_scanner.h"
 
 namespace {
 
-// The hold for the whole program, reused by every run.
-char gTagHold[kTagHoldSize];
+// The longest start of "<span" that a cut can complete.
+constexpr std::size_t kSpanStartBytes = 5;
 
-// The marks rows of a block; the line ends' two only under the rule that
-// writes bare LFs as CR LF.
-constexpr std::size_t kLessThanRow = 0;
-constexpr std::size_t kStopRow = 1;
-constexpr std::size_t kDelimiterRow = 2;
-constexpr std::size_t kLineFeedRow = 3;
-constexpr std::size_t kCarriageReturnRow = 4;
-
-struct TagRun {
-	ScanCore core;
-	TagMarkRows marks;
-	const char* window;  // the block the scanner is on
-	char beforeWindow;   // the input byte before it, '\0' at the start
-	bool changesLineEnds;  // the block holds an LF that goes out as CR LF
+// Bytes held in memory: the rest of a copy that is to be scanned again.
+struct HeldCopy {
+	char* bytes;
+	std::size_t size;
+	std::size_t capacity;
+	std::size_t read;  // what a reader of it has taken
+	bool failed;       // memory ran out
 };
 
-struct Replay {
-	const ScanCore* core;
-	char before;
-	bool first;  // the byte before the replayed ones, read to know it
+struct TagScan {
+	ScanCore core{};
+	SpanLevels levels{};
+	std::uint64_t* events = nullptr;  // the '<' that can begin a span pattern
+	const char* bytes = nullptr;      // the window
+	std::size_t size = 0;
+	bool last = false;
+	char before = '\0';    // the input byte before the window
+	std::size_t run = 0;   // kept bytes from here on have not gone out
+	// A kept span start tag, or several that overlap, that a cut in
+	// [riskStart, riskEnd) could change.
+	std::size_t riskStart = 0;
+	std::size_t riskEnd = 0;
+	bool joined = false;      // a cut may have made a new tag
+	HeldCopy* held = nullptr;  // once joined, where the kept bytes go
 };
 
-int ScanInput(TagScanner* scanner, TagRun* run);
-void MarkBlock(TagRun* run, const char* bytes, std::size_t size);
-void KeepToOutput(void* context, const char* bytes, std::size_t size);
-int ReplayFromInput(void* context, std::int64_t from, std::int64_t to);
-int TakeReplayed(void* context, const char* bytes, std::size_t size);
+int ScanPass(TagScan* scan, HeldCopy* held);
+int ScanWindows(TagScan* scan);
+std::size_t SafeEnd(const TagScan* scan, std::size_t at);
+void MoveWindow(TagScan* scan, std::size_t* at);
+void MarkWindow(TagScan* scan);
+int StepAtTag(TagScan* scan, std::size_t* at);
+int CutTag(TagScan* scan, std::size_t at, std::size_t end);
+std::size_t JoinStart(const TagScan* scan, std::size_t at);
+void KeepRisk(TagScan* scan, std::size_t at, std::size_t end);
+void KeepBytes(TagScan* scan, std::size_t from, std::size_t to);
+void Hold(HeldCopy* held, const char* bytes, std::size_t size);
+int ScanHeldAgain(HeldCopy* held, std::int64_t* removed);
+int ScanHeldOnce(HeldCopy* from, HeldCopy* to, std::int64_t* removed, bool* joined);
+long ReadHeld(void* context, unsigned char* buffer, std::size_t size, int* error);
+int WriteHeld(void* context, const unsigned char* bytes, std::size_t size);
+void FreeHeld(HeldCopy* held);
 
 }  // namespace
 
 int StripTags(BlockReader* input, BlockWriter* output, LineEnds lineEnds, std::int64_t* removedCount)
 {
-	return StripTagsHolding(input, output, lineEnds, removedCount, kTagHoldSize);
-}
-
-int StripTagsHolding(BlockReader* input, BlockWriter* output, LineEnds lineEnds,
-    std::int64_t* removedCount, std::size_t holdLimit)
-{
-	TagRun run{};
-	bool marksLineEnds = lineEnds == kBareLfAsCrLf;
-	if (!StartScan(&run.core, input, output, lineEnds, removedCount, marksLineEnds ? 5 : 3))
+	TagScan scan;
+	if (!StartScan(&scan.core, input, output, lineEnds, removedCount, 2))
 		return kStripOutOfMemory;
-	run.marks = TagMarkRows{
-	    .lessThans = MarkRow(&run.core, kLessThanRow),
-	    .stops = MarkRow(&run.core, kStopRow),
-	    .delimiters = MarkRow(&run.core, kDelimiterRow),
-	    .lineFeeds = marksLineEnds ? MarkRow(&run.core, kLineFeedRow) : nullptr,
-	    .carriageReturns = marksLineEnds ? MarkRow(&run.core, kCarriageReturnRow) : nullptr,
-	};
-	TagScanner scanner;
-	StartTagScan(&scanner, gTagHold, holdLimit < kTagHoldSize ? holdLimit : kTagHoldSize);
-	int result = ScanInput(&scanner, &run);
-	EndTagScan(&scanner);
-	EndScan(&run.core);
-	return result;
+	HeldCopy held{};
+	int result = ScanPass(&scan, &held);
+	if (result == 0 && scan.joined)
+		result = ScanHeldAgain(&held, removedCount);
+	if (scan.joined && (result == 0 || result == kStripTagUnended))
+		WriteOutput(output, held.bytes, held.size);
+	FreeHeld(&held);
+	return result == 0 ? RunResult(&scan.core, 0) : result;
 }
 
 namespace {
 
-int ScanInput(TagScanner* scanner, TagRun* run)
+// One scan of the input into the output, or from a join on into held.
+int ScanPass(TagScan* scan, HeldCopy* held)
 {
-	const TagScanSink sink{.keep = KeepToOutput, .replay = ReplayFromInput, .context = run};
+	scan->events = MarkRow(&scan->core, 0);
+	scan->held = held;
+	int result = ScanWindows(scan);
+	if (held->failed && result == 0)
+		result = kStripOutOfMemory;
+	FreeLevels(&scan->levels);
+	EndScan(&scan->core);
+	return result;
+}
+
+int ScanWindows(TagScan* scan)
+{
+	std::size_t at = 0;
+	MoveWindow(scan, &at);
 	for (;;) {
-		RawWindow window = ReadNextBlock(run->core.input);
-		if (window.size > 0) {
-			run->window = window.bytes;
-			MarkBlock(run, window.bytes, window.size);
-			int failure = ScanTagBlock(scanner, window.bytes, window.size, &sink, run->core.removed, &run->marks);
-			if (failure != 0 || BlockWriterError(run->core.output) != 0)
-				return RunResult(&run->core, failure);
-			run->beforeWindow = window.bytes[window.size - 1];
+		at = NextMark(scan->events, at, scan->size);
+		if (!scan->last && scan->size - at < kSpanTagReach) {
+			if (BlockWriterError(scan->core.output) != 0 || scan->held->failed)
+				return RunResult(&scan->core, 0);
+			MoveWindow(scan, &at);
+			continue;
 		}
-		if (window.last)
+		if (at == scan->size)
 			break;
+		int failure = StepAtTag(scan, &at);
+		if (failure != 0) {
+			// A tag that a failed read cut off is the read's error.
+			if (failure == kStripTagUnended && BlockReaderError(scan->core.input) != 0)
+				return RunResult(&scan->core, 0);
+			KeepBytes(scan, scan->run, at);
+			return RunResult(&scan->core, failure);
+		}
 	}
-	// A read error is no end of input: the copy would be cut short, and a
-	// tag open there says nothing.
-	if (BlockReaderError(run->core.input) != 0)
-		return RunResult(&run->core, 0);
-	return RunResult(&run->core, FinishTagScan(scanner, &sink));
-}
-
-void MarkBlock(TagRun* run, const char* bytes, std::size_t size)
-{
-	MarkTagBytes(bytes, size, run->marks);
-	run->changesLineEnds = run->marks.lineFeeds != nullptr &&
-	    HoldsBareLineFeed(run->core.lineEnds, run->marks.lineFeeds, run->marks.carriageReturns, size,
-	        run->beforeWindow);
-}
-
-void KeepToOutput(void* context, const char* bytes, std::size_t size)
-{
-	auto* run = static_cast<TagRun*>(context);
-	// The hold starts with the tag's '<'; a run of the block has its
-	// previous byte before it, but the first one.
-	bool inWindow = bytes != gTagHold;
-	if (inWindow && !run->changesLineEnds) {
-		WriteOutput(run->core.output, bytes, size);
-		return;
+	// A read error is no end of input: what the bytes after it would have
+	// decided stays back.
+	std::size_t end = scan->size;
+	if (BlockReaderError(scan->core.input) != 0) {
+		end = SafeEnd(scan, end);
+		// A kept tag read to the window's end may have gone on.
+		if (scan->riskEnd == scan->size && scan->riskStart < end && scan->riskStart >= scan->run)
+			end = scan->riskStart;
 	}
-	char before = !inWindow ? '\0' : bytes == run->window ? run->beforeWindow : bytes[-1];
-	WriteOutputLines(run->core.output, bytes, size, before, run->core.lineEnds);
+	KeepBytes(scan, scan->run, end);
+	return RunResult(&scan->core, 0);
 }
 
-int ReplayFromInput(void* context, std::int64_t from, std::int64_t to)
+// How far the run can go out with the scan at at: short of a start of
+// "<span" that a cut there could complete, and of a kept span start tag
+// that a cut could change.
+std::size_t SafeEnd(const TagScan* scan, std::size_t at)
 {
-	auto* run = static_cast<TagRun*>(context);
-	Replay replay{.core = &run->core, .before = '\0', .first = from > 0};
-	return ReadBytesAgain(run->core.input, from > 0 ? from - 1 : from, to, TakeReplayed, &replay);
+	if (scan->joined)
+		return at;
+	std::size_t tail = at - scan->run < kSpanStartBytes ? at - scan->run : kSpanStartBytes;
+	std::size_t safe = at - tail;
+	if (scan->riskEnd > at && scan->riskStart < safe)
+		safe = scan->riskStart;
+	return safe > scan->run ? safe : scan->run;
 }
 
-int TakeReplayed(void* context, const char* bytes, std::size_t size)
+// Sends the kept run out up to what a later cut could still change, and
+// reads on with *at, the next byte to scan, at least a tag's reach from
+// the window's end.
+void MoveWindow(TagScan* scan, std::size_t* at)
 {
-	auto* replay = static_cast<Replay*>(context);
-	if (replay->first) {
-		replay->first = false;
-		replay->before = bytes[0];
-		++bytes;
-		--size;
+	std::size_t safe = SafeEnd(scan, *at);
+	KeepBytes(scan, scan->run, safe);
+	if (safe > 0)
+		scan->before = scan->bytes[safe - 1];
+	RawWindow window = ReadOnHolding(scan->core.input, safe, *at - safe + kSpanTagReach);
+	scan->bytes = window.bytes;
+	scan->size = window.size;
+	scan->last = window.last;
+	scan->run = 0;
+	scan->riskStart = scan->riskStart > safe ? scan->riskStart - safe : 0;
+	scan->riskEnd = scan->riskEnd > safe ? scan->riskEnd - safe : 0;
+	*at -= safe;
+	MarkWindow(scan);
+}
+
+void MarkWindow(TagScan* scan)
+{
+	MarkTagStarts(scan->bytes, scan->size, scan->events, MarkRow(&scan->core, 1), false);
+}
+
+// The span pattern at *at, if any, and *at past what it decides.
+int StepAtTag(TagScan* scan, std::size_t* at)
+{
+	const char* tag = scan->bytes + *at;
+	std::size_t left = scan->size - *at;
+	switch (SpanPatternAt(tag, left)) {
+	case kNoSpanPattern:
+		++*at;
+		return 0;
+	case kOtherSpanStart:
+		++*at;
+		return PushLevel(&scan->levels, kKeepLevel) ? 0 : kStripOutOfMemory;
+	case kSpanWithSpace: {
+		SpanTagReading reading = ReadSpanTag(tag, left);
+		if (!reading.hasLang) {
+			KeepRisk(scan, *at, *at + reading.end);
+			++*at;
+			return PushLevel(&scan->levels, kKeepLevel) ? 0 : kStripOutOfMemory;
+		}
+		if (!reading.ended)
+			return kStripTagUnended;
+		CutTag(scan, *at, *at + reading.end);
+		*at += reading.end;
+		++*scan->core.removed;
+		return PushLevel(&scan->levels, kDropLevel) ? 0 : kStripOutOfMemory;
 	}
-	if (size > 0) {
-		WriteOutputLines(replay->core->output, bytes, size, replay->before, replay->core->lineEnds);
-		replay->before = bytes[size - 1];
+	case kSpanClose:
+		if (InDropLevel(&scan->levels)) {
+			std::size_t end = ClosingTagEnd(tag, left < kSpanTagReach ? left : kSpanTagReach);
+			if (end == 0)
+				return kStripTagUnended;
+			CutTag(scan, *at, *at + end);
+			*at += end;
+		} else {
+			*at += left < 6 ? left : 6;
+		}
+		CloseLevel(&scan->levels);
+		return 0;
 	}
 	return 0;
+}
+
+// Cuts [at, end): the run before it goes out, or from where the cut may
+// join a new tag on, into the held copy.
+int CutTag(TagScan* scan, std::size_t at, std::size_t end)
+{
+	if (!scan->joined) {
+		std::size_t join = JoinStart(scan, at);
+		if (join < at) {
+			KeepBytes(scan, scan->run, join);
+			scan->run = join;
+			scan->joined = true;
+		}
+	}
+	KeepBytes(scan, scan->run, at);
+	scan->run = end;
+	return 0;
+}
+
+// Where a tag that the cut at at may complete would begin: a kept span
+// start tag whose bytes the cut is in, or the end of the run before it
+// when that is a start of "<span". at when there is none.
+std::size_t JoinStart(const TagScan* scan, std::size_t at)
+{
+	if (scan->riskEnd > at)
+		return scan->riskStart;
+	std::size_t from = at - scan->run < kSpanStartBytes ? scan->run : at - kSpanStartBytes;
+	for (std::size_t k = at; k > from; --k) {
+		if (scan->bytes[k - 1] != '<')
+			continue;
+		for (std::size_t j = k; j < at; ++j) {
+			if ((scan->bytes[j] | 0x20) != "span"[j - k])
+				return at;
+		}
+		return k - 1;
+	}
+	return at;
+}
+
+// A kept span start tag read over [at, end): a cut there changes it.
+void KeepRisk(TagScan* scan, std::size_t at, std::size_t end)
+{
+	if (scan->riskEnd <= at)
+		scan->riskStart = at;
+	if (end > scan->riskEnd)
+		scan->riskEnd = end;
+}
+
+// Window bytes [from, to), kept: to the output, or once joined to the held
+// copy, each line end as the rule writes it.
+void KeepBytes(TagScan* scan, std::size_t from, std::size_t to)
+{
+	if (to <= from)
+		return;
+	const char* bytes = scan->bytes + from;
+	std::size_t size = to - from;
+	char before = from > 0 ? scan->bytes[from - 1] : scan->before;
+	if (!scan->joined) {
+		WriteOutputLines(scan->core.output, bytes, size, before, scan->core.lineEnds);
+		return;
+	}
+	std::size_t start = 0;
+	for (std::size_t k = 0; k < size && scan->core.lineEnds == kBareLfAsCrLf; ++k) {
+		if (bytes[k] == '\n' && WritesCrLf(scan->core.lineEnds, bytes, k, before)) {
+			Hold(scan->held, bytes + start, k - start);
+			Hold(scan->held, "\r", 1);
+			start = k;
+		}
+	}
+	Hold(scan->held, bytes + start, size - start);
+}
+
+void Hold(HeldCopy* held, const char* bytes, std::size_t size)
+{
+	if (held->failed || size == 0)
+		return;
+	if (held->capacity - held->size < size) {
+		std::size_t capacity = held->capacity == 0 ? 64 * 1024 : held->capacity;
+		while (capacity - held->size < size)
+			capacity *= 2;
+		char* grown = static_cast<char*>(std::realloc(held->bytes, capacity));
+		if (grown == nullptr) {
+			held->failed = true;
+			return;
+		}
+		held->bytes = grown;
+		held->capacity = capacity;
+	}
+	std::memcpy(held->bytes + held->size, bytes, size);
+	held->size += size;
+}
+
+// Scans the held copy again until a scan joins nothing; held then holds
+// the last scan's copy, up to a tag that never ends where it failed so.
+int ScanHeldAgain(HeldCopy* held, std::int64_t* removed)
+{
+	for (;;) {
+		HeldCopy next{};
+		bool joined = false;
+		int result = ScanHeldOnce(held, &next, removed, &joined);
+		FreeHeld(held);
+		*held = next;
+		if (result != 0 || !joined)
+			return held->failed ? kStripOutOfMemory : result;
+	}
+}
+
+// One scan of from into to. Its line ends went out as the rule has them:
+// none is changed again.
+int ScanHeldOnce(HeldCopy* from, HeldCopy* to, std::int64_t* removed, bool* joined)
+{
+	from->read = 0;
+	ByteChannel source{.read = ReadHeld, .write = nullptr, .close = nullptr, .context = from};
+	ByteChannel sink{.read = nullptr, .write = WriteHeld, .close = nullptr, .context = to};
+	BlockReader* input = OpenBlockReader(source, kDefaultBlockSize, static_cast<std::int64_t>(from->size));
+	BlockWriter* output = OpenBlockWriter(sink, kDefaultBlockSize, false);
+	int result = kStripOutOfMemory;
+	TagScan scan;
+	HeldCopy rest{};
+	if (input != nullptr && output != nullptr &&
+	    StartScan(&scan.core, input, output, kKeepLineEnds, removed, 2)) {
+		result = ScanPass(&scan, &rest);
+		*joined = scan.joined;
+	}
+	int closed = output != nullptr ? CloseBlockWriter(output) : 0;
+	if (input != nullptr)
+		CloseBlockReader(input);
+	if (result == 0 && closed != 0)
+		result = closed;
+	if (scan.joined && (result == 0 || result == kStripTagUnended))
+		Hold(to, rest.bytes, rest.size);
+	FreeHeld(&rest);
+	if (to->failed)
+		result = kStripOutOfMemory;
+	return result;
+}
+
+long ReadHeld(void* context, unsigned char* buffer, std::size_t size, int*)
+{
+	auto* held = static_cast<HeldCopy*>(context);
+	std::size_t n = held->size - held->read < size ? held->size - held->read : size;
+	std::memcpy(buffer, held->bytes + held->read, n);
+	held->read += n;
+	return static_cast<long>(n);
+}
+
+int WriteHeld(void* context, const unsigned char* bytes, std::size_t size)
+{
+	auto* held = static_cast<HeldCopy*>(context);
+	Hold(held, reinterpret_cast<const char*>(bytes), size);
+	return held->failed ? ENOMEM : 0;
+}
+
+void FreeHeld(HeldCopy* held)
+{
+	std::free(held->bytes);
+	*held = HeldCopy{};
 }
 
 }  // namespace

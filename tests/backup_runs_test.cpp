@@ -42,7 +42,7 @@ std::string AllOf(const std::string& page)
 {
 	TagModelRun run = ModelStripTags(page);
 	EXPECT_EQ(run.result, 0);
-	return EncodeTextMode(run.written);
+	return run.written;
 }
 
 PipeRun RunIn(const TempFolder& folder, const std::vector<std::string>& arguments, const std::string& keys)

@@ -1,7 +1,7 @@
 // Both scans over every real page of the corpus, in memory. The whole-tag
 // scan must clean every page that has no truly unended tag, leave no
-// language span outside comments, script and style (by a search of its
-// own), and take out exactly the tags the model cuts. The figures of both
+// language span anywhere (by a search of its own), and take out exactly
+// the tags the model cuts. The figures of both
 // scans are printed for comparison.
 #include <gtest/gtest.h>
 
@@ -40,34 +40,12 @@ std::string Lower(std::string text)
 	return text;
 }
 
-// The text with comments and the contents of script and style elements
-// blanked out, found with plain searches.
-std::string OutsideCommentsAndScripts(const std::string& text)
-{
-	std::string lower = Lower(text);
-	std::string out = lower;
-	for (std::size_t at = 0; at < lower.size();) {
-		std::size_t comment = lower.find("<!--", at);
-		std::size_t script = lower.find("<script", at);
-		std::size_t style = lower.find("<style", at);
-		std::size_t first = std::min({comment, script, style});
-		if (first == std::string::npos)
-			break;
-		std::string closer = first == comment ? "-->" : first == script ? "</script" : "</style";
-		std::size_t from = first == comment ? first + 4 : lower.find('>', first);
-		std::size_t end = from == std::string::npos ? std::string::npos : lower.find(closer, from);
-		std::size_t stop = end == std::string::npos ? lower.size() : end;
-		std::fill(out.begin() + static_cast<std::ptrdiff_t>(first), out.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
-		at = stop;
-	}
-	return out;
-}
-
 // How many "<span" tags with whitespace after the name have an attribute
-// named lang before their first '>'.
+// named lang before their first '>', wherever they stand: comments and
+// scripts are text like any other.
 int LanguageSpansLeft(const std::string& text)
 {
-	const std::string outside = OutsideCommentsAndScripts(text);
+	const std::string outside = Lower(text);
 	int left = 0;
 	for (std::size_t at = outside.find("<span"); at != std::string::npos; at = outside.find("<span", at + 1)) {
 		if (at + 5 >= outside.size() || !std::isspace(static_cast<unsigned char>(outside[at + 5])))
@@ -113,13 +91,15 @@ TEST(CorpusTags, WholeTagScanCleansEveryPageWithCompleteTags)
 		SCOPED_TRACE(page.string());
 		const std::string original = ReadWholeFile(page);
 		Count(&lines, RunStrip(original));
-		StripRun run = RunStripTags(original);
+		StripRun run = RunStripTags(original, 0, kKeepLineEnds);
 		Count(&tags, run);
-		TagModelRun model = ModelStripTags(original);
+		TagModelRun model = ModelStripTags(original, kKeepLineEnds);
 		EXPECT_EQ(run.result, 0);
 		EXPECT_EQ(run.removed, model.removed);
-		EXPECT_TRUE(run.output == EncodeTextMode(model.written)) << "output differs from the model's";
-		const std::string cleaned = DecodeTextMode(run.output);
+		EXPECT_TRUE(run.output == model.written) << "output differs from the model's";
+		EXPECT_TRUE(RunStripTags(original).output == ModelStripTags(original).written)
+		    << "output with bare LFs as CR LF differs from the model's";
+		const std::string& cleaned = run.output;
 		EXPECT_EQ(LanguageSpansLeft(cleaned), 0);
 		// The model's cuts are span tags and nothing else went.
 		std::size_t taken = 0;
@@ -143,7 +123,7 @@ TEST(CorpusTags, IndependentSearchFindsWhatItShould)
 {
 	EXPECT_EQ(LanguageSpansLeft("<p><span lang=x>a</span><SPAN\r\nstyle=x LANG = 'y'>b</span>"), 2);
 	EXPECT_EQ(LanguageSpansLeft("<span xml:lang=x><spanner lang=x><span langx=y><span lang>"), 0);
-	EXPECT_EQ(LanguageSpansLeft("<!-- <span lang=x> --><script><span lang=x></script><style><span lang=y></style>"), 0);
+	EXPECT_EQ(LanguageSpansLeft("<!-- <span lang=x> --><script><span lang=x></script><style><span lang=y></style>"), 3);
 	EXPECT_EQ(LanguageSpansLeft("<!-- a --><span lang=x>"), 1);
 }
 

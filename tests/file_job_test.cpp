@@ -288,10 +288,10 @@ INSTANTIATE_TEST_SUITE_P(Causes, ReasonLine,
         // --all would not end that tag either: no way out is named.
         StopCase{"PageEndsInTheTag", kEndsInTag, kNoQuestion,
             "Line 3: the page ends inside the tag to remove."},
-        StopCase{"WholeTagsValueNeverEnds", "<p title=\"a>b</p>\n<span lang=x>c</span>\n", kWholeTags,
-            "The page ends inside a tag, a comment or a quoted value that does not end."},
-        StopCase{"WholeTagsCommentNeverEnds", "<span lang=x>a</span><!-- b <span lang=y>\n",
-            kWholeTags, "The page ends inside a tag, a comment or a quoted value that does not end."}),
+        StopCase{"WholeTagsValueNeverEnds", "<span lang=y title=\"a>b</p>\n<span lang=x>c</span>\n", kWholeTags,
+            "The page ends inside a language tag or a quoted value in one that does not end."},
+        StopCase{"WholeTagsTagNeverEnds", "<span lang=x>a</span><!-- b <span lang=y\n",
+            kWholeTags, "The page ends inside a language tag or a quoted value in one that does not end."}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // The whole-tag scan cleans what the line scan stops at: a tag over line

@@ -46,8 +46,8 @@ TEST_P(LineEndRule, BothScansWriteTheLineEndsAsTheRuleSays)
 	const LineEndCase& c = GetParam();
 	for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
 		SCOPED_TRACE("reads of " + std::to_string(chunk));
-		EXPECT_EQ(RunStripTags(c.input, chunk, kTagHoldSize, kKeepLineEnds).output, c.kept);
-		EXPECT_EQ(RunStripTags(c.input, chunk, kTagHoldSize, kBareLfAsCrLf).output, c.crLf);
+		EXPECT_EQ(RunStripTags(c.input, chunk, kKeepLineEnds).output, c.kept);
+		EXPECT_EQ(RunStripTags(c.input, chunk, kBareLfAsCrLf).output, c.crLf);
 		if (!c.lineScan)
 			continue;
 		std::size_t block = chunk == 0 ? kDefaultBlockSize : chunk;

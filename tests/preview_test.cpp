@@ -58,7 +58,7 @@ ExpectedRun ModelRunWithYes(const std::string& page, bool all)
 	if (whole.result != 0)
 		return {kUnended, 0, page, true};
 	return {whole.removed > 0 ? kChanged : kUnchanged, whole.removed,
-	    whole.removed > 0 ? AsWritten(whole, whole.written) : page, !all};
+	    whole.removed > 0 ? whole.written : page, !all};
 }
 
 PipeRun RunIn(const fs::path& folder, const std::vector<std::string>& arguments)
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PreviewPage, testing::Values(
 	PageCase{"a rest the whole-tag scan cannot read: the line scan's copy stands",
 	    "<span lang=en>x</span><!-- never ends\r\n", false, "1 language tags", 1, 1},
 	PageCase{"Error -1 in both scans", "<p>a</p>\r\n<span lang=en title='x", false,
-	    "Error -1: a tag, a comment or a quoted value does not end; the page would stay as it is.", 0, 1}));
+	    "Error -1: a language tag or a quoted value in one does not end; the page would stay as it is.", 0, 1}));
 
 // ---- Pages that cannot be read, folders, exit statuses ---------------------------
 

@@ -115,7 +115,7 @@ TEST(OtherSpanForm, ShapesThatNeedNoCount)
 		{"<span class=x>a</span><span style=\"a:b\" title='c>d'>e</span>\r\n", false},
 		{"<span class=x lang=ja>a</span>\r\n", true},
 		{"<span title='>' lang=ja>a</span>\r\n", true},
-		{"<span class=x\r\n", true},
+		{"<span class=x\r\n", false},
 		{"<span title=\"<span lang=a\">x lang=y>\"a\" lang=z>b</span>\r\n", true},
 		{"<span\r\nlang=x>a</span>\r\n", true},
 		{"<span\tlang=x>a</span>\r\n", true},
@@ -184,7 +184,7 @@ TEST_P(TagsLeft, CountedAsThePageNowStandsAndCleanedFromTheOriginal)
 	again.original = backup.c_str();
 	EXPECT_EQ(CaptureJob(path, again),
 	    "FILE : " + path + "\n" + std::to_string(whole.removed) + " tags have been removed.\n\n\n");
-	EXPECT_EQ(folder.Read("p.htm"), AsWritten(whole, whole.written));
+	EXPECT_EQ(folder.Read("p.htm"), whole.written);
 	EXPECT_EQ(folder.Read("p.bak"), c.page);
 	EXPECT_FALSE(folder.Has("p.tmp"));
 }
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, TagsLeft,
         // None remain: no line.
         RemainCase{"OnlyLineRuleTags", "<p><span lang=en>a</span><b><span lang=ja>b</span></b></p>\r\n", false},
         RemainCase{"OtherSpansWithoutLang", "<span lang=en>a</span><span class=x>b</span>\r\n", false},
-        RemainCase{"LangSpanInAComment", "<span lang=en>a</span><!-- <span style=x lang=y> -->\r\n", false},
+        RemainCase{"LangSpanInAComment", "<span lang=en>a</span><!-- <span style=x lang=y>b</span> -->\r\n", true},
         RemainCase{"PlainPage", "<p>nothing here</p>\r\n", false}),
     [](const testing::TestParamInfo<RemainCase>& info) { return std::string(info.param.name); });
 

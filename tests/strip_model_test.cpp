@@ -161,7 +161,7 @@ TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
 		for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
 			ModelRun lines = ModelStrip(bytes, lineEnds);
 			TagModelRun tags = ModelStripTags(bytes, lineEnds);
-			const std::string tagsWritten = AsWritten(tags, tags.written);
+			const std::string tagsWritten = tags.written;
 			for (std::size_t block : {std::size_t{1}, std::size_t{63}, std::size_t{4095}, std::size_t{4096},
 			         std::size_t{4097}, std::size_t{65536}, kDefaultBlockSize}) {
 				SCOPED_TRACE(page.string() + ", blocks of " + std::to_string(block) +
@@ -170,7 +170,7 @@ TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
 				EXPECT_EQ(run.result, lines.result);
 				EXPECT_EQ(run.removed, lines.removed);
 				EXPECT_TRUE(run.output == lines.bytes) << "the line scan differs from its model";
-				StripRun whole = RunStripTags(bytes, block, kTagHoldSize, lineEnds);
+				StripRun whole = RunStripTags(bytes, block, lineEnds);
 				EXPECT_EQ(whole.result, tags.result);
 				EXPECT_EQ(whole.removed, tags.removed);
 				EXPECT_TRUE(whole.output == tagsWritten) << "the whole-tag scan differs from its model";

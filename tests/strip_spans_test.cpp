@@ -282,17 +282,4 @@ TEST(FindDelimiter, LongTextsStepAsTheRuleSays)
 	}
 }
 
-TEST(FindTagEnd, FindsGreaterThanPastMatchedBytesOrGivesLength)
-{
-	const char bytes[] = "ab<span lang=x>cd";
-	EXPECT_EQ(FindTagEnd(bytes + 2, sizeof bytes - 3, 11), 12u);
-	const char open[] = "ab<span lang=x";
-	EXPECT_EQ(FindTagEnd(open + 2, sizeof open - 3, 11), sizeof open - 3);
-	// The matched bytes may run past the piece's end.
-	EXPECT_EQ(FindTagEnd(open + 2, 3, 11), 3u);
-	// From the matched bytes on, the lead-byte rule holds.
-	const char hidden[] = "</span\x81>>";
-	EXPECT_EQ(FindTagEnd(hidden, sizeof hidden - 1, 6), 8u);
-}
-
 }  // namespace

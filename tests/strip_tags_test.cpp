@@ -22,30 +22,25 @@ namespace {
 class TagCaseTest : public testing::TestWithParam<StripCase> {};
 
 // Reads of 1, 2 and 3 bytes put a block boundary at every byte, CR LF
-// pairs included; holds of 0 and 1 byte make every tag that crosses one
-// be read again.
-TEST_P(TagCaseTest, GivesOutputResultAndCountWhateverTheBlocksAndHold)
+// pairs included.
+TEST_P(TagCaseTest, GivesOutputResultAndCountWhateverTheBlocks)
 {
 	const StripCase& c = GetParam();
-	const std::string least = WithCrLf(c.output);
 	for (std::size_t chunk : {0, 1, 2, 3, 7}) {
-		for (std::size_t hold : {0, 1, 4, 4096}) {
-			SCOPED_TRACE("reads of " + std::to_string(chunk) + ", hold " + std::to_string(hold));
-			StripRun run = RunStripTags(c.input, chunk, hold);
-			EXPECT_EQ(run.result, c.result);
-			EXPECT_EQ(run.removed, c.removed);
-			if (c.result == 0)
-				EXPECT_EQ(run.output, least);
-			else
-				EXPECT_EQ(run.output.substr(0, least.size()), least);
-		}
+		SCOPED_TRACE("reads of " + std::to_string(chunk));
+		StripRun run = RunStripTags(c.input, chunk, kKeepLineEnds);
+		EXPECT_EQ(run.result, c.result);
+		EXPECT_EQ(run.removed, c.removed);
+		EXPECT_EQ(run.output, c.output);
+		StripRun crLf = RunStripTags(c.input, chunk, kBareLfAsCrLf);
+		EXPECT_EQ(crLf.output, ModelStripTags(c.input, kBareLfAsCrLf).written);
 	}
 }
 
 TEST_P(TagCaseTest, ModelGivesTheSame)
 {
 	const StripCase& c = GetParam();
-	TagModelRun model = ModelStripTags(c.input);
+	TagModelRun model = ModelStripTags(c.input, kKeepLineEnds);
 	EXPECT_EQ(model.written, c.output);
 	EXPECT_EQ(model.result, c.result);
 	EXPECT_EQ(model.removed, c.removed);
@@ -54,6 +49,7 @@ TEST_P(TagCaseTest, ModelGivesTheSame)
 TEST_P(TagCaseTest, PassesTheFuzzChecks)
 {
 	EXPECT_EQ(CheckStripTags(GetParam().input), "");
+	EXPECT_EQ(CheckRunProperties(GetParam().input), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TagCaseTest, testing::ValuesIn(kTagCases, kTagCases + kTagCaseCount),
@@ -63,14 +59,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TagCaseTest, testing::ValuesIn(kTagCases, kTagCa
 
 namespace {
 
-// A tag far longer than the hold, and than a block of the stream: its fate
-// is known only at its end, so what the hold let go is read again.
+// A span start tag is read over at most 4,095 bytes from its '<': a
+// longer one whose lang comes within them never ends, and any other stays,
+// its bytes scanned as text.
 
 struct LongTag {
 	const char* name;
 	std::string head;  // before the long value
 	std::string tail;  // after it
-	bool cut;
+	bool lang;
+	bool langFirst;  // lang stands in the head
 };
 
 class LongTagTest : public testing::TestWithParam<LongTag> {};
@@ -83,31 +81,37 @@ std::string Filler(std::size_t size)
 	return value;
 }
 
-TEST_P(LongTagTest, IsCutOrKeptWholeWhateverItsLength)
+TEST_P(LongTagTest, IsCutWithinItsReachAndNeverEndsPastIt)
 {
 	const LongTag& t = GetParam();
-	for (std::size_t length : {std::size_t{100}, std::size_t{70000}, std::size_t{300000}}) {
+	for (std::size_t length : {std::size_t{100}, std::size_t{3900}, std::size_t{5000}, std::size_t{300000}}) {
 		const std::string tag = t.head + Filler(length) + t.tail;
 		const std::string page = "before\r\n" + tag + "inside</span>after\r\n";
-		const std::string kept = t.cut ? "before\r\ninsideafter\r\n" : page;
+		bool within = tag.size() <= 4095;
 		for (std::size_t chunk : {std::size_t{0}, std::size_t{3}, std::size_t{4096}}) {
-			for (std::size_t hold : {std::size_t{0}, std::size_t{16}, std::size_t{4096}, kTagHoldSize}) {
-				SCOPED_TRACE(std::to_string(length) + "-byte tag, reads of " + std::to_string(chunk) +
-				    ", hold " + std::to_string(hold));
-				StripRun run = RunStripTags(page, chunk, hold);
-				EXPECT_EQ(run.result, 0);
-				EXPECT_EQ(run.removed, t.cut ? 1 : 0);
-				EXPECT_TRUE(run.output == kept) << "output differs, " << run.output.size() << " bytes";
-			}
+			SCOPED_TRACE(std::to_string(tag.size()) + "-byte tag, reads of " + std::to_string(chunk));
+			StripRun run = RunStripTags(page, chunk);
+			TagModelRun model = ModelStripTags(page);
+			bool cut = t.lang && within;
+			bool unended = t.langFirst && !within;
+			EXPECT_EQ(run.result, unended ? kStripTagUnended : 0);
+			EXPECT_EQ(run.removed, cut ? 1 : 0);
+			EXPECT_TRUE(run.output == model.written) << "output differs, " << run.output.size() << " bytes";
+			if (cut)
+				EXPECT_EQ(run.output, "before\r\ninsideafter\r\n");
+			else if (unended)
+				EXPECT_EQ(run.output, "before\r\n");
+			else
+				EXPECT_TRUE(run.output == page);
 		}
 	}
 }
 
 const LongTag kLongTags[] = {
-	{"LangAtTheEnd", "<span style='", "' lang=EN-US>", true},
-	{"NoLang", "<span style=\"", "\" class=x>", false},
-	{"LangOnlyInsideValue", "<span title='lang=x ", "'>", false},
-	{"LangAtTheStart", "<span lang=ja style='", "'>", true},
+	{"LangAtTheEnd", "<span style='", "' lang=EN-US>", true, false},
+	{"NoLang", "<span style=\"", "\" class=x>", false, false},
+	{"LangOnlyInsideValue", "<span title='lang=x ", "'>", false, false},
+	{"LangAtTheStart", "<span lang=ja style='", "'>", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tags, LongTagTest, testing::ValuesIn(kLongTags),
@@ -151,25 +155,24 @@ TEST(StripTagsBlocks, MixedPageAsTheModelCleansItWhateverTheBlocks)
 		TagModelRun model = ModelStripTags(page, lineEnds);
 		ASSERT_EQ(model.result, 0);
 		ASSERT_GE(model.removed, 80) << "the fixture lost its spans";
-		const std::string expected = AsWritten(model, model.written);
-		// The same page cut short inside a long quoted value fails, having
-		// written what came before it.
-		const std::string cut = page + "<p title='" + Filler(9000);
+		const std::string expected = model.written;
+		// The same page cut short inside a language tag's quoted value
+		// fails, having written what came before it.
+		const std::string cut = page + "<span lang=x title='" + Filler(9000);
 		TagModelRun cutModel = ModelStripTags(cut, lineEnds);
-		const std::string cutExpected = AsWritten(cutModel, cutModel.written);
+		const std::string cutExpected = cutModel.written;
 		for (std::size_t block : {1, 2, 3, 7, 15, 16, 17, 63, 64, 65, 4095, 4096, 4097, 65536, 1 << 20}) {
-			for (std::size_t hold : {std::size_t{0}, std::size_t{100}, kTagHoldSize}) {
-				SCOPED_TRACE("blocks of " + std::to_string(block) + ", hold " + std::to_string(hold) +
+			{
+				SCOPED_TRACE("blocks of " + std::to_string(block) +
 				    (lineEnds == kKeepLineEnds ? ", line ends kept" : ", bare LF as CR LF"));
-				StripRun run = RunStripTags(page, block, hold, lineEnds);
+				StripRun run = RunStripTags(page, block, lineEnds);
 				EXPECT_EQ(run.result, 0);
 				EXPECT_EQ(run.removed, model.removed);
 				EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes written, " << expected.size()
 				                                    << " expected";
-				StripRun failed = RunStripTags(cut, block, hold, lineEnds);
+				StripRun failed = RunStripTags(cut, block, lineEnds);
 				EXPECT_EQ(failed.result, kStripTagUnended);
-				EXPECT_TRUE(failed.output.compare(0, cutExpected.size(), cutExpected) == 0)
-				    << "the output before the unended tag differs";
+				EXPECT_TRUE(failed.output == cutExpected) << "the output before the unended tag differs";
 			}
 		}
 	}
@@ -194,79 +197,6 @@ TEST(StripTagsLineEnds, LoneBareLineFeedAnywhereInTheBlock)
 	}
 }
 
-TEST(StripTagsReplay, TagLongerThanTheBlockNeedsASeekableInput)
-{
-	const std::string page = "<span style='" + Filler(200000) + "'>a</span>";
-	MemorySource source;
-	source.bytes = page;
-	source.seekable = false;
-	source.chunk = 64 * 1024;
-	MemorySink sink;
-	EXPECT_EQ(RunStripTagsBetween(&source, &sink).result, ESPIPE);  // an error, never a page with the tag lost
-}
-
-// An input that loses its bytes once it has been read to a point, as a
-// page another program rewrites during the run.
-struct ShrinkingSource {
-	std::string bytes;
-	std::size_t at = 0;
-	std::size_t shrinkAfter;
-};
-
-long ReadShrinking(void* context, unsigned char* buffer, std::size_t size, int*)
-{
-	auto* source = static_cast<ShrinkingSource*>(context);
-	if (source->at >= source->bytes.size())
-		return 0;
-	std::size_t n = std::min(size, source->bytes.size() - source->at);
-	std::memcpy(buffer, source->bytes.data() + source->at, n);
-	source->at += n;
-	if (source->at >= source->shrinkAfter)
-		source->bytes.resize(10);
-	return static_cast<long>(n);
-}
-
-int SeekShrinking(void* context, std::int64_t offset)
-{
-	static_cast<ShrinkingSource*>(context)->at = static_cast<std::size_t>(offset);
-	return 0;
-}
-
-TEST(StripTagsReplay, InputThatShrankIsAnError)
-{
-	std::string page = "<span style='" + Filler(200000) + "'>a</span>";
-	ShrinkingSource source{page, 0, page.size()};
-	BlockReader* in = OpenBlockReader(ByteChannel{ReadShrinking, nullptr, nullptr, &source, SeekShrinking},
-	    64 * 1024);
-	MemorySink sink;
-	BlockWriter* out = OpenMemoryBlockWriter(&sink);
-	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), EIO);
-	CloseBlockReader(in);
-	CloseBlockWriter(out);
-}
-
-TEST(StripTagsReplay, FileIsReadAgainThroughItsOwnSeek)
-{
-	TempFolder folder;
-	const std::string page = "x<span style='" + Filler(200000) + "'>a</span><span\r\nclass='" +
-	    Filler(150000) + "' lang=en>b</span>\r\n";
-	folder.Write("page.htm", page);
-	OpenedPage opened;
-	ASSERT_EQ(OpenPage((folder / "page.htm").c_str(), &opened), 0);
-	// Blocks smaller than the tags, so that the hold lets go of them.
-	BlockReader* in = OpenBlockReader(FileChannelLeftOpen(opened.file), 64 * 1024, opened.size);
-	MemorySink sink;
-	BlockWriter* out = OpenMemoryBlockWriter(&sink);
-	std::int64_t removed = 0;
-	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), 0);
-	EXPECT_EQ(CloseBlockReader(in), 0);
-	EXPECT_EQ(CloseBlockWriter(out), 0);
-	CloseFile(opened.file);
-	EXPECT_EQ(removed, 1);
-	EXPECT_TRUE(sink.bytes == WithCrLf(ModelStripTags(page).written));
-}
-
 // Stream failures.
 
 TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
@@ -285,7 +215,7 @@ TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
 	EXPECT_EQ(StripTags(in, out, kBareLfAsCrLf, &removed), 28);
 	CloseBlockReader(in);
 	EXPECT_EQ(CloseBlockWriter(out), 28);
-	EXPECT_EQ(sink.bytes, WithCrLf(ModelStripTags(page).written).substr(0, 1000));
+	EXPECT_EQ(sink.bytes, ModelStripTags(page).written.substr(0, 1000));
 	EXPECT_LT(source.at, page.size());
 }
 
@@ -308,9 +238,9 @@ TEST(StripTagsFailures, RunAfterFailureStartsClean)
 {
 	// The first run stops inside a language span, inside a held tag and
 	// deep in nested levels; nothing of it may reach the next run.
-	std::string first = "<span lang=x><span lang=y><span class=k>" + std::string(5000, 'a') + "<span title='";
-	EXPECT_EQ(RunStripTags(first, 3, 16).result, -1);
-	StripRun second = RunStripTags("A</span>B<span lang=z>C</span>", 3, 16);
+	std::string first = "<span lang=x><span lang=y><span class=k>" + std::string(5000, 'a') + "<span lang=z title='";
+	EXPECT_EQ(RunStripTags(first, 3).result, -1);
+	StripRun second = RunStripTags("A</span>B<span lang=z>C</span>", 3);
 	EXPECT_EQ(second.result, 0);
 	EXPECT_EQ(second.removed, 1);
 	EXPECT_EQ(second.output, "A</span>BC");

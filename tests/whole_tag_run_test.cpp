@@ -30,7 +30,7 @@ const char kWordReason[] = "Line 1: the tag to remove goes on in the next line."
 // Cut short inside a tag: no scan can clean it.
 const std::string kCutPage = "<p>a</p>\r\n<span lang=en title='x";
 const char kCutReason[] = "Line 2: the page ends inside the tag to remove.";
-const char kCutWholeReason[] = "The page ends inside a tag, a comment or a quoted value that does not end.";
+const char kCutWholeReason[] = "The page ends inside a language tag or a quoted value in one that does not end.";
 
 PipeRun RunIn(const TempFolder& folder, const std::vector<std::string>& arguments,
     const std::string& keys, const Environment& environment = {{"LANG", "C"}})

@@ -95,7 +95,7 @@ StripFailureRun RunStripTagsBetween(MemorySource* source, MemorySink* sink)
 	return run;
 }
 
-StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t holdLimit, LineEnds lineEnds)
+StripRun RunStripTags(std::string_view input, std::size_t chunk, LineEnds lineEnds)
 {
 	MemorySource source;
 	source.bytes = input;
@@ -104,7 +104,7 @@ StripRun RunStripTags(std::string_view input, std::size_t chunk, std::size_t hol
 	BlockReader* in = OpenMemoryBlockReader(&source, chunk != 0 ? chunk : kDefaultBlockSize);
 	BlockWriter* out = OpenMemoryBlockWriter(&sink);
 	StripRun run{0, 0, {}, {}};
-	run.result = StripTagsHolding(in, out, lineEnds, &run.removed, holdLimit);
+	run.result = StripTags(in, out, lineEnds, &run.removed);
 	CloseBlockReader(in);
 	CloseBlockWriter(out);
 	run.output = sink.bytes;

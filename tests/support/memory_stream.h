@@ -56,9 +56,8 @@ StripRun RunStrip(std::string_view input, std::size_t blockSize = kDefaultBlockS
     LineEnds lineEnds = kBareLfAsCrLf);
 
 // The same for the whole-tag scan, with reads and blocks of at most chunk
-// bytes (0: no limit) and at most holdLimit bytes of a tag held.
-StripRun RunStripTags(std::string_view input, std::size_t chunk = 0,
-    std::size_t holdLimit = static_cast<std::size_t>(-1), LineEnds lineEnds = kBareLfAsCrLf);
+// bytes (0: no limit).
+StripRun RunStripTags(std::string_view input, std::size_t chunk = 0, LineEnds lineEnds = kBareLfAsCrLf);
 
 // Every LF as CR LF: what text mode writes for text read as LF lines.
 std::string WithCrLf(std::string_view text);

@@ -24,7 +24,6 @@ struct Faults {
 	std::size_t blockSize;   // what the reader asks for at a time
 	std::size_t outputSize;  // what the writer hands out at a time
 	bool overlapped;         // whether the writer may use its thread
-	std::size_t hold;  // bytes of a tag the whole-tag scan may hold
 };
 
 struct ProductRun {
@@ -44,10 +43,9 @@ Faults ChooseFaults(std::string_view bytes, std::size_t encodedSize)
 	static const std::size_t kChunks[] = {0, 1, 2, 3, 4095, 4096, 4097, 65535};
 	static const std::size_t kBlocks[] = {1, 2, 3, 64, 4095, 4096, 4097, 1 << 20};
 	static const std::size_t kOutputs[] = {8 << 10, 1 << 20};
-	static const std::size_t kHolds[] = {0, 1, 2, 5, 16, 100, 4096, kTagHoldSize};
 	return Faults{kChunks[hash & 7], (hash >> 3) % (bytes.size() + 1),
 	    (hash >> 23) % (encodedSize + 1), kBlocks[(hash >> 43) & 7], kOutputs[(hash >> 46) & 1],
-	    ((hash >> 47) & 1) != 0, kHolds[(hash >> 50) & 7]};
+	    ((hash >> 47) & 1) != 0};
 }
 
 // One run of either scan over memory, with the reads, blocks and writer
@@ -77,6 +75,13 @@ StripFunction LineScan(LineEnds lineEnds)
 {
 	return [lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
 		return StripSpans(in, out, lineEnds, removed);
+	};
+}
+
+StripFunction WholeTagScan(LineEnds lineEnds)
+{
+	return [lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
+		return StripTags(in, out, lineEnds, removed);
 	};
 }
 
@@ -302,16 +307,15 @@ bool StartsBlind(const std::string& text, std::size_t at, std::string_view lower
 	return true;
 }
 
-// Each cut the model made is a span tag: "<span" and whitespace, or
-// "</span" and whitespace, '/' or '>', through a '>'.
+// Each cut the model's first walk made is a span tag: "<span" and
+// whitespace, or "</span", through a '>'.
 std::string CheckCutsAreSpanTags(const TagModelRun& model)
 {
 	const std::string& t = model.text;
 	for (const auto& [begin, end] : model.cuts) {
 		bool opening = StartsBlind(t, begin, "<span") && begin + 5 < end &&
 		    std::string_view(" \t\n\r\f").find(t[begin + 5]) != std::string_view::npos;
-		bool closing = StartsBlind(t, begin, "</span") && begin + 6 < end &&
-		    std::string_view(" \t\n\r\f/>").find(t[begin + 6]) != std::string_view::npos;
+		bool closing = StartsBlind(t, begin, "</span");
 		if (!(opening || closing) || t[end - 1] != '>')
 			return "the model cut " + Shown(std::string_view(t).substr(begin, end - begin)) +
 			    ", which is no span tag";
@@ -319,28 +323,11 @@ std::string CheckCutsAreSpanTags(const TagModelRun& model)
 	return "";
 }
 
-// What the scan may have written: the model's output, and when the input
-// ends inside a tag, any start of the part that never ends.
-std::string MostWritten(const TagModelRun& model)
-{
-	std::string most = model.written;
-	if (model.result != 0)
-		most.append(model.text, model.unendedAt);
-	return AsWritten(model, most);
-}
-
 std::string CheckTagsAsTheBytesStand(std::string_view bytes, const Faults& faults,
     const TagModelRun& model, const StripFunction& strip)
 {
 	ProductRun got = RunProduct(bytes, faults, false, false, strip);
-	std::string least = AsWritten(model, model.written);
-	if (model.result == 0 || got.result != model.result || got.removed != model.removed)
-		return Compare("as read", got, model.result, model.removed, least);
-	std::string most = MostWritten(model);
-	if (got.bytes.size() >= least.size() && most.compare(0, got.bytes.size(), got.bytes) == 0)
-		return "";
-	return "as read: output " + Shown(got.bytes) + " is not " + Shown(least) +
-	    " and a start of the part that never ends";
+	return Compare("as read", got, model.result, model.removed, model.written);
 }
 
 // A read error is reported, and nothing is written that a whole run
@@ -349,12 +336,11 @@ std::string CheckTagsFailedRead(std::string_view bytes, const Faults& faults,
     const TagModelRun& model, const StripFunction& strip)
 {
 	ProductRun got = RunProduct(bytes, faults, true, false, strip);
-	std::string most = MostWritten(model);
-	if (got.result == MemorySource{}.failError && most.compare(0, got.bytes.size(), got.bytes) == 0)
+	if (got.result == MemorySource{}.failError && model.written.compare(0, got.bytes.size(), got.bytes) == 0)
 		return "";
 	return "read failing at byte " + std::to_string(faults.failAt) + ": the scan gave result " +
 	    std::to_string(got.result) + ", output " + Shown(got.bytes) + "; expected the read error and a start of " +
-	    Shown(most);
+	    Shown(model.written);
 }
 
 }  // namespace
@@ -368,12 +354,9 @@ std::string CheckStripTags(std::string_view fileBytes)
 std::string CheckStripTags(std::string_view fileBytes, LineEnds lineEnds)
 {
 	TagModelRun model = ModelStripTags(fileBytes, lineEnds);
-	std::string expected = AsWritten(model, model.written);
+	const std::string& expected = model.written;
 	Faults faults = ChooseFaults(fileBytes, expected.size());
-	StripFunction strip = [hold = faults.hold, lineEnds](BlockReader* in, BlockWriter* out,
-	                          std::int64_t* removed) {
-		return StripTagsHolding(in, out, lineEnds, removed, hold);
-	};
+	StripFunction strip = WholeTagScan(lineEnds);
 	std::string problem = CheckCutsAreSpanTags(model);
 	if (problem.empty()) {
 		problem = OnEveryMarkPath([&] {
@@ -391,5 +374,73 @@ std::string CheckStripTags(std::string_view fileBytes, LineEnds lineEnds)
 	    std::to_string(faults.chunk) +
 	    " bytes, blocks of " + std::to_string(faults.blockSize) + " in and " +
 	    std::to_string(faults.outputSize) + " out" + (faults.overlapped ? " written by the writer thread" : "") +
-	    ", hold " + std::to_string(faults.hold) + ", input " + Shown(fileBytes) + ")";
+	    ", input " + Shown(fileBytes) + ")";
+}
+
+namespace {
+
+constexpr Faults kNoFaults{0, 0, 0, 1 << 20, 1 << 20, false};
+
+ProductRun ScanOnce(std::string_view bytes, const StripFunction& strip)
+{
+	return RunProduct(bytes, kNoFaults, false, false, strip);
+}
+
+// What a run that takes every offer makes of a page, as the program
+// decides it: the line scan's copy when it ends well and leaves no
+// language tag, else the whole-tag scan's copy of the original. False
+// when neither cleans the page whole.
+bool RunAsYesWould(std::string_view page, LineEnds lineEnds, std::string* cleaned, bool* lineCopy)
+{
+	StripStop stop{0, kStopNone, false};
+	ProductRun line = ScanOnce(page, [&stop, lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
+		return StripSpans(in, out, lineEnds, removed, &stop);
+	});
+	if (line.result == 0 && (!stop.otherSpanForm || ScanOnce(line.bytes, WholeTagScan(lineEnds)).removed == 0)) {
+		*cleaned = line.bytes;
+		*lineCopy = true;
+		return true;
+	}
+	ProductRun whole = ScanOnce(page, WholeTagScan(lineEnds));
+	*cleaned = whole.bytes;
+	*lineCopy = false;
+	return whole.result == 0;
+}
+
+std::string CheckRunProperties(std::string_view page, LineEnds lineEnds)
+{
+	std::string cleaned;
+	bool lineCopy = false;
+	if (!RunAsYesWould(page, lineEnds, &cleaned, &lineCopy))
+		return "";
+	// A second run, either scan, finds nothing, and so does a check.
+	ProductRun whole = ScanOnce(cleaned, WholeTagScan(lineEnds));
+	if (whole.result != 0 || whole.removed != 0 || whole.bytes != cleaned)
+		return "the whole-tag scan of the cleaned copy " + Shown(cleaned) + " gave result " +
+		    std::to_string(whole.result) + " and removed " + std::to_string(whole.removed);
+	ProductRun line = ScanOnce(cleaned, LineScan(lineEnds));
+	if (line.result == 0 && (line.removed != 0 || line.bytes != cleaned))
+		return "the line scan of the cleaned copy " + Shown(cleaned) + " removed " +
+		    std::to_string(line.removed);
+	// Where the line scan cleans the page whole, the whole-tag scan gives
+	// the same bytes.
+	if (lineCopy) {
+		ProductRun all = ScanOnce(page, WholeTagScan(lineEnds));
+		if (all.result != 0 || all.bytes != cleaned)
+			return "the whole-tag scan gave " + Shown(all.bytes) + " (result " + std::to_string(all.result) +
+			    ") where the line scan cleaned the page whole to " + Shown(cleaned);
+	}
+	return "";
+}
+
+}  // namespace
+
+std::string CheckRunProperties(std::string_view fileBytes)
+{
+	for (LineEnds lineEnds : {kBareLfAsCrLf, kKeepLineEnds}) {
+		std::string problem = CheckRunProperties(fileBytes, lineEnds);
+		if (!problem.empty())
+			return problem + " (" + RuleName(lineEnds) + ", input " + Shown(fileBytes) + ")";
+	}
+	return "";
 }

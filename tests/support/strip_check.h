@@ -21,9 +21,16 @@ constexpr std::size_t kCheckedDepth = 20000;
 std::string CheckStripSpans(std::string_view fileBytes);
 std::string CheckStripSpans(std::string_view fileBytes, LineEnds lineEnds);
 
-// The same for StripTags, against the whole-tag model, with a hold of a
-// size the bytes choose.
+// The same for StripTags, against the whole-tag model.
 std::string CheckStripTags(std::string_view fileBytes);
 std::string CheckStripTags(std::string_view fileBytes, LineEnds lineEnds);
+
+// The properties a site relies on, under both line-end rules: what a run
+// that takes every offer makes of the page holds no language tag that
+// either scan removes, so a second run of either scan changes nothing;
+// and where the line scan cleans the page whole, the whole-tag scan gives
+// the same bytes. Empty when they hold, or when the page cannot be
+// cleaned whole.
+std::string CheckRunProperties(std::string_view fileBytes);
 
 #endif

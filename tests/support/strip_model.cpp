@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/tag_model.h"
+
 namespace {
 
 enum class Mode { kOutermost, kKeep, kDrop };
@@ -35,16 +37,17 @@ private:
 		return true;
 	}
 
-	// Erases the tag at pos_ through its '>', passing over the byte after
-	// each byte of 0x80 or more. False, erasing nothing, without a '>'.
-	bool Cut()
+	// Erases the tag at pos_ through its end: a language tag's first '>'
+	// outside a quoted value, a closing tag's first '>'. False, erasing
+	// nothing, when the held piece ends first.
+	bool Cut(bool language)
 	{
-		std::size_t k = pos_;
-		while (k < held_.size() && held_[k] != '>')
-			k += static_cast<unsigned char>(held_[k]) >= 0x80 ? 2 : 1;
-		if (k >= held_.size())
+		bool hasLang = false;
+		std::size_t end = language ? ModelSpanTagEnd(held_, pos_, held_.size() - pos_, &hasLang)
+		                           : held_.find('>', pos_);
+		if (end == std::string::npos)
 			return false;
-		held_.erase(pos_, k - pos_ + 1);
+		held_.erase(pos_, end - pos_ + (language ? 0 : 1));
 		return true;
 	}
 
@@ -75,14 +78,14 @@ private:
 				if (!NextPiece())
 					return End(0);
 			} else if (At("<SPAN LANG=")) {
-				if (!Cut())
+				if (!Cut(true))
 					return End(-1);
 				++removed_;
 				if (Level(Mode::kDrop, depth + 1) == Ending::kRunOver)
 					return Ending::kRunOver;
 			} else if (At("</SPAN")) {
 				if (mode == Mode::kDrop)
-					return Cut() ? Ending::kClosed : End(-1);
+					return Cut(false) ? Ending::kClosed : End(-1);
 				pos_ = std::min(pos_ + 6, held_.size());
 				if (mode == Mode::kKeep)
 					return Ending::kClosed;

@@ -1,7 +1,8 @@
 // A second, deliberately plain stripper that the tests hold the real one
 // against. It decodes the whole input first, cuts it into the pieces a line
 // read of 4,096 would give, and walks them with one call per open span,
-// erasing cut tags from a string. Slow and obvious on purpose: it shares no
+// erasing cut tags from a string; a language tag ends where the whole-tag
+// model's attribute reader says. Slow and obvious on purpose: it shares no
 // code with strip/ and none of its shortcuts (gap buffer, level stack,
 // skipping to the next '<').
 #ifndef QUELLMARK_TESTS_SUPPORT_STRIP_MODEL_H

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "tests/support/strip_model.h"
-
 namespace {
 
 constexpr std::size_t kNone = std::string::npos;
@@ -11,11 +9,6 @@ constexpr std::size_t kNone = std::string::npos;
 bool Space(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool Letter(char c)
-{
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string Lowered(std::string_view s)
@@ -28,36 +21,31 @@ std::string Lowered(std::string_view s)
 	return out;
 }
 
-struct ModelTag {
-	std::size_t end = kNone;  // index of its '>', kNone when it never ends
-	std::string name;         // lower case
-	bool closing = false;
-	bool spaceAfterName = false;
-	bool hasLang = false;
-	bool selfClosing = false;
-};
+bool StartsBlind(std::string_view t, std::size_t at, std::string_view lower)
+{
+	return t.size() - at >= lower.size() && Lowered(t.substr(at, lower.size())) == lower;
+}
 
-std::size_t SkipSpaces(const std::string& t, std::size_t k)
+std::size_t SkipSpaces(std::string_view t, std::size_t k)
 {
 	while (k < t.size() && Space(t[k]))
 		++k;
 	return k;
 }
 
-// The attribute at k, which is no space, '/' or '>': its name, and its
-// value if '=' follows. Returns the index after it, or kNone when a quoted
-// value never closes.
-std::size_t ReadAttribute(const std::string& t, std::size_t k, ModelTag* tag)
+// The attribute at k: its name, and its value if '=' follows. Returns the
+// index after it, or kNone when a quoted value never closes.
+std::size_t ReadAttribute(std::string_view t, std::size_t k, bool* hasLang)
 {
 	std::size_t nameStart = k++;
 	while (k < t.size() && !Space(t[k]) && t[k] != '/' && t[k] != '>' && t[k] != '=')
 		++k;
-	std::string name = Lowered(std::string_view(t).substr(nameStart, k - nameStart));
+	std::string name = Lowered(t.substr(nameStart, k - nameStart));
 	std::size_t eq = SkipSpaces(t, k);
 	if (eq >= t.size() || t[eq] != '=')
 		return k;
 	if (name == "lang")
-		tag->hasLang = true;
+		*hasLang = true;
 	std::size_t v = SkipSpaces(t, eq + 1);
 	if (v < t.size() && (t[v] == '"' || t[v] == '\'')) {
 		std::size_t close = t.find(t[v], v + 1);
@@ -68,170 +56,137 @@ std::size_t ReadAttribute(const std::string& t, std::size_t k, ModelTag* tag)
 	return v;
 }
 
-// The tag whose '<' is at i, with a letter after "<" or "</".
-ModelTag ReadTag(const std::string& t, std::size_t i)
-{
-	ModelTag tag;
-	tag.closing = t[i + 1] == '/';
-	std::size_t k = i + (tag.closing ? 2 : 1);
-	std::size_t nameStart = k;
-	while (k < t.size() && !Space(t[k]) && t[k] != '/' && t[k] != '>')
-		++k;
-	tag.name = Lowered(std::string_view(t).substr(nameStart, k - nameStart));
-	tag.spaceAfterName = k < t.size() && Space(t[k]);
-	for (;;) {
-		k = SkipSpaces(t, k);
-		if (k >= t.size())
-			return tag;
-		if (t[k] == '>') {
-			tag.end = k;
-			return tag;
-		}
-		if (t[k] == '/') {
-			if (k + 1 < t.size() && t[k + 1] == '>') {
-				tag.selfClosing = true;
-				tag.end = k + 1;
-				return tag;
-			}
-			++k;
-			continue;
-		}
-		k = ReadAttribute(t, k, &tag);
-		if (k == kNone)
-			return tag;
-	}
-}
-
-// Where the contents of a script or style element started at from end:
-// at "</name" (any case) followed by a space, '/' or '>'; kNone if never.
-std::size_t RawTextEnd(const std::string& t, std::size_t from, const std::string& name)
-{
-	std::string pattern = "</" + name;
-	for (std::size_t p = from; p + pattern.size() < t.size(); ++p) {
-		char after = t[p + pattern.size()];
-		if (Lowered(std::string_view(t).substr(p, pattern.size())) == pattern &&
-		    (Space(after) || after == '/' || after == '>'))
-			return p;
-	}
-	return kNone;
-}
-
-// The index of the '>' that ends a comment whose "<!--" is at i.
-std::size_t CommentEnd(const std::string& t, std::size_t i)
-{
-	for (std::size_t e = i + 4; e < t.size(); ++e) {
-		if (t[e] == '>' && t[e - 1] == '-' && t[e - 2] == '-')
-			return e;
-	}
-	return kNone;
-}
-
-class TagWalk {
-public:
-	explicit TagWalk(std::string text) { run_.text = std::move(text); }
-
-	TagModelRun Run()
-	{
-		const std::string& t = run_.text;
-		std::size_t i = 0;
-		while (i < t.size()) {
-			if (t[i] != '<') {
-				++i;
-				continue;
-			}
-			char next = i + 1 < t.size() ? t[i + 1] : '\0';
-			bool tag = Letter(next) || (next == '/' && i + 2 < t.size() && Letter(t[i + 2]));
-			std::size_t end;
-			if (tag)
-				end = Tag(i);
-			else if (next == '!' && t.compare(i, 4, "<!--") == 0)
-				end = CommentEnd(t, i);
-			else if (next == '!' || next == '?')
-				end = t.find('>', i + 2);
-			else
-				end = i;  // a '<' that begins nothing
-			if (end == kNone)
-				return Unended(i);
-			i = end + 1;
-		}
-		run_.result = 0;
-		run_.written = Without(t.size());
-		return run_;
-	}
-
-private:
-	// Handles the tag at i; returns the index of the last byte it covers
-	// (the end of a script's contents too), or kNone when it never ends.
-	std::size_t Tag(std::size_t i)
-	{
-		const std::string& t = run_.text;
-		ModelTag tag = ReadTag(t, i);
-		if (tag.end == kNone)
-			return kNone;
-		if (tag.name == "span")
-			Span(tag, i);
-		if (!tag.closing && (tag.name == "script" || tag.name == "style")) {
-			std::size_t rawEnd = RawTextEnd(t, tag.end + 1, tag.name);
-			return rawEnd == kNone ? t.size() - 1 : rawEnd - 1;
-		}
-		return tag.end;
-	}
-
-	void Span(const ModelTag& tag, std::size_t i)
-	{
-		if (tag.closing) {
-			if (open_.empty())
-				return;
-			if (open_.back())
-				run_.cuts.push_back({i, tag.end + 1});
-			open_.pop_back();
-			return;
-		}
-		bool language = tag.spaceAfterName && tag.hasLang;
-		if (language) {
-			run_.cuts.push_back({i, tag.end + 1});
-			++run_.removed;
-		}
-		if (!tag.selfClosing)
-			open_.push_back(language);
-	}
-
-	TagModelRun Unended(std::size_t at)
-	{
-		run_.result = -1;
-		run_.unendedAt = at;
-		run_.written = Without(at);
-		return run_;
-	}
-
-	// text[0, upTo) with the cuts taken out.
-	std::string Without(std::size_t upTo) const
-	{
-		std::string out;
-		std::size_t from = 0;
-		for (const auto& cut : run_.cuts) {
-			out.append(run_.text, from, cut.first - from);
-			from = cut.second;
-		}
-		out.append(run_.text, from, upTo - from);
-		return out;
-	}
-
-	TagModelRun run_{0, 0, {}, {}, 0, {}, kBareLfAsCrLf};
-	std::vector<bool> open_;  // true for a language span
+struct Walk {
+	std::size_t stop = 0;  // on -1, where the tag that never ends begins
+	int result = 0;
+	int removed = 0;
+	std::string written;
+	std::vector<std::pair<std::size_t, std::size_t>> cuts;
 };
+
+std::string Without(const std::string& t, const std::vector<std::pair<std::size_t, std::size_t>>& cuts,
+    std::size_t upTo)
+{
+	std::string out;
+	std::size_t from = 0;
+	for (const auto& cut : cuts) {
+		out.append(t, from, cut.first - from);
+		from = cut.second;
+	}
+	out.append(t, from, upTo - from);
+	return out;
+}
+
+// One walk over t: at each byte the patterns "<span" and whitespace,
+// "</span" and "<span", in that order.
+Walk WalkOnce(const std::string& t)
+{
+	Walk walk;
+	std::vector<bool> open;  // true for a language span
+	std::size_t i = 0;
+	while (i < t.size()) {
+		if (StartsBlind(t, i, "<span") && i + 5 < t.size() && Space(t[i + 5])) {
+			bool hasLang = false;
+			std::size_t end = ModelSpanTagEnd(t, i, kModelTagReach, &hasLang);
+			if (hasLang && end == kNone) {
+				walk.result = -1;
+				walk.stop = i;
+				walk.written = Without(t, walk.cuts, i);
+				return walk;
+			}
+			if (hasLang) {
+				walk.cuts.push_back({i, end});
+				++walk.removed;
+				open.push_back(true);
+				i = end;
+			} else {
+				open.push_back(false);
+				++i;
+			}
+		} else if (StartsBlind(t, i, "</span")) {
+			bool language = !open.empty() && open.back();
+			if (!open.empty())
+				open.pop_back();
+			if (language) {
+				std::size_t close = t.find('>', i);
+				if (close == kNone || close - i >= kModelTagReach) {
+					walk.result = -1;
+					walk.stop = i;
+					walk.written = Without(t, walk.cuts, i);
+					return walk;
+				}
+				walk.cuts.push_back({i, close + 1});
+				i = close + 1;
+			} else {
+				i += 6;
+			}
+		} else if (StartsBlind(t, i, "<span")) {
+			open.push_back(false);
+			++i;
+		} else {
+			++i;
+		}
+	}
+	walk.written = Without(t, walk.cuts, t.size());
+	return walk;
+}
+
+// The bytes kept of the input, each LF with no CR before it in the input
+// as CR LF.
+std::string WithCrLf(const std::string& t, const std::vector<std::pair<std::size_t, std::size_t>>& cuts,
+    std::size_t upTo)
+{
+	std::string out;
+	std::size_t next = 0;
+	for (std::size_t k = 0; k < upTo; ++k) {
+		while (next < cuts.size() && cuts[next].second <= k)
+			++next;
+		if (next < cuts.size() && k >= cuts[next].first)
+			continue;
+		if (t[k] == '\n' && (k == 0 || t[k - 1] != '\r'))
+			out += '\r';
+		out += t[k];
+	}
+	return out;
+}
 
 }  // namespace
 
-TagModelRun ModelStripTags(std::string_view fileBytes, LineEnds lineEnds)
+std::size_t ModelSpanTagEnd(std::string_view whole, std::size_t at, std::size_t limit, bool* hasLang)
 {
-	bool asText = lineEnds == kBareLfAsCrLf;
-	TagModelRun run = TagWalk(asText ? DecodeTextMode(fileBytes) : std::string(fileBytes)).Run();
-	run.lineEnds = lineEnds;
-	return run;
+	std::string_view t = whole.substr(at, limit);
+	*hasLang = false;
+	std::size_t k = 5;
+	for (;;) {
+		while (k < t.size() && (Space(t[k]) || t[k] == '/'))
+			++k;
+		if (k >= t.size())
+			return kNone;
+		if (t[k] == '>')
+			return at + k + 1;
+		k = ReadAttribute(t, k, hasLang);
+		if (k == kNone)
+			return kNone;
+	}
 }
 
-std::string AsWritten(const TagModelRun& run, const std::string& text)
+TagModelRun ModelStripTags(std::string_view fileBytes, LineEnds lineEnds)
 {
-	return run.lineEnds == kBareLfAsCrLf ? EncodeTextMode(text) : text;
+	TagModelRun run{0, 0, std::string(fileBytes), {}, {}, 1};
+	Walk walk = WalkOnce(run.text);
+	run.cuts = walk.cuts;
+	run.removed = walk.removed;
+	run.result = walk.result;
+	std::size_t upTo = walk.result == 0 ? run.text.size() : walk.stop;
+	run.written = lineEnds == kBareLfAsCrLf ? WithCrLf(run.text, walk.cuts, upTo) : walk.written;
+	// A cut can join bytes into a new tag: the copy is walked again, its
+	// line ends as they now are, until a walk cuts nothing.
+	while (run.result == 0 && walk.removed > 0) {
+		walk = WalkOnce(run.written);
+		++run.walks;
+		run.removed += walk.removed;
+		run.result = walk.result;
+		run.written = walk.written;
+	}
+	return run;
 }

@@ -1,9 +1,9 @@
 // A second, deliberately plain whole-tag scan that the tests hold the real
-// one against. It decodes the whole input, reads it as a list of HTML
-// tokens (text, tags with their attributes, comments, declarations, the
-// contents of script and style), then walks the tags with a vector of open
-// spans and erases the cut ones from a copy. It shares no code with strip/
-// and none of its shapes (blocks, states, hold, replay).
+// one against. It walks the whole input byte by byte as one string, reads
+// each span start tag with a plain attribute reader, keeps a vector of
+// open spans, erases the cut tags from a copy, and walks the copy again
+// while a walk cuts anything. It shares no code with strip/ and none of
+// its shapes (windows, marks, held-back bytes, held copies).
 #ifndef QUELLMARK_TESTS_SUPPORT_TAG_MODEL_H
 #define QUELLMARK_TESTS_SUPPORT_TAG_MODEL_H
 
@@ -16,22 +16,25 @@
 #include "strip/line_ends.h"
 
 struct TagModelRun {
-	int result;           // 0, or -1 for a tag, comment or declaration that never ends
-	int removed;          // opening tags cut
-	std::string text;     // the input as the walk read it
-	std::string written;  // the cleaned text; on -1, what precedes the unended part
-	std::size_t unendedAt;  // on -1: where in text the part that never ends begins
-	std::vector<std::pair<std::size_t, std::size_t>> cuts;  // [begin, end) in text
-	LineEnds lineEnds;
+	int result;           // 0, or -1 for a language tag or its closing tag that never ends
+	int removed;          // opening tags cut, over every walk
+	std::string text;     // the input
+	std::string written;  // the cleaned bytes as the file gets them; on -1, up to the unended tag
+	std::vector<std::pair<std::size_t, std::size_t>> cuts;  // the first walk's, [begin, end) in text
+	int walks;            // walks made, the last of them cutting nothing
 };
 
-// Under kBareLfAsCrLf the walk reads the input as text mode does (LF line
-// ends) and every LF is written as CR LF; under kKeepLineEnds it reads the
-// bytes as they are, CR and LF alike being whitespace in a tag, and
-// writes them so.
+// The most bytes of a span start tag read from its '<'.
+constexpr std::size_t kModelTagReach = 4095;
+
+// Under kBareLfAsCrLf every LF with no CR before it in the input is
+// written as CR LF; under kKeepLineEnds the bytes stay as they are.
 TagModelRun ModelStripTags(std::string_view fileBytes, LineEnds lineEnds = kBareLfAsCrLf);
 
-// Text of the walk as the file gets it.
-std::string AsWritten(const TagModelRun& run, const std::string& text);
+// Where the span start tag at text[at] ("<span" and whitespace) ends, as
+// the model reads it over at most limit bytes: the index after its '>',
+// or npos when it does not end; *hasLang says whether an attribute named
+// lang with a value was read.
+std::size_t ModelSpanTagEnd(std::string_view text, std::size_t at, std::size_t limit, bool* hasLang);
 
 #endif
