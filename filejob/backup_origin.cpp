@@ -62,16 +62,13 @@ int ComparePageEnd(void* context)
 	return compare->differs ? kDiffers : 0;
 }
 
-bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnds lineEnds)
+// The scan of the open file from, from its start, compared with the file
+// at page.
+bool ScanOfFileGivesPage(const OpenedPage& from, const char* page, bool wholeTags, LineEnds lineEnds)
 {
-	OpenedPage from;
 	OpenedPage to;
-	if (OpenPage(backup, &from) != 0)
+	if (SeekFile(from.file, 0) != 0 || OpenPage(page, &to) != 0)
 		return false;
-	if (OpenPage(page, &to) != 0) {
-		CloseFile(from.file);
-		return false;
-	}
 	PageCompare compare{.page = to.file, .differs = false};
 	ByteChannel channel{.read = nullptr, .write = CompareWithPage, .close = ComparePageEnd,
 	    .context = &compare};
@@ -79,9 +76,18 @@ bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnd
 	BlockWriter* output = OpenBlockWriter(channel, kDefaultBlockSize, false);
 	std::int64_t removed = 0;
 	int result = ScanAndClose(wholeTags, lineEnds, input, output, &removed);
-	CloseFile(from.file);
 	CloseFile(to.file);
 	return result == 0 && !compare.differs;
+}
+
+bool ScanGivesPage(const char* backup, const char* page, bool wholeTags, LineEnds lineEnds)
+{
+	OpenedPage from;
+	if (OpenPage(backup, &from) != 0)
+		return false;
+	bool gives = ScanOfFileGivesPage(from, page, wholeTags, lineEnds);
+	CloseFile(from.file);
+	return gives;
 }
 
 }  // namespace
@@ -95,4 +101,9 @@ bool IsOriginalOf(const char* backup, const char* page)
 			return true;
 	}
 	return false;
+}
+
+bool WholeTagScanGivesPage(const OpenedPage& source, const char* page, LineEnds lineEnds)
+{
+	return ScanOfFileGivesPage(source, page, true, lineEnds);
 }

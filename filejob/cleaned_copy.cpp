@@ -1,5 +1,7 @@
 #include "filejob/cleaned_copy.h"
 
+#include "filejob/backup_origin.h"
+
 #include <cstdint>
 
 #include "filejob/report.h"
@@ -44,17 +46,25 @@ JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptio
 	if (files->temporary != kNoFile)
 		CloseFile(files->temporary);
 	files->temporary = kNoFile;
-	return CheckTagsLeft(names, stop, options, kJobCleaned);
+	return CheckTagsLeft(names, stop, options, files->page, kJobCleaned);
 }
 
 JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
-    JobOutcome outcome)
+    const OpenedPage& source, JobOutcome outcome)
 {
 	if (options.wholeTags || !stop.otherSpanForm)
 		return outcome;
 	std::int64_t left = 0;
-	if (CountTagsLeft(names.path, &left) != 0 || left == 0)
+	if (CountTagsLeft(names.path, &left) != 0)
 		return outcome;
+	// A cut inside a span tag of another form can leave a page with no
+	// language tag that the whole-tag scan still cleans otherwise: that
+	// page is not clean either.
+	if (left == 0) {
+		if (WholeTagScanGivesPage(source, names.path, options.lineEnds))
+			return outcome;
+		left = 1;
+	}
 	Report("%lld more language tags remain: their tags go on over line ends or have other"
 	       " attributes first.\n", static_cast<long long>(left));
 	return kJobTagsLeft;

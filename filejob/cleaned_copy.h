@@ -19,9 +19,10 @@ JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptio
 
 // After the line scan: a page that may hold language spans of other forms
 // is counted with the whole-tag scan as it now stands, and one line says
-// how many remain.
+// how many remain; one that holds none but that the whole-tag scan of its
+// source, still open, cleans otherwise counts as holding one.
 JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,
-    JobOutcome outcome);
+    const OpenedPage& source, JobOutcome outcome);
 
 // The last line of a job that deleted what stood at its temporary name,
 // which may have been a file of the user's own.

@@ -237,7 +237,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 		return FinishCleaned(names, files, removed, options, stop);
 	ReportRoutine("No tag has been removed.\n");
 	DropTemporary(names);
-	return CheckTagsLeft(names, stop, options, kJobNothingToClean);
+	return CheckTagsLeft(names, stop, options, files->page, kJobNothingToClean);
 }
 
 bool IsOwnSibling(const JobNames& names, const OpenedPage& page)

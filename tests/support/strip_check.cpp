@@ -387,8 +387,9 @@ ProductRun ScanOnce(std::string_view bytes, const StripFunction& strip)
 }
 
 // What a run that takes every offer makes of a page, as the program
-// decides it: the line scan's copy when it ends well and leaves no
-// language tag, else the whole-tag scan's copy of the original. False
+// decides it: the line scan's copy when it ends well and is not flagged,
+// or flagged and the same as the whole-tag scan's; else the whole-tag
+// scan's copy of the original. False
 // when neither cleans the page whole.
 bool RunAsYesWould(std::string_view page, LineEnds lineEnds, std::string* cleaned, bool* lineCopy)
 {
@@ -396,7 +397,8 @@ bool RunAsYesWould(std::string_view page, LineEnds lineEnds, std::string* cleane
 	ProductRun line = ScanOnce(page, [&stop, lineEnds](BlockReader* in, BlockWriter* out, std::int64_t* removed) {
 		return StripSpans(in, out, lineEnds, removed, &stop);
 	});
-	if (line.result == 0 && (!stop.otherSpanForm || ScanOnce(line.bytes, WholeTagScan(lineEnds)).removed == 0)) {
+	// A flagged copy stands only where the whole-tag scan gives the same.
+	if (line.result == 0 && (!stop.otherSpanForm || ScanOnce(page, WholeTagScan(lineEnds)).bytes == line.bytes)) {
 		*cleaned = line.bytes;
 		*lineCopy = true;
 		return true;

@@ -72,6 +72,7 @@ extern const StripCase kTagCases[] = {
 	{"UnendedDeclarationIsText", "a<![if !supportLists]", "a<![if !supportLists]", 0, 0},
 	{"GreaterThanInQuotedValueOfTheLineForm", "<span lang=\"ja\" title=\"a>b\">X</span>", "X", 0, 1},
 	{"QuotedValueOverLines", "<span lang=\"ja\" title=\"a\nb\">X</span>", "X", 0, 1},
+	{"LangAfterANameWithAQuoteInIt", "<span title<\"<span lang=x>\">A</span>B", "\">AB", 0, 1},
 	{"CutThatJoinsANewTag", "<<span lang=a>span lang=b>x</span></span>", "x", 0, 2},
 	{"CutInsideAKeptTagIsScannedAgain", "<span a='<span lang=\"'>' lang=b>x\">y</span>z</span>",
 	    "<span a='yz</span>", 0, 1},
