@@ -134,9 +134,12 @@ int ScanWindows(TagScan* scan)
 	std::size_t end = scan->size;
 	if (BlockReaderError(scan->core.input) != 0) {
 		end = SafeEnd(scan, end);
-		// A kept tag read to the window's end may have gone on.
-		if (scan->riskEnd == scan->size && scan->riskStart < end && scan->riskStart >= scan->run)
-			end = scan->riskStart;
+		// A kept tag read to the window's end may have gone on, and been
+		// cut, joining what came before it.
+		if (scan->riskEnd == scan->size && scan->riskStart < end && scan->riskStart >= scan->run) {
+			std::size_t before = scan->riskStart - scan->run;
+			end = scan->riskStart - (before < kSpanStartBytes ? before : kSpanStartBytes);
+		}
 	}
 	KeepBytes(scan, scan->run, end);
 	return RunResult(&scan->core, 0);

@@ -183,8 +183,14 @@ TEST(StripAgainstModel, EveryRealPageUnderBothLineEndRulesInBlocksOfEverySize)
 
 TEST(StripAgainstModel, EveryInputTheFuzzerFoundAtFault)
 {
-	for (const fs::path& input : FilesBelow(QUELLMARK_FUZZ_FINDS_DIR))
-		EXPECT_EQ(CheckStripSpans(ReadWholeFile(input)), "") << input;
+	for (const fs::path& input : FilesBelow(QUELLMARK_FUZZ_FINDS_DIR)) {
+		if (input.filename() == "README.md")
+			continue;
+		const std::string page = ReadWholeFile(input);
+		EXPECT_EQ(CheckStripSpans(page), "") << input;
+		EXPECT_EQ(CheckStripTags(page), "") << input;
+		EXPECT_EQ(CheckRunProperties(page), "") << input;
+	}
 }
 
 }  // namespace
