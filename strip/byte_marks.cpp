@@ -10,18 +10,6 @@
 
 namespace {
 
-// The rows of TagMarkRows by number, the line ends' last: count is 3
-// without them and 5 with them.
-struct TagRowSet {
-	int count;
-	std::uint64_t* rows[5];
-};
-
-constexpr int kRowsWithoutLineEnds = 3;
-constexpr int kRowsWithLineEnds = 5;
-
-using TagBytesFunction = void (*)(const char*, std::size_t, const TagRowSet&);
-
 // The rows MarkTagStarts makes, and whether bare LFs are events.
 struct TagStartRows {
 	std::uint64_t* events;
@@ -31,16 +19,13 @@ struct TagStartRows {
 
 using TagStartFunction = void (*)(const char*, std::size_t, const TagStartRows&);
 
-// The ways of a path: the whole-tag scan's marks without line ends and
-// with them, and the line scan's marks.
+// The ways of a path: the scans' marks.
 struct MarkFunctions {
-	TagBytesFunction tagBytes;
-	TagBytesFunction tagBytesAndLineEnds;
 	TagStartFunction tagStarts;
 };
 
 MarkFunctions FunctionsFor(MarkPath path);
-MarkPath PathOf(TagBytesFunction function);
+MarkPath PathOf(TagStartFunction function);
 MarkFunctions& CurrentFunctions();
 
 }  // namespace
@@ -48,7 +33,7 @@ MarkFunctions& CurrentFunctions();
 bool UseMarkPath(MarkPath path)
 {
 	MarkFunctions functions = FunctionsFor(path);
-	if (functions.tagBytes == nullptr)
+	if (functions.tagStarts == nullptr)
 		return false;
 	CurrentFunctions() = functions;
 	return true;
@@ -56,16 +41,7 @@ bool UseMarkPath(MarkPath path)
 
 MarkPath CurrentMarkPath()
 {
-	return PathOf(CurrentFunctions().tagBytes);
-}
-
-void MarkTagBytes(const char* bytes, std::size_t size, const TagMarkRows& rows)
-{
-	bool lineEnds = rows.lineFeeds != nullptr;
-	TagRowSet set{lineEnds ? kRowsWithLineEnds : kRowsWithoutLineEnds,
-	    {rows.lessThans, rows.stops, rows.delimiters, rows.lineFeeds, rows.carriageReturns}};
-	const MarkFunctions& functions = CurrentFunctions();
-	(lineEnds ? functions.tagBytesAndLineEnds : functions.tagBytes)(bytes, size, set);
+	return PathOf(CurrentFunctions().tagStarts);
 }
 
 void MarkTagStarts(const char* bytes, std::size_t size, std::uint64_t* events, std::uint64_t* lineFeeds,
@@ -154,63 +130,10 @@ MarkFunctions& CurrentFunctions()
 	return current;
 }
 
-// Bit r of of[c] is set when the byte c is marked in row r of a
-// TagRowSet: the rule of the whole-tag scan's marks, which every path
-// follows.
-struct TagRowBits {
-	unsigned char of[256];
-	constexpr TagRowBits() : of()
-	{
-		for (int c = 0; c < 256; ++c) {
-			unsigned char classes = kTagByteClasses.of[c];
-			of[c] = static_cast<unsigned char>((c == '<' ? 1 : 0) | ((classes & kStopBytes) ? 2 : 0) |
-			    ((classes & kDelimiterBytes) ? 4 : 0) | (c == '\n' ? 8 : 0) | (c == '\r' ? 16 : 0));
-		}
-	}
-};
-
-constexpr TagRowBits kTagRowBits;
-
-// The bytes of one word of marks, at most 64, one at a time.
-void TagBytesWordScalar(const unsigned char* bytes, std::size_t n, const TagRowSet& set, std::size_t word)
-{
-	std::uint64_t found[kRowsWithLineEnds] = {};
-	for (std::size_t i = 0; i < n; ++i) {
-		unsigned bits = kTagRowBits.of[bytes[i]];
-		for (int r = 0; r < set.count; ++r)
-			found[r] |= std::uint64_t{(bits >> r) & 1u} << i;
-	}
-	for (int r = 0; r < set.count; ++r)
-		set.rows[r][word] = found[r];
-}
-
 // The low bits of the eight bytes of word, each 0 or 1, as eight bits.
 inline std::uint64_t GatherLowBits(std::uint64_t word)
 {
 	return (word * 0x0102040810204080ull) >> 56;
-}
-
-// Eight bytes of row bits at a time, side by side in a word; bytes are
-// taken in memory order whatever the processor's byte order.
-template <int kRows>
-void TagBytesScalar(const char* bytes, std::size_t size, const TagRowSet& set)
-{
-	const auto* raw = reinterpret_cast<const unsigned char*>(bytes);
-	std::size_t at = 0;
-	for (; size - at >= 64; at += 64) {
-		std::uint64_t found[kRows] = {};
-		for (int k = 0; k < 8; ++k) {
-			std::uint64_t w = 0;
-			for (int i = 0; i < 8; ++i)
-				w |= std::uint64_t{kTagRowBits.of[raw[at + 8 * k + i]]} << (8 * i);
-			for (int r = 0; r < kRows; ++r)
-				found[r] |= GatherLowBits((w >> r) & 0x0101010101010101ull) << (8 * k);
-		}
-		for (int r = 0; r < kRows; ++r)
-			set.rows[r][at / 64] = found[r];
-	}
-	if (at < size)
-		TagBytesWordScalar(raw + at, size - at, set, at / 64);
 }
 
 // Eight bits, one per byte of word that equals the byte repeated in
@@ -298,125 +221,10 @@ void TagStartsScalar(const char* bytes, std::size_t size, const TagStartRows& ro
 
 #ifdef QUELLMARK_X86_64
 
-// The byte values some row marks, with their rows, for a compare each.
-struct MarkedByte {
-	char value;
-	unsigned char rows;
-};
-
-constexpr int CountMarkedBytes()
-{
-	int n = 0;
-	for (int c = 0; c < 256; ++c)
-		n += kTagRowBits.of[c] != 0;
-	return n;
-}
-
-struct MarkedBytes {
-	MarkedByte of[CountMarkedBytes()];
-	constexpr MarkedBytes() : of()
-	{
-		int n = 0;
-		for (int c = 0; c < 256; ++c) {
-			if (kTagRowBits.of[c] != 0)
-				of[n++] = MarkedByte{static_cast<char>(c), kTagRowBits.of[c]};
-		}
-	}
-};
-
-constexpr MarkedBytes kMarkedBytes;
-
-// The last word, shorter than 64 bytes, goes the scalar way: no read
-// passes the end of the input.
-template <int kRows>
-void TagBytesSse2(const char* bytes, std::size_t size, const TagRowSet& set)
-{
-	std::size_t at = 0;
-	for (; size - at >= 64; at += 64) {
-		std::uint64_t found[kRows] = {};
-		for (int k = 0; k < 4; ++k) {
-			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
-			__m128i hits[kRows];
-			for (int r = 0; r < kRows; ++r)
-				hits[r] = _mm_setzero_si128();
-			for (const MarkedByte& marked : kMarkedBytes.of) {
-				__m128i equal = _mm_cmpeq_epi8(v, _mm_set1_epi8(marked.value));
-				for (int r = 0; r < kRows; ++r) {
-					if (marked.rows >> r & 1)
-						hits[r] = _mm_or_si128(hits[r], equal);
-				}
-			}
-			for (int r = 0; r < kRows; ++r)
-				found[r] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits[r]))} << (16 * k);
-		}
-		for (int r = 0; r < kRows; ++r)
-			set.rows[r][at / 64] = found[r];
-	}
-	if (at < size)
-		TagBytesWordScalar(reinterpret_cast<const unsigned char*>(bytes) + at, size - at, set, at / 64);
-}
-
-// A byte's row bits looked up by its two halves: high[c >> 4] & low[c &
-// 15] holds, for each row r, a bit of rowBits[r] just when row r marks c.
-// The bits: '<'; quotes; '>'; whitespace below 0x20; space and '/'; '=';
-// LF; CR.
-struct NibbleTables {
-	unsigned char high[16];
-	unsigned char low[16];
-	unsigned char rowBits[kRowsWithLineEnds];
-};
-
-constexpr NibbleTables kNibbles = {
-    {0xC8, 0, 0x12, 0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0x10, 0, 0x02, 0, 0, 0, 0, 0x02, 0, 0x08, 0x48, 0, 0x09, 0xA8, 0x04, 0x10},
-    {0x01, 0x06, 0x38, 0x40, 0x80},
-};
-
-constexpr bool NibblesFollowTheRowBits()
-{
-	for (int c = 0; c < 256; ++c) {
-		unsigned char bits = kNibbles.high[c >> 4] & kNibbles.low[c & 15];
-		for (int r = 0; r < kRowsWithLineEnds; ++r) {
-			if (((bits & kNibbles.rowBits[r]) != 0) != ((kTagRowBits.of[c] >> r & 1) != 0))
-				return false;
-		}
-	}
-	return true;
-}
-static_assert(NibblesFollowTheRowBits(), "the vector marks differ from the rule");
-
 __attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i low, __m256i high)
 {
 	return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
 	    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-}
-
-__attribute__((target("avx2"))) inline __m256i NibbleBits(const char* at, __m256i high, __m256i low)
-{
-	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-	const __m256i half = _mm256_set1_epi8(0x0F);
-	__m256i highBits = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), half));
-	return _mm256_and_si256(highBits, _mm256_shuffle_epi8(low, _mm256_and_si256(v, half)));
-}
-
-template <int kRows>
-__attribute__((target("avx2"))) void TagBytesAvx2(const char* bytes, std::size_t size, const TagRowSet& set)
-{
-	const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.high)));
-	const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low)));
-	const __m256i zero = _mm256_setzero_si256();
-	std::size_t at = 0;
-	for (; size - at >= 64; at += 64) {
-		__m256i first = NibbleBits(bytes + at, high, low);
-		__m256i second = NibbleBits(bytes + at + 32, high, low);
-		for (int r = 0; r < kRows; ++r) {
-			const __m256i row = _mm256_set1_epi8(static_cast<char>(kNibbles.rowBits[r]));
-			set.rows[r][at / 64] = ~Mask64(_mm256_cmpeq_epi8(_mm256_and_si256(first, row), zero),
-			    _mm256_cmpeq_epi8(_mm256_and_si256(second, row), zero));
-		}
-	}
-	if (at < size)
-		TagBytesWordScalar(reinterpret_cast<const unsigned char*>(bytes) + at, size - at, set, at / 64);
 }
 
 void TagStartsSse2(const char* bytes, std::size_t size, const TagStartRows& rows)
@@ -501,14 +309,12 @@ MarkFunctions FunctionsFor(MarkPath path)
 {
 	switch (path) {
 	case kMarkScalar:
-		return {TagBytesScalar<kRowsWithoutLineEnds>, TagBytesScalar<kRowsWithLineEnds>, TagStartsScalar};
+		return {TagStartsScalar};
 #ifdef QUELLMARK_X86_64
 	case kMarkSse2:
-		return {TagBytesSse2<kRowsWithoutLineEnds>, TagBytesSse2<kRowsWithLineEnds>, TagStartsSse2};
+		return {TagStartsSse2};
 	case kMarkAvx2:
-		return HasAvx2() ? MarkFunctions{TagBytesAvx2<kRowsWithoutLineEnds>, TagBytesAvx2<kRowsWithLineEnds>,
-		                       TagStartsAvx2}
-		                 : MarkFunctions{nullptr, nullptr, nullptr};
+		return HasAvx2() ? MarkFunctions{TagStartsAvx2} : MarkFunctions{nullptr};
 	case kMarkBest:
 		return HasAvx2() ? FunctionsFor(kMarkAvx2) : FunctionsFor(kMarkSse2);
 #else
@@ -516,16 +322,16 @@ MarkFunctions FunctionsFor(MarkPath path)
 		return FunctionsFor(kMarkScalar);
 #endif
 	default:
-		return {nullptr, nullptr, nullptr};
+		return {nullptr};
 	}
 }
 
-MarkPath PathOf(TagBytesFunction function)
+MarkPath PathOf(TagStartFunction function)
 {
 #ifdef QUELLMARK_X86_64
-	if (function == TagBytesAvx2<kRowsWithoutLineEnds>)
+	if (function == TagStartsAvx2)
 		return kMarkAvx2;
-	if (function == TagBytesSse2<kRowsWithoutLineEnds>)
+	if (function == TagStartsSse2)
 		return kMarkSse2;
 #endif
 	return kMarkScalar;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "strip/tag_bytes.h"
 
 // The ways the marks can be made. They give the same bits; the vector
 // ones are only faster.
@@ -34,20 +33,6 @@ inline std::size_t MarkWords(std::size_t size)
 {
 	return (size + 63) / 64;
 }
-
-// The rows MarkTagBytes makes, of MarkWords(size) words each.
-struct TagMarkRows {
-	std::uint64_t* lessThans;        // '<'
-	std::uint64_t* stops;            // the bytes of kStopBytes
-	std::uint64_t* delimiters;       // the bytes of kDelimiterBytes
-	std::uint64_t* lineFeeds;        // LF; nullptr to mark no line ends
-	std::uint64_t* carriageReturns;  // CR, made along with lineFeeds
-};
-
-// The marks the whole-tag scan steps by, in one pass: bit i % 64 of word
-// i / 64 of a row is set when bytes[i] is of the row's kind, for i in
-// [0, size). Bits past size are clear.
-void MarkTagBytes(const char* bytes, std::size_t size, const TagMarkRows& rows);
 
 // The marks the line scan steps by, in one pass. Bit i of events is set
 // when bytes[i] is '<' and the bytes after it are 's' or 'S', or '/' and
