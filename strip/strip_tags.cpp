@@ -59,6 +59,8 @@ struct TagScan {
 
 int ScanPass(TagScan* scan, HeldCopy* held);
 int ScanWindows(TagScan* scan);
+std::size_t EndBeforeFailedRead(const TagScan* scan);
+bool BeginsSpanPattern(const char* bytes, std::size_t n);
 std::size_t SafeEnd(const TagScan* scan, std::size_t at);
 void MoveWindow(TagScan* scan, std::size_t* at);
 void MarkWindow(TagScan* scan);
@@ -132,17 +134,45 @@ int ScanWindows(TagScan* scan)
 	// A read error is no end of input: what the bytes after it would have
 	// decided stays back.
 	std::size_t end = scan->size;
-	if (BlockReaderError(scan->core.input) != 0) {
-		end = SafeEnd(scan, end);
-		// A kept tag read to the window's end may have gone on, and been
-		// cut, joining what came before it.
-		if (scan->riskEnd == scan->size && scan->riskStart < end && scan->riskStart >= scan->run) {
-			std::size_t before = scan->riskStart - scan->run;
-			end = scan->riskStart - (before < kSpanStartBytes ? before : kSpanStartBytes);
-		}
-	}
+	if (BlockReaderError(scan->core.input) != 0)
+		end = EndBeforeFailedRead(scan);
 	KeepBytes(scan, scan->run, end);
 	return RunResult(&scan->core, 0);
+}
+
+// How far the run can go out when a failed read ended the input: short
+// of what the bytes that did not come could have made a tag to cut, a
+// span tag read to the window's end or a start of one there, and of the
+// bytes before it that its cut could join.
+std::size_t EndBeforeFailedRead(const TagScan* scan)
+{
+	std::size_t end = SafeEnd(scan, scan->size);
+	std::size_t start = scan->size;
+	if (scan->riskEnd == scan->size && scan->riskStart < start)
+		start = scan->riskStart;
+	std::size_t from = scan->size - scan->run < kSpanStartBytes + 1 ? scan->run : scan->size - kSpanStartBytes - 1;
+	for (std::size_t k = from; k < start; ++k) {
+		if (scan->bytes[k] == '<' && BeginsSpanPattern(scan->bytes + k + 1, scan->size - k - 1)) {
+			start = k;
+			break;
+		}
+	}
+	if (start < scan->run || start == scan->size)
+		return end;
+	std::size_t before = start - scan->run < kSpanStartBytes ? start - scan->run : kSpanStartBytes;
+	return start - before < end ? start - before : end;
+}
+
+// Whether the n bytes after a '<' are as much of "span" or "/span" as
+// they hold.
+bool BeginsSpanPattern(const char* bytes, std::size_t n)
+{
+	std::size_t skip = n > 0 && bytes[0] == '/' ? 1 : 0;
+	for (std::size_t k = skip; k < n && k - skip < 4; ++k) {
+		if ((bytes[k] | 0x20) != "span"[k - skip])
+			return false;
+	}
+	return n - skip <= 4;
 }
 
 // How far the run can go out with the scan at at: short of a start of
