@@ -20,6 +20,7 @@
 #include "tests/support/strip_model.h"
 #include "tests/support/tag_model.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -281,6 +282,52 @@ TEST(CorpusRuns, OneRunLeavesNoTagAndASecondRunLosesNoOriginal)
 		bool kept = (twice.Has(stem + ".bak") && twice.Read(stem + ".bak") == original) ||
 		            (twice.Has("site/" + page + ".bak") && twice.Read("site/" + page + ".bak") == original);
 		EXPECT_TRUE(kept) << page << ": no backup holds its original";
+	}
+}
+
+Snapshot FilesOf(const Snapshot& tree, const fs::path& root)
+{
+	Snapshot files;
+	for (const auto& [name, entry] : tree) {
+		if (!fs::is_directory(root / name))
+			files.emplace(name, entry);
+	}
+	return files;
+}
+
+// After one run that takes every offer, the site is clean whichever way
+// it is looked at again: a check finds nothing, a second run of either
+// scan changes no file, and undoing gives every original back.
+TEST(CorpusRuns, ACleanedSiteStaysCleanAndUndoGivesEveryOriginalBack)
+{
+	if (!fs::exists(fs::path(QUELLMARK_CORPUS_DIR) / "MANIFEST.tsv"))
+		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
+	const std::vector<std::string> pages = CorpusPages();
+	ASSERT_GT(pages.size(), 100u);
+	TempFolder folder;
+	fs::copy(QUELLMARK_CORPUS_DIR, folder.Path() / "site", fs::copy_options::recursive);
+	PipeRun first = RunIn(folder, {"--yes", "site"}, "");
+	EXPECT_EQ(first.ending.status, 0) << first.output;
+	const Snapshot cleaned = FilesOf(TakeSnapshot(folder.Path()), folder.Path());
+
+	PipeRun check = RunIn(folder, {"--check", "site"}, "");
+	EXPECT_EQ(check.ending.status, 0) << check.output;
+	for (const std::vector<std::string>& again : {std::vector<std::string>{"--yes", "site"},
+	         std::vector<std::string>{"--yes", "--all", "site"}}) {
+		PipeRun run = RunIn(folder, again, "");
+		EXPECT_EQ(run.ending.status, 0) << again[1];
+		EXPECT_EQ(Count(run.output, "No tag has been removed\.\n"), static_cast<long long>(pages.size()))
+		    << again[1];
+		// A run makes and drops a temporary file beside each page: only
+		// the folders' times move.
+		ExpectSameTree(cleaned, FilesOf(TakeSnapshot(folder.Path()), folder.Path()));
+	}
+
+	PipeRun restore = RunIn(folder, {"--yes", "--restore", "site"}, "");
+	EXPECT_EQ(restore.ending.status, 0) << restore.output;
+	for (const std::string& page : pages) {
+		EXPECT_TRUE(folder.Read("site/" + page) == ReadWholeFile(fs::path(QUELLMARK_CORPUS_DIR) / page))
+		    << page << " is not its original again";
 	}
 }
 
