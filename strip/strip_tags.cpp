@@ -149,7 +149,9 @@ std::size_t EndBeforeFailedRead(const TagScan* scan)
 	std::size_t end = SafeEnd(scan, scan->size);
 	std::size_t start = scan->size;
 	if (scan->riskEnd == scan->size && scan->riskStart < start)
-		start = scan->riskStart;
+		start = scan->size > kSpanTagReach && scan->riskStart < scan->size - kSpanTagReach
+		    ? scan->size - kSpanTagReach
+		    : scan->riskStart;
 	std::size_t from = scan->size - scan->run < kSpanStartBytes + 1 ? scan->run : scan->size - kSpanStartBytes - 1;
 	for (std::size_t k = from; k < start; ++k) {
 		if (scan->bytes[k] == '<' && BeginsSpanPattern(scan->bytes + k + 1, scan->size - k - 1)) {
@@ -184,8 +186,12 @@ std::size_t SafeEnd(const TagScan* scan, std::size_t at)
 		return at;
 	std::size_t tail = at - scan->run < kSpanStartBytes ? at - scan->run : kSpanStartBytes;
 	std::size_t safe = at - tail;
-	if (scan->riskEnd > at && scan->riskStart < safe)
-		safe = scan->riskStart;
+	// Tags that overlap make one stretch of risk, but no tag reaches
+	// further than kSpanTagReach: one that began before that is read.
+	std::size_t risk = at > kSpanTagReach && scan->riskStart < at - kSpanTagReach ? at - kSpanTagReach
+	                                                                             : scan->riskStart;
+	if (scan->riskEnd > at && risk < safe)
+		safe = risk;
 	return safe > scan->run ? safe : scan->run;
 }
 
@@ -262,6 +268,10 @@ int CutTag(TagScan* scan, std::size_t at, std::size_t end)
 {
 	if (!scan->joined) {
 		std::size_t join = JoinStart(scan, at);
+		// What went out before a long stretch of risk holds no byte of
+		// the tag the cut is in.
+		if (join < scan->run)
+			join = scan->run;
 		if (join < at) {
 			KeepBytes(scan, scan->run, join);
 			scan->run = join;

@@ -197,6 +197,28 @@ TEST(StripTagsLineEnds, LoneBareLineFeedAnywhereInTheBlock)
 	}
 }
 
+// Span tags whose values never close overlap one another for the whole
+// page: what a cut could change is held back only as far as a tag
+// reaches, over any number of windows, and a language tag among them is
+// cut as the model cuts it.
+TEST(StripTagsBlocks, OverlappingKeptTagsOverManyWindows)
+{
+	for (int every : {0, 7001}) {
+		std::string page;
+		for (int i = 1; i <= 20000; ++i)
+			page += every != 0 && i % every == 0 ? "<span lang=x>a</span>" : "<span a=\"";
+		page += "\">end\n";
+		TagModelRun model = ModelStripTags(page);
+		ASSERT_EQ(model.result, 0);
+		for (std::size_t block : {std::size_t{1}, std::size_t{4095}, std::size_t{65536}, std::size_t{1} << 20}) {
+			StripRun run = RunStripTags(page, block);
+			EXPECT_EQ(run.result, 0) << block;
+			EXPECT_EQ(run.removed, model.removed) << block;
+			EXPECT_TRUE(run.output == model.written) << "blocks of " << block << ", a language tag every " << every;
+		}
+	}
+}
+
 // Stream failures.
 
 TEST(StripTagsFailures, WriteErrorIsPositiveAndStopsReading)
