@@ -31,6 +31,12 @@ namespace {
 // The longest start of "<span" that a cut can complete.
 constexpr std::size_t kSpanStartBytes = 5;
 
+// How far back starts of "<span" that stand one after another are looked
+// for: each scan again can complete one more.
+constexpr std::size_t kChainReach = 4096;
+
+constexpr std::size_t kNoStart = static_cast<std::size_t>(-1);
+
 // Bytes held in memory: the rest of a copy that is to be scanned again.
 struct HeldCopy {
 	char* bytes;
@@ -67,6 +73,8 @@ void MarkWindow(TagScan* scan);
 int StepAtTag(TagScan* scan, std::size_t* at);
 int CutTag(TagScan* scan, std::size_t at, std::size_t end);
 std::size_t JoinStart(const TagScan* scan, std::size_t at);
+std::size_t SpanStartBefore(const TagScan* scan, std::size_t at);
+std::size_t ChainStart(const TagScan* scan, std::size_t start);
 void KeepRisk(TagScan* scan, std::size_t at, std::size_t end);
 void KeepBytes(TagScan* scan, std::size_t from, std::size_t to);
 void Hold(HeldCopy* held, const char* bytes, std::size_t size);
@@ -162,7 +170,11 @@ std::size_t EndBeforeFailedRead(const TagScan* scan)
 	if (start < scan->run || start == scan->size)
 		return end;
 	std::size_t before = start - scan->run < kSpanStartBytes ? start - scan->run : kSpanStartBytes;
-	return start - before < end ? start - before : end;
+	std::size_t safe = start - before;
+	std::size_t chain = SpanStartBefore(scan, start);
+	if (chain != kNoStart && ChainStart(scan, chain) < safe)
+		safe = ChainStart(scan, chain);
+	return safe < end ? safe : end;
 }
 
 // Whether the n bytes after a '<' are as much of "span" or "/span" as
@@ -186,12 +198,15 @@ std::size_t SafeEnd(const TagScan* scan, std::size_t at)
 		return at;
 	std::size_t tail = at - scan->run < kSpanStartBytes ? at - scan->run : kSpanStartBytes;
 	std::size_t safe = at - tail;
+	std::size_t start = SpanStartBefore(scan, at);
+	if (start != kNoStart && ChainStart(scan, start) < safe)
+		safe = ChainStart(scan, start);
 	// Tags that overlap make one stretch of risk, but no tag reaches
 	// further than kSpanTagReach: one that began before that is read.
 	std::size_t risk = at > kSpanTagReach && scan->riskStart < at - kSpanTagReach ? at - kSpanTagReach
 	                                                                             : scan->riskStart;
-	if (scan->riskEnd > at && risk < safe)
-		safe = risk;
+	if (scan->riskEnd > at && ChainStart(scan, risk) < safe)
+		safe = ChainStart(scan, risk);
 	return safe > scan->run ? safe : scan->run;
 }
 
@@ -289,18 +304,41 @@ int CutTag(TagScan* scan, std::size_t at, std::size_t end)
 std::size_t JoinStart(const TagScan* scan, std::size_t at)
 {
 	if (scan->riskEnd > at)
-		return scan->riskStart;
+		return ChainStart(scan, scan->riskStart);
+	std::size_t start = SpanStartBefore(scan, at);
+	return start == kNoStart ? at : ChainStart(scan, start);
+}
+
+// The '<' of a start of "<span" that the kept bytes before at end in, or
+// kNoStart.
+std::size_t SpanStartBefore(const TagScan* scan, std::size_t at)
+{
 	std::size_t from = at - scan->run < kSpanStartBytes ? scan->run : at - kSpanStartBytes;
 	for (std::size_t k = at; k > from; --k) {
 		if (scan->bytes[k - 1] != '<')
 			continue;
 		for (std::size_t j = k; j < at; ++j) {
 			if ((scan->bytes[j] | 0x20) != "span"[j - k])
-				return at;
+				return kNoStart;
 		}
 		return k - 1;
 	}
-	return at;
+	return kNoStart;
+}
+
+// A tag completed at start can be cut by a later scan and complete one
+// more start of "<span" right before it, and so on: the first of the
+// starts that stand one after another up to start, looked for as far as
+// kChainReach bytes back.
+std::size_t ChainStart(const TagScan* scan, std::size_t start)
+{
+	std::size_t floor = start - scan->run < kChainReach ? scan->run : start - kChainReach;
+	for (;;) {
+		std::size_t before = SpanStartBefore(scan, start);
+		if (before == kNoStart || before < floor)
+			return start;
+		start = before;
+	}
 }
 
 // A kept span start tag read over [at, end): a cut there changes it.

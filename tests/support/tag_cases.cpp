@@ -73,6 +73,7 @@ extern const StripCase kTagCases[] = {
 	{"GreaterThanInQuotedValueOfTheLineForm", "<span lang=\"ja\" title=\"a>b\">X</span>", "X", 0, 1},
 	{"QuotedValueOverLines", "<span lang=\"ja\" title=\"a\nb\">X</span>", "X", 0, 1},
 	{"LangAfterANameWithAQuoteInIt", "<span title<\"<span lang=x>\">A</span>B", "\">AB", 0, 1},
+	{"CutsThatCompleteStartsOneAfterAnother", "<sp<spa<span lang=a>n lang=b>an lang=c>x", "x", 0, 3},
 	{"CutThatJoinsANewTag", "<<span lang=a>span lang=b>x</span></span>", "x", 0, 2},
 	{"CutInsideAKeptTagIsScannedAgain", "<span a='<span lang=\"'>' lang=b>x\">y</span>z</span>",
 	    "<span a='yz</span>", 0, 1},
