@@ -10,6 +10,7 @@
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
 #include "filejob/kept_copies.h"
+#include "filejob/leftover_original.h"
 #include "filejob/page_group.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
@@ -198,6 +199,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	}
 	if (openError != 0) {
 		ReportOpenFailure(openError);
+		ReportCutOffPair(names);
 		return kJobOpenFailed;
 	}
 	JobFiles files{.page = page, .temporary = kNoFile, .temporaryId = {}, .leftover = kNoLeftover,
@@ -221,6 +223,8 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
+	if (!RescueLeftoverOriginal(names))
+		return kJobNotReplaced;
 	JobOutcome failed = kJobOpenFailed;
 	if (!MakeTemporary(names, files, &failed))
 		return failed;
@@ -275,6 +279,12 @@ const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* 
 // outcome in failed, where the job ends here.
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 {
+	*failed = kJobOpenFailed;
+	if (IsStrandedCopyOfThisRun(names.temporary)) {
+		Report("%s is the cleaned copy of a page of this run whose previous content stands at"
+		       " its backup name; it stays. The file is unchanged.\n", names.shownTemporary);
+		return false;
+	}
 	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
 	int error = CreateLiveTemporary(names, files);
 	// A copy waiting in the group may hold the name (index.htm's, for
@@ -330,6 +340,13 @@ bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* fi
 {
 	if (options.original == nullptr)
 		return true;
+	const FileStamp* checked = options.checkedPage;
+	const OpenedPage& page = files->page;
+	if (checked != nullptr && (!IsSameFile(checked->id, page.id) || checked->size != page.size ||
+	    checked->modified != page.modified)) {
+		ReportChangedMeanwhile(names);
+		return false;
+	}
 	int error = OpenPage(options.original, &files->original);
 	if (error == 0)
 		return true;

@@ -85,6 +85,9 @@ struct JobOptions {
 	// The page's original, a backup this run made or kept: the scan reads
 	// it in place of the page, and it stays as it is.
 	const char* original = nullptr;
+	// With original: the page as it stood when the original was checked;
+	// a page saved since is left as it is.
+	const FileStamp* checkedPage = nullptr;
 	JobTrail* trail = nullptr;  // filled in when given
 	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };
