@@ -35,6 +35,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 bool IsOwnSibling(const JobNames& names, const OpenedPage& page);
 const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added);
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed);
+bool IsStrandedCopy(const JobNames& names);
 int CreateLiveTemporary(const JobNames& names, JobFiles* files);
 bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* files);
 int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
@@ -280,20 +281,19 @@ const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* 
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 {
 	*failed = kJobOpenFailed;
-	if (IsStrandedCopyOfThisRun(names.temporary)) {
-		Report("%s is the cleaned copy of a page of this run whose previous content stands at"
-		       " its backup name; it stays. The file is unchanged.\n", names.shownTemporary);
+	if (IsStrandedCopy(names))
 		return false;
-	}
 	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
 	int error = CreateLiveTemporary(names, files);
 	// A copy waiting in the group may hold the name (index.htm's, for
-	// index.html): its page goes first.
-	if (error == kFileInUse && SettlePageGroup())
+	// index.html): its page goes first, and may leave its copy there.
+	if (error == kFileInUse && SettlePageGroup()) {
+		if (IsStrandedCopy(names))
+			return false;
 		error = CreateLiveTemporary(names, files);
+	}
 	if (ownLeftover && files->leftover == kLeftoverDeleted)
 		files->leftover = kNoLeftover;
-	*failed = kJobOpenFailed;
 	if (files->leftover == kLeftoverStays) {
 		Report("The temporary file %s could not be made: what stands at its name could not be"
 		       " deleted (%s). The file is unchanged.\n", names.shownTemporary, DescribeError(error));
@@ -322,6 +322,15 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 		ReportOpenFailure(error);
 		return false;
 	}
+	return true;
+}
+
+bool IsStrandedCopy(const JobNames& names)
+{
+	if (!IsStrandedCopyOfThisRun(names.temporary))
+		return false;
+	Report("%s is the cleaned copy of a page of this run whose previous content stands at its"
+	       " backup name; it stays. The file is unchanged.\n", names.shownTemporary);
 	return true;
 }
 
