@@ -63,6 +63,7 @@ enum JobOutcome {
 // the same size, last written at the same time. An edit saved meanwhile
 // would otherwise be undone.
 bool HasStamp(const char* name, const FileStamp& stamp);
+bool IsSameStamp(const FileStamp& a, const FileStamp& b);
 
 // The stamp of a page as it was opened.
 FileStamp StampOf(const OpenedPage& page);
