@@ -158,6 +158,8 @@ bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const J
 	FileId target;
 	if (IdentifyName(original, &named, &target) == 0)
 		RememberBackup(named);
+	// A run ended once the page is replaced still says so.
+	HoldEndingSignalsToReportEnd();
 	int error = RenameReplacing(names.temporary, names.path);
 	if (error != 0) {
 		ReportKept("rename the cleaned copy to", names.shownPath, error, names);

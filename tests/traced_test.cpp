@@ -691,6 +691,28 @@ TEST_F(Traced, EndingSignalBetweenTheStepsWaitsForTheSecond)
 	}
 }
 
+// The same for the one rename of a page cleaned again from its original
+// (the line scan left language tags, and --yes takes the whole-tag scan).
+TEST_F(Traced, EndingSignalAfterTheRetrysRenameWaitsForItsReport)
+{
+	fs::remove_all(folder.Path() / "page.htm");
+	folder.Write("page.htm", "<span lang=x>a</span><span\r\nlang=y>b</span>\r\n");
+	TempFolder reportFolder;
+	bool sent = false;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		bool replaced = !sent && m.op == Op::kRename && m.after && m.to == "page.htm";
+		sent = sent || replaced;
+		return replaced ? Action::kTerminate : Action::kGoOn;
+	}, reportFolder / "out", {"--yes"});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(sent) << "the page was never replaced by one rename";
+	EXPECT_EQ(status, 128 + SIGTERM);
+	EXPECT_EQ(folder.Read("page.htm"), "ab\r\n");
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {"1 more language tags remain",
+	    Job(Path(), "2 tags have been removed.")})) << reportFolder.Read("out");
+}
+
 // The run takes up a page whose language tags the line scan left, with the
 // whole-tag scan from the backup it made; the user saves the page just
 // after the run found that backup to be its original, before the retry
