@@ -131,9 +131,12 @@ void RetryWithWholeTags(RunTally* tally)
 		retry.page = &page;
 		PathKindScope pathKind(page.kind);
 		// Only a backup that cleaned gives the page as it now stands stands
-		// for its original.
-		bool fromBackup = !page.backup.empty() && IsOriginalOf(page.backup.c_str(), page.path.c_str());
+		// for its original, and only while the page is as it was checked.
+		FileStamp checked;
+		bool fromBackup = !page.backup.empty() && StampFile(page.path.c_str(), &checked) == 0 &&
+		    IsOriginalOf(page.backup.c_str(), page.path.c_str());
 		retry.options.original = fromBackup ? page.backup.c_str() : nullptr;
+		retry.options.checkedPage = fromBackup ? &checked : nullptr;
 		if (page.walkedFrom.empty())
 			RetryPage(&retry, page.path.c_str());
 		else if (RevisitPage(page.walkedFrom.c_str(), page.path.c_str(), RetryPage, &retry) != 0)

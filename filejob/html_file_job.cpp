@@ -10,6 +10,7 @@
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
 #include "filejob/kept_copies.h"
+#include "filejob/leftover_original.h"
 #include "filejob/page_group.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
@@ -34,6 +35,7 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 bool IsOwnSibling(const JobNames& names, const OpenedPage& page);
 const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added);
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed);
+bool IsStrandedCopy(const JobNames& names);
 int CreateLiveTemporary(const JobNames& names, JobFiles* files);
 bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* files);
 int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* removed,
@@ -198,6 +200,7 @@ JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const Ope
 	}
 	if (openError != 0) {
 		ReportOpenFailure(openError);
+		ReportCutOffPair(names);
 		return kJobOpenFailed;
 	}
 	JobFiles files{.page = page, .temporary = kNoFile, .temporaryId = {}, .leftover = kNoLeftover,
@@ -221,6 +224,8 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
+	if (!RescueLeftoverOriginal(names))
+		return kJobNotReplaced;
 	JobOutcome failed = kJobOpenFailed;
 	if (!MakeTemporary(names, files, &failed))
 		return failed;
@@ -275,15 +280,20 @@ const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* 
 // outcome in failed, where the job ends here.
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 {
+	*failed = kJobOpenFailed;
+	if (IsStrandedCopy(names))
+		return false;
 	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
 	int error = CreateLiveTemporary(names, files);
 	// A copy waiting in the group may hold the name (index.htm's, for
-	// index.html): its page goes first.
-	if (error == kFileInUse && SettlePageGroup())
+	// index.html): its page goes first, and may leave its copy there.
+	if (error == kFileInUse && SettlePageGroup()) {
+		if (IsStrandedCopy(names))
+			return false;
 		error = CreateLiveTemporary(names, files);
+	}
 	if (ownLeftover && files->leftover == kLeftoverDeleted)
 		files->leftover = kNoLeftover;
-	*failed = kJobOpenFailed;
 	if (files->leftover == kLeftoverStays) {
 		Report("The temporary file %s could not be made: what stands at its name could not be"
 		       " deleted (%s). The file is unchanged.\n", names.shownTemporary, DescribeError(error));
@@ -315,6 +325,15 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 	return true;
 }
 
+bool IsStrandedCopy(const JobNames& names)
+{
+	if (!IsStrandedCopyOfThisRun(names.temporary))
+		return false;
+	Report("%s is the cleaned copy of a page of this run whose previous content stands at its"
+	       " backup name; it stays. The file is unchanged.\n", names.shownTemporary);
+	return true;
+}
+
 int CreateLiveTemporary(const JobNames& names, JobFiles* files)
 {
 	HoldEndingSignals();
@@ -330,6 +349,13 @@ bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* fi
 {
 	if (options.original == nullptr)
 		return true;
+	const FileStamp* checked = options.checkedPage;
+	const OpenedPage& page = files->page;
+	if (checked != nullptr && (!IsSameFile(checked->id, page.id) || checked->size != page.size ||
+	    checked->modified != page.modified)) {
+		ReportChangedMeanwhile(names);
+		return false;
+	}
 	int error = OpenPage(options.original, &files->original);
 	if (error == 0)
 		return true;

@@ -63,6 +63,7 @@ enum JobOutcome {
 // the same size, last written at the same time. An edit saved meanwhile
 // would otherwise be undone.
 bool HasStamp(const char* name, const FileStamp& stamp);
+bool IsSameStamp(const FileStamp& a, const FileStamp& b);
 
 // The stamp of a page as it was opened.
 FileStamp StampOf(const OpenedPage& page);
@@ -85,6 +86,9 @@ struct JobOptions {
 	// The page's original, a backup this run made or kept: the scan reads
 	// it in place of the page, and it stays as it is.
 	const char* original = nullptr;
+	// With original: the page as it stood when the original was checked;
+	// a page saved since is left as it is.
+	const FileStamp* checkedPage = nullptr;
 	JobTrail* trail = nullptr;  // filled in when given
 	LineEnds lineEnds = SystemLineEnds();  // --crlf or --keep-line-ends, else the system's
 };

@@ -6,26 +6,52 @@ namespace {
 // copy is not known as the run's own, and its deletion is reported.
 constexpr int kKeptCopies = 1024;
 
-FileId gKept[kKeptCopies];
+struct KeptCopy {
+	FileId id;
+	bool stranded;
+};
+
+KeptCopy gKept[kKeptCopies];
 int gKeptCount = 0;
 
-}  // namespace
-
-void RememberKeptCopy(const FileId& id)
+void Remember(const FileId& id, bool stranded)
 {
 	if (gKeptCount < kKeptCopies)
-		gKept[gKeptCount++] = id;
+		gKept[gKeptCount++] = KeptCopy{.id = id, .stranded = stranded};
 }
 
-bool IsKeptCopyOfThisRun(const char* name)
+// A stranded copy is also kept; a kept one is not stranded.
+bool IsKept(const char* name, bool stranded)
 {
 	FileId named;
 	FileId target;
 	if (gKeptCount == 0 || IdentifyName(name, &named, &target) != 0)
 		return false;
 	for (int i = 0; i < gKeptCount; ++i) {
-		if (IsSameFile(gKept[i], named))
+		if (IsSameFile(gKept[i].id, named) && (gKept[i].stranded || !stranded))
 			return true;
 	}
 	return false;
+}
+
+}  // namespace
+
+void RememberKeptCopy(const FileId& id)
+{
+	Remember(id, false);
+}
+
+bool IsKeptCopyOfThisRun(const char* name)
+{
+	return IsKept(name, false);
+}
+
+void RememberStrandedCopy(const FileId& id)
+{
+	Remember(id, true);
+}
+
+bool IsStrandedCopyOfThisRun(const char* name)
+{
+	return IsKept(name, true);
 }

@@ -10,6 +10,12 @@
 
 void RememberKeptCopy(const FileId& id);
 
+// A whole cleaned copy that could not take its page's place while the
+// page's previous content stands at the backup name: no later job of the
+// run deletes it, not even a job of the same temporary name.
+void RememberStrandedCopy(const FileId& id);
+bool IsStrandedCopyOfThisRun(const char* name);
+
 // True when the file at name is a partial copy this run kept.
 bool IsKeptCopyOfThisRun(const char* name);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "filejob/backup_choice.h"
+#include "filejob/kept_copies.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
 #include "platform/platform.h"
@@ -15,12 +16,13 @@ namespace {
 
 bool FitsPathLimit(const char* path);
 bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName);
-void ReportChangedMeanwhile(const JobNames& names);
 bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options);
 void ReportKept(const char* what, const char* name, int error, const JobNames& names);
 void ReportNoBackupName(const JobNames& names, const BackupChoice& choice);
 bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup, bool canSwap);
 bool MoveInCleanedCopy(const JobNames& names, const char* backup);
+int MoveOntoFreedName(const char* from, const char* to);
+void KeepForThisRun(const JobNames& names, const char* backup);
 
 }  // namespace
 
@@ -78,10 +80,9 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		ReportNoBackupName(names, choice);
 		return false;
 	}
-	// The ending signals wait until both steps are done.
-	HoldEndingSignals();
+	// The ending signals wait until both steps are done and reported.
+	HoldEndingSignalsToReportEnd();
 	bool replaced = SwapInCleanedCopy(names, files.page, backup, canSwap);
-	ReleaseEndingSignals();
 	if (!replaced)
 		return false;
 	RememberBackup(moved);
@@ -97,6 +98,13 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
 	}
 	return true;
+}
+
+void ReportChangedMeanwhile(const JobNames& names)
+{
+	Report("%s was changed while it was cleaned. It is left as it is now; the cleaned copy"
+	       " of what it held before is dropped.\n", names.shownPath);
+	DropTemporary(names);
 }
 
 bool HasStamp(const char* name, const FileStamp& stamp)
@@ -139,13 +147,6 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 	return true;
 }
 
-void ReportChangedMeanwhile(const JobNames& names)
-{
-	Report("%s was changed while it was cleaned. It is left as it is now; the cleaned copy"
-	       " of what it held before is dropped.\n", names.shownPath);
-	DropTemporary(names);
-}
-
 // The backup at name is the page's original, which cleaned again gives
 // what the page holds now: it stays, and the cleaned copy replaces the
 // page in one step. It is then a backup of this run, which no later page
@@ -157,6 +158,8 @@ bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const J
 	FileId target;
 	if (IdentifyName(original, &named, &target) == 0)
 		RememberBackup(named);
+	// A run ended once the page is replaced still says so.
+	HoldEndingSignalsToReportEnd();
 	int error = RenameReplacing(names.temporary, names.path);
 	if (error != 0) {
 		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
@@ -239,19 +242,43 @@ bool MoveInCleanedCopy(const JobNames& names, const char* backup)
 		ReportKept("rename the file to", Shown(backup, shown), error, names);
 		return false;
 	}
-	error = RenameWithoutReplacing(names.temporary, names.path);
+	error = MoveOntoFreedName(names.temporary, names.path);
 	if (error == 0)
 		return true;
-	if (RenameWithoutReplacing(backup, names.path) == 0) {
+	if (MoveOntoFreedName(backup, names.path) == 0) {
 		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
 		Report("The old backup %s is gone: the file replaced it and was then moved back.\n",
 		    Shown(backup, shown));
 		return false;
 	}
+	KeepForThisRun(names, backup);
 	Report("Could not rename the cleaned copy to %s (%s). The previous content is %s;"
 	       " the cleaned copy is %s\n",
 	    names.shownPath, DescribeError(error), Shown(backup, shown), names.shownTemporary);
 	return false;
+}
+
+// The name was freed by this run a moment ago. Where the file system can
+// rename without replacing, that way still keeps a file another program
+// put there meanwhile; where it has no such way (FAT, many FUSE systems),
+// a plain rename takes the name, as the first step's did.
+int MoveOntoFreedName(const char* from, const char* to)
+{
+	int error = RenameWithoutReplacing(from, to);
+	return error == kCannotRenameWithoutReplacing ? RenameReplacing(from, to) : error;
+}
+
+// The backup holds the page's only previous content and the copy stands
+// beside it: no later job of the run (the page's namesake, which shares
+// both names) replaces the one or deletes the other.
+void KeepForThisRun(const JobNames& names, const char* backup)
+{
+	FileId named;
+	FileId target;
+	if (IdentifyName(backup, &named, &target) == 0)
+		RememberBackup(named);
+	if (IdentifyName(names.temporary, &named, &target) == 0)
+		RememberStrandedCopy(named);
 }
 
 }  // namespace

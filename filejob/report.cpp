@@ -21,6 +21,16 @@ bool gHolding = false;
 // when something other than routine lines was said.
 bool gQuiet = false;
 bool gInJob = false;
+
+bool gEndingHeld = false;  // until the job's report is out
+
+void ReleaseEndingAtReportEnd()
+{
+	if (!gEndingHeld)
+		return;
+	gEndingHeld = false;
+	ReleaseEndingSignals();
+}
 bool gJobSaidMore = false;
 
 // The output from the first report set aside on, in order: each report set
@@ -129,6 +139,15 @@ void EndJobReport(JobEnd end)
 	if (IsShown(end))
 		WriteHeld();
 	gHeldLength = 0;
+	ReleaseEndingAtReportEnd();
+}
+
+void HoldEndingSignalsToReportEnd()
+{
+	if (gEndingHeld)
+		return;
+	HoldEndingSignals();
+	gEndingHeld = true;
 }
 
 void SetJobReportAside()
@@ -155,8 +174,10 @@ void ResumeReportSetAside()
 
 void EndReportSetAside(JobEnd end)
 {
-	if (gResumed == nullptr)
+	if (gResumed == nullptr) {
+		ReleaseEndingAtReportEnd();
 		return;
+	}
 	gResumed->waiting = false;
 	gResumed->shown = IsShown(end);
 	gResumed = nullptr;
@@ -164,6 +185,7 @@ void EndReportSetAside(JobEnd end)
 	gInJob = gPaused.inJob;
 	gJobSaidMore = gPaused.saidMore;
 	EmitReady();
+	ReleaseEndingAtReportEnd();
 }
 
 void ReportBytes(const char* bytes, std::size_t size)

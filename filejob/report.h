@@ -39,6 +39,11 @@ void SetQuietReports(bool quiet);
 void BeginJobReport();
 void EndJobReport(JobEnd end);
 
+// The ending signals wait from here until the job's report has been
+// written (EndJobReport, EndReportSetAside): a run ended meanwhile says
+// first what became of the page whose names it was changing.
+void HoldEndingSignalsToReportEnd();
+
 // Between these two calls reports are gathered and then written with one
 // output call: the rest of a job's report once the job is done.
 void HoldReports();

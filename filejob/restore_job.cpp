@@ -8,6 +8,7 @@
 
 #include "filejob/backup_choice.h"
 #include "filejob/backup_origin.h"
+#include "filejob/leftover_original.h"
 #include "filejob/report.h"
 
 namespace {
@@ -113,12 +114,46 @@ JobOutcome RestoreOpenPage(const char* path, const char* shown, OpenedPage* page
 		Report("%s: is left as it is: it is the same file as its .tmp or .bak name.\n", shown);
 		return kJobSameFile;
 	}
+	// A cleaning cut off between its renames left the original at the
+	// temporary name: it becomes the backup, from which it is restored.
+	JobNames names;
+	if (!run.checkOnly && DeriveNames(path, &names) && !RescueLeftoverOriginal(names))
+		return kJobNotReplaced;
 	BackupNames backups;
 	FindBackupNames(path, &backups);
 	BackupSearch search = FindOriginal(path, &backups);
 	if (search.found != kFoundOriginal)
 		return ReportSearch(shown, search);
 	return PutBackupInPlace(path, shown, page, search, run);
+}
+
+// No page, and a cleaning cut off between its renames left its previous
+// content at a backup name beside the copy: the name is free to take.
+JobOutcome RestoreCutOffPage(const char* path, const char* shown, int openError,
+    const RestoreRun& run)
+{
+	JobNames names;
+	char other[kPathBytesSize];
+	const char* backup = DeriveNames(path, &names) ? FindCutOffBackup(names, other) : nullptr;
+	if (backup == nullptr) {
+		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
+		return kJobOpenFailed;
+	}
+	char shownBackup[kShownNameSize];
+	const char* name = ShownName(backup, shownBackup, sizeof shownBackup);
+	ReportCutOffPair(names);
+	if (run.checkOnly) {
+		ReportRoutine("%s: would be restored from %s\n", shown, name);
+		return kJobRestored;
+	}
+	int error = RenameWithoutReplacing(backup, path);
+	if (error != 0) {
+		Report("%s: could not be restored from %s (%s). Both are as they were.\n", shown, name,
+		    DescribeError(error));
+		return kJobNotReplaced;
+	}
+	ReportRoutine("%s: restored from %s\n", shown, name);
+	return kJobRestored;
 }
 
 JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPage* opened,
@@ -137,10 +172,8 @@ JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPag
 		       " socket).\n", shown);
 		return kJobSpecialFile;
 	}
-	if (error != 0) {
-		Report("%s: could not be read (%s).\n", shown, DescribeError(error));
-		return kJobOpenFailed;
-	}
+	if (error != 0)
+		return RestoreCutOffPage(path, shown, error, run);
 	JobOutcome outcome = RestoreOpenPage(path, shown, &page, run);
 	if (page.file != kNoFile)
 		CloseFile(page.file);

@@ -165,6 +165,11 @@ int CloseFile(FileHandle file);
 // 0 when removed, kNoSuchFile when nothing had that name, else an error code.
 int RemoveFile(const char* path);
 
+// RenameWithoutReplacing's result where the file system has neither way
+// of renaming without replacing (a rename that refuses an existing name, a
+// hard link): nothing was changed.
+constexpr int kCannotRenameWithoutReplacing = -8;
+
 // Renames from to to, failing (never replacing) when to exists.
 int RenameWithoutReplacing(const char* from, const char* to);
 
@@ -187,6 +192,12 @@ int ExchangeNames(const char* a, const char* b);
 // file held open cannot be renamed (Windows), it is closed. *file is then
 // kNoFile.
 int HoldPageForRenames(FileHandle* file);
+
+// Opens the regular file at path to read (never through a link) and holds
+// it as CreateTemporaryFile holds its file, so that no run takes it while
+// this one looks at it: kNoSuchFile when nothing is there, kFileInUse when
+// a live run holds it, else an error (a link, no regular file).
+int HoldLeftFile(const char* path, FileHandle* file);
 
 // Starts writing what was written to file to the disk, without waiting:
 // a SyncFile that follows finds most of the work done, and the file

@@ -347,3 +347,47 @@ TEST(Restore, TakesNoDiff)
 }
 
 }  // namespace
+
+// ---- A cleaning cut off between its two renames -------------------------------------
+
+// Where the names cannot swap (Windows, some file systems), a cleaning cut
+// off between its two renames leaves the page's previous content at the
+// backup name and its cleaned copy at the temporary name, and no page. A
+// run names the pair; a restore puts the page back, a check of it writes
+// nothing. A backup the copy was not made from is not taken for one.
+TEST(CutOffPair, IsNamedByARunAndPutBackByARestore)
+{
+	const std::string original = "<p><span lang=en>a</span></p>\r\n";
+	const std::string copy = "<p>a</p>\r\n";
+	const std::string pair = "A cleaning of this page was cut off between its two renames: the page"
+	    " as it was is site/a.bak, its cleaned copy site/a.tmp; --restore puts the page back.\n";
+	const struct {
+		const char* what;
+		std::string backup;
+		std::vector<std::string> arguments;
+		std::string lines;
+		int status;
+		bool restored;
+	} cases[] = {
+		{"a run", original, {"--yes", "site/a.htm"}, "FILE : site/a.htm\nCould not open file.\nNo such"
+		    " file or directory.\n" + pair, 1, false},
+		{"a check of the restore", original, {"--check", "--restore", "site/a.htm"},
+		    pair + "site/a.htm: would be restored from site/a.bak\n", 0, false},
+		{"a restore", original, {"--yes", "--restore", "site/a.htm"},
+		    pair + "site/a.htm: restored from site/a.bak\n", 0, true},
+		{"a restore beside another page's backup", "<p>other</p>\r\n", {"--yes", "--restore", "site/a.htm"},
+		    "site/a.htm: could not be read (No such file or directory).\n", 1, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		TempFolder folder;
+		folder.Write("site/a.bak", c.backup);
+		folder.Write("site/a.tmp", copy);
+		PipeRun run = RunIn(folder.Path(), c.arguments);
+		EXPECT_EQ(run.ending.status, c.status);
+		EXPECT_TRUE(run.output.find(c.lines) != std::string::npos) << run.output;
+		std::map<std::string, std::string> after = {{"site/", ""}, {"site/a.tmp", copy}};
+		after[c.restored ? "site/a.htm" : "site/a.bak"] = c.backup;
+		EXPECT_TRUE(folder.Contents() == after);
+	}
+}

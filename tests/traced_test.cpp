@@ -49,6 +49,7 @@ struct Moment {
 	bool after;  // false: before the call runs; true: once it has returned
 	std::string from, to;  // file names, without the folder
 	long result;
+	unsigned long flags = 0;  // a renameat2's: RENAME_NOREPLACE, RENAME_EXCHANGE
 };
 
 constexpr int kNoTracing = 124;
@@ -77,10 +78,23 @@ std::string FdTarget(pid_t pid, unsigned long long fd)
 // What the tracer does at a moment. kTerminate, kInterrupt, kHangUp and
 // kQuit send SIGTERM, SIGINT, SIGHUP or SIGQUIT, which the program meets
 // once it goes on. kFailUnsupported fails a call with EINVAL, as a file
-// system without the step does.
+// system without the step does; kFailNotPermitted with EPERM, as a link
+// fails on a file system without hard links.
 enum class Action {
-	kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt, kHangUp, kQuit, kFailUnsupported
+	kGoOn, kKill, kFailWithIoError, kTerminate, kInterrupt, kHangUp, kQuit, kFailUnsupported,
+	kFailNotPermitted
 };
+
+// The error a failing action makes its call return, or 0.
+int ErrorOf(Action action)
+{
+	switch (action) {
+	case Action::kFailWithIoError: return EIO;
+	case Action::kFailUnsupported: return EINVAL;
+	case Action::kFailNotPermitted: return EPERM;
+	default: return 0;
+	}
+}
 
 // The signal an action sends, or 0.
 int SignalOf(Action action)
@@ -117,6 +131,7 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 	case SYS_renameat: *m = {Op::kRename, false, at(1), at(3), 0}; return true;
 	case SYS_renameat2:
 		*m = {(a[4] & RENAME_EXCHANGE) != 0 ? Op::kExchange : Op::kRename, false, at(1), at(3), 0};
+		m->flags = a[4];
 		return true;
 #ifdef SYS_link
 	case SYS_link: *m = {Op::kLink, false, at(0), at(1), 0}; return true;
@@ -168,17 +183,23 @@ bool SetCallRegisters(pid_t, bool, long)
 
 // Runs the program on path under the tracer, asking at each moment what
 // to do: go on, kill the program there, or (at a call's entry) fail the
-// call with EIO. Standard output goes to the file report. Returns the exit
-// status (128 + signal), or kNoTracing when this system allows no tracing.
+// call. Standard output goes to the file report; options come before the
+// path. Returns the exit status (128 + signal), or kNoTracing when this
+// system allows no tracing.
 int RunTraced(const std::string& path, const std::string& temporary,
-    const std::function<Action(const Moment&)>& decide, const std::string& report = "/dev/null")
+    const std::function<Action(const Moment&)>& decide, const std::string& report = "/dev/null",
+    std::vector<std::string> options = {})
 {
 	int keys[2];
 	if (pipe2(keys, O_CLOEXEC) != 0 || write(keys[1], "yx", 2) != 2)
 		return -1;
 	close(keys[1]);
 	std::string program = Program();
-	std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+	std::vector<char*> argv = {program.data()};
+	for (std::string& option : options)
+		argv.push_back(option.data());
+	argv.push_back(const_cast<char*>(path.c_str()));
+	argv.push_back(nullptr);
 	// The leak checker traces the program itself at exit, which a traced
 	// program cannot allow.
 	// A finding ends it with a status apart from the program's own 0 and 1.
@@ -261,8 +282,8 @@ int RunTraced(const std::string& path, const std::string& temporary,
 			call.moment.result = static_cast<long>(info.exit.rval);
 			action = decide(call.moment);
 		}
-		if (action == Action::kFailWithIoError || action == Action::kFailUnsupported)
-			call.failing = SetCallRegisters(stopped, true, 0) ? (action == Action::kFailWithIoError ? EIO : EINVAL) : 0;
+		if (ErrorOf(action) != 0)
+			call.failing = SetCallRegisters(stopped, true, 0) ? ErrorOf(action) : 0;
 		if (SignalOf(action) != 0)
 			kill(pid, SignalOf(action));
 		if (action == Action::kKill) {
@@ -332,6 +353,16 @@ protected:
 		return n;
 	}
 	std::string Temporary() { return folder / "page.tmp"; }
+	// report with {htm}, {tmp} and {bak} put as the names in the folder.
+	std::string WithNames(std::string report)
+	{
+		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
+		         {"{htm}", "page.htm"}}) {
+			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
+				report.replace(at, std::strlen(key), folder / name);
+		}
+		return report;
+	}
 
 	void Prepare()
 	{
@@ -425,6 +456,45 @@ TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 		});
 		EXPECT_EQ(status, 128 + SIGKILL) << Describe(moments[k], k);
 		ExpectFolder(files, Describe(moments[k], k));
+	}
+}
+
+// Killed between the swap and the step onto the backup name, the job
+// leaves the page's original at the temporary name, the cleaned page at
+// the page's. What comes next keeps that original: a run makes it the
+// backup and says so, and a restore made first puts it back.
+TEST_F(Traced, KilledBetweenTheTwoStepsTheOriginalIsKept)
+{
+	const std::string moved = "{tmp} held this page as it was before a cleaning that was cut off"
+	    " between its two renames; it is now the backup {bak}\n";
+	const struct {
+		const char* what;
+		std::vector<std::string> arguments;
+		std::string report;
+		std::map<std::string, std::string> after;
+	} cases[] = {
+		{"a second run", {"--yes", Path()}, Job(Path(), moved + "No tag has been removed."),
+		    {{"page.htm", cleaned}, {"page.bak", page}}},
+		{"a restore", {"--yes", "--restore", Path()}, moved + Path() + ": restored from {bak}\n",
+		    {{"page.htm", page}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Prepare();
+		bool killed = false;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			killed = killed || (m.op == Op::kExchange && m.after && m.result == 0);
+			return killed ? Action::kKill : Action::kGoOn;
+		});
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_TRUE(killed) << "the names were never swapped";
+		ASSERT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
+		    {"page.tmp", page}, {"page.bak", oldBackup}})) << Listed(folder.Contents());
+		PipeRun next = RunWithInput(Launch{c.arguments, {}, ""}, "");
+		EXPECT_EQ(next.ending.status, 0) << next.output;
+		EXPECT_NE(next.output.find(WithNames(c.report)), std::string::npos) << next.output;
+		EXPECT_TRUE(folder.Contents() == c.after) << Listed(folder.Contents());
 	}
 }
 
@@ -549,27 +619,142 @@ TEST_F(Traced, EveryStepOfThePairCanFail)
 	}
 }
 
-// A request to end met between the two steps waits until both are done:
-// the page is never left without its name.
+// On a file system with neither a swap of names, a rename that refuses
+// an existing name, nor hard links (FAT, many FUSE systems), the page
+// moves onto the backup name and the copy onto the page's name, which the
+// page has just left, by plain renames; so does a page moved back.
+TEST_F(Traced, NoRenameWithoutReplacingOnTheFileSystem)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	const struct {
+		const char* what;
+		bool copyCannotMove;  // the plain rename of the copy fails with an I/O error
+		std::string report;
+		int status;
+		std::map<std::string, Holds> after;
+	} cases[] = {
+		{"plain renames", false, "", 0, {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
+		{"the copy cannot move, the page moves back", true,
+		    "\nCould not rename the cleaned copy to {htm} (Input/output error). The file is unchanged;"
+		    " the cleaned copy is {tmp}\nThe old backup {bak} is gone: the file replaced it and was then"
+		    " moved back.", 1, {{"page.htm", Holds::kPage}, {"page.tmp", Holds::kCleaned}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Prepare();
+		TempFolder reportFolder;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.after)
+				return Action::kGoOn;
+			if (m.op == Op::kExchange || (m.op == Op::kRename && (m.flags & RENAME_NOREPLACE) != 0))
+				return Action::kFailUnsupported;
+			if (m.op == Op::kLink)
+				return Action::kFailNotPermitted;
+			bool copyMoves = m.op == Op::kRename && m.from == "page.tmp" && m.to == "page.htm";
+			return copyMoves && c.copyCannotMove ? Action::kFailWithIoError : Action::kGoOn;
+		}, reportFolder / "out");
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		EXPECT_EQ(status, c.status);
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+		    std::to_string(CountOpenings()) + " tags have been removed." + WithNames(c.report))}))
+		    << reportFolder.Read("out");
+		ExpectFolder(c.after, c.what);
+	}
+}
+
+// A request to end met between the two steps waits until both are done
+// and the page's report is out: the page is never left without its name,
+// and the run says what became of it.
 TEST_F(Traced, EndingSignalBetweenTheStepsWaitsForTheSecond)
 {
 	for (Action signal : {Action::kTerminate, Action::kInterrupt, Action::kHangUp, Action::kQuit}) {
 		const int number = SignalOf(signal);
 		SCOPED_TRACE(strsignal(number));
 		Prepare();
+		TempFolder reportFolder;
 		bool sent = false;
 		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
 			bool firstStepDone = !sent && m.after && (m.op == Op::kExchange || m.op == Op::kRename);
 			sent = sent || firstStepDone;
 			return firstStepDone ? signal : Action::kGoOn;
-		});
+		}, reportFolder / "out");
 		if (status == kNoTracing)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 		ASSERT_TRUE(sent);
 		EXPECT_EQ(status, 128 + number);
 		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
 		    {"page.bak", page}})) << Listed(folder.Contents());
+		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+		    std::to_string(CountOpenings()) + " tags have been removed.")})) << reportFolder.Read("out");
 	}
+}
+
+// The same for the one rename of a page cleaned again from its original
+// (the line scan left language tags, and --yes takes the whole-tag scan).
+TEST_F(Traced, EndingSignalAfterTheRetrysRenameWaitsForItsReport)
+{
+	fs::remove_all(folder.Path() / "page.htm");
+	folder.Write("page.htm", "<span lang=x>a</span><span\r\nlang=y>b</span>\r\n");
+	TempFolder reportFolder;
+	bool sent = false;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		bool replaced = !sent && m.op == Op::kRename && m.after && m.to == "page.htm";
+		sent = sent || replaced;
+		return replaced ? Action::kTerminate : Action::kGoOn;
+	}, reportFolder / "out", {"--yes"});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(sent) << "the page was never replaced by one rename";
+	EXPECT_EQ(status, 128 + SIGTERM);
+	EXPECT_EQ(folder.Read("page.htm"), "ab\r\n");
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {"1 more language tags remain",
+	    Job(Path(), "2 tags have been removed.")})) << reportFolder.Read("out");
+}
+
+// The run takes up a page whose language tags the line scan left, with the
+// whole-tag scan from the backup it made; the user saves the page just
+// after the run found that backup to be its original, before the retry
+// opens the page. The saved page stays, and a line says so.
+TEST_F(Traced, PageSavedAsTheRetryStartsIsKept)
+{
+	const std::string left = "<span lang=x>a</span><span\r\nlang=y>b</span>\r\n";
+	const std::string saved = "<p>saved as the run took the page up again</p>\r\n";
+	auto lastReadOfThePage = [](const Moment& m) { return m.op == Op::kReadPage && m.after && m.result == 0; };
+	fs::remove_all(folder.Path() / "page.htm");
+	folder.Write("page.htm", left);
+	int reads = 0;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		reads += lastReadOfThePage(m) ? 1 : 0;
+		return Action::kGoOn;
+	}, "/dev/null", {"--yes"});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_EQ(status, 0);
+	ASSERT_EQ(folder.Read("page.htm"), "ab\r\n") << "the page was not taken up again";
+	ASSERT_GE(reads, 1) << "the page was never read to its end";
+
+	fs::remove_all(folder.Path() / "page.bak");
+	folder.Write("page.htm", left);
+	TempFolder reportFolder;
+	int seen = 0;
+	status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		// The last read of the page to its end is the check of its backup.
+		if (lastReadOfThePage(m) && ++seen == reads) {
+			struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+			folder.Write("page.htm", saved);
+			utimensat(AT_FDCWD, Path().c_str(), times, 0);
+		}
+		return Action::kGoOn;
+	}, reportFolder / "out", {"--yes"});
+	ASSERT_EQ(seen, reads);
+	EXPECT_EQ(status, 1) << reportFolder.Read("out");
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), WithNames("{htm} was changed"
+	    " while it was cleaned. It is left as it is now; the cleaned copy of what it held before is"
+	    " dropped."))})) << reportFolder.Read("out");
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", saved},
+	    {"page.bak", left}})) << Listed(folder.Contents());
 }
 
 // The copy's permissions cannot be set (here fchmod fails with an I/O

@@ -31,8 +31,11 @@ int ToFd(FileHandle file)
 // gives the same guarantee: link fails when the new name exists.
 int LinkThenUnlink(const NameInFolder& from, const NameInFolder& to)
 {
-	if (linkat(from.folder, from.name, to.folder, to.name, 0) != 0)
-		return errno;
+	if (linkat(from.folder, from.name, to.folder, to.name, 0) != 0) {
+		// No hard links on this file system (FAT, many FUSE systems).
+		bool unsupported = errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS;
+		return unsupported ? kCannotRenameWithoutReplacing : errno;
+	}
 	if (unlinkat(from.folder, from.name, 0) != 0) {
 		int error = errno;
 		unlinkat(to.folder, to.name, 0);
@@ -260,6 +263,28 @@ int ExchangeNames(const char* a, const char* b)
 	(void)b;
 	return kCannotExchange;
 #endif
+}
+
+int HoldLeftFile(const char* path, FileHandle* file)
+{
+	NameInFolder at = LocateName(path);
+	int fd = openat(at.folder, at.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return errno == ENOENT ? kNoSuchFile : errno;
+	struct stat info;
+	int error = 0;
+	if (fstat(fd, &info) != 0)
+		error = errno;
+	else if (!S_ISREG(info.st_mode))
+		error = kNotRegularFile;
+	else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+		error = errno == EWOULDBLOCK ? kFileInUse : errno;
+	if (error != 0) {
+		close(fd);
+		return error;
+	}
+	*file = fd;
+	return 0;
 }
 
 int HoldPageForRenames(FileHandle* file)

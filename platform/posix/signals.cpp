@@ -94,8 +94,17 @@ void ForgetLiveTemporary(const char* path)
 	}
 }
 
+namespace {
+
+// Holds nest: a job's report may hold them past a step that holds them too.
+int gHoldDepth = 0;
+
+}  // namespace
+
 void HoldEndingSignals()
 {
+	if (gHoldDepth++ > 0)
+		return;
 	sigset_t ending;
 	sigemptyset(&ending);
 	for (int signal : kEndingSignals)
@@ -105,6 +114,8 @@ void HoldEndingSignals()
 
 void ReleaseEndingSignals()
 {
+	if (--gHoldDepth > 0)
+		return;
 	pthread_sigmask(SIG_SETMASK, &gHeldMask, nullptr);
 }
 

@@ -352,6 +352,31 @@ int StampFile(const char* path, FileStamp* stamp)
 	return 0;
 }
 
+// Shared for reading and for delete, so that it can be read by name and
+// renamed while held; a live run's handle shares no reading and refuses
+// this open, and another run's delete, which shares nothing, is refused.
+int HoldLeftFile(const char* path, FileHandle* file)
+{
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+	    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (handle == INVALID_HANDLE_VALUE) {
+		DWORD error = GetLastError();
+		if (error == ERROR_SHARING_VIOLATION)
+			return kFileInUse;
+		return IsMissing(error) ? kNoSuchFile : static_cast<int>(error);
+	}
+	BY_HANDLE_FILE_INFORMATION info;
+	if (!GetFileInformationByHandle(handle, &info) ||
+	    (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+		CloseHandle(handle);
+		return kNotRegularFile;
+	}
+	return Opened(handle, file);
+}
+
 // No call swaps two names in one step here.
 int ExchangeNames(const char*, const char*)
 {

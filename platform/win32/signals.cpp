@@ -27,8 +27,14 @@ LiveTemporary gLive[kLiveTemporaries];
 // handler, on its own thread, waits for it.
 SRWLOCK gGate = SRWLOCK_INIT;
 
+// Holds nest on the job's thread: a job's report may hold the gate past
+// a step that holds it too.
+int gHoldDepth = 0;
+
 // The file is held open (shared for delete), so it goes once the
-// process ends and its handle is closed.
+// process ends and its handle is closed. The gate stays taken until the
+// process ends: the job waits at its next step instead of starting a
+// rename that the end would cut in two.
 BOOL WINAPI EndOnControl(DWORD)
 {
 	AcquireSRWLockExclusive(&gGate);
@@ -36,7 +42,6 @@ BOOL WINAPI EndOnControl(DWORD)
 		if (InterlockedCompareExchange(&temporary.live, 0, 1) == 1)
 			DeleteFileW(temporary.wide.c_str());
 	}
-	ReleaseSRWLockExclusive(&gGate);
 	return FALSE;  // the system's own handler ends the program
 }
 
@@ -78,12 +83,14 @@ void ForgetLiveTemporary(const char* path)
 
 void HoldEndingSignals()
 {
-	AcquireSRWLockExclusive(&gGate);
+	if (gHoldDepth++ == 0)
+		AcquireSRWLockExclusive(&gGate);
 }
 
 void ReleaseEndingSignals()
 {
-	ReleaseSRWLockExclusive(&gGate);
+	if (--gHoldDepth == 0)
+		ReleaseSRWLockExclusive(&gGate);
 }
 
 // Console events are handled on a thread of the system's own, one at a

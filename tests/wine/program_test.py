@@ -627,6 +627,37 @@ class HeldFiles(WineTest):
         self.assertIn(English('Left as it is ('), output)
         self.assertEqual(folder.Contents(), {'page.htm': CLEANED, 'page.bak': PAGE})
 
+    def test_a_copy_that_cannot_take_its_name_is_left_with_its_original(self):
+        # Windows takes Page.html and page.html for one name: Page.html's copy
+        # cannot take its name once the page has moved onto Page.bak, nor can
+        # the page move back. page.html's job, whose .tmp and .bak names are
+        # those files, deletes neither and replaces neither.
+        other = PAGE.replace(b'Hello', b'Other')
+        folder = self.MakeFolder({'Page.html': PAGE, 'page.html': other})
+        output, status = self.RunProgram(folder, ['Page.html', 'page.html'], b'y')
+        self.assertEqual(status, 1, output)
+        self.assertIn(English('The previous content is Page.bak; the cleaned copy is Page.tmp\n'),
+                      output)
+        self.assertIn(Job('page.html', 'page.tmp is the cleaned copy of a page of this run whose'
+                          ' previous content stands at its backup name; it stays. The file is'
+                          ' unchanged.'), output)
+        self.assertEqual(folder.Contents(), {'Page.bak': PAGE, 'Page.tmp': CLEANED,
+                                             'page.html': other})
+
+    def test_a_backup_and_a_copy_without_their_page_are_named_and_restored(self):
+        # A cleaning cut off between its two renames: the page is at its
+        # backup name, its cleaned copy at the temporary name.
+        folder = self.MakeFolder({'page.bak': PAGE, 'page.tmp': CLEANED})
+        pair = ('A cleaning of this page was cut off between its two renames: the page as it was'
+                ' is page.bak, its cleaned copy page.tmp; --restore puts the page back.\n')
+        output, status = self.RunProgram(folder, ['--yes', 'page.htm'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertIn(English(pair), output)
+        output, status = self.RunProgram(folder, ['--yes', '--restore', 'page.htm'], b'')
+        self.assertEqual(status, 0, output)
+        self.assertIn(English(pair + 'page.htm: restored from page.bak\n'), output)
+        self.assertEqual(folder.Contents(), {'page.htm': PAGE, 'page.tmp': CLEANED})
+
 
 class ConsoleKeys(WineTest):
     """Keys typed on the program's console. Wine gives a program a console
