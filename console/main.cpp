@@ -60,7 +60,8 @@ void OfferWholeTagScan(RunTally* tally, const RunOptions& options)
 	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
 	if (!unended && !tagsLeft)
 		return;
-	if ((options.yes && options.quiet) || AskWholeTagScan(unended, tagsLeft, options.yes))
+	long long pages = CountOf(*tally, kJobTagUnended) + CountOf(*tally, kJobTagsLeft);
+	if ((options.yes && options.quiet) || AskWholeTagScan(unended, tagsLeft, pages, options.yes))
 		RetryWithWholeTags(tally);
 }
 

@@ -55,8 +55,12 @@ JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const Job
 	std::int64_t left = 0;
 	if (CountTagsLeft(names.path, &left) != 0 || left == 0)
 		return outcome;
-	Report("%lld more language tags remain: their tags go on over line ends or have other"
-	       " attributes first.\n", static_cast<long long>(left));
+	if (left == 1)
+		Report("1 more language tag remains: it goes on over a line end or has other attributes"
+		       " first.\n");
+	else
+		Report("%lld more language tags remain: their tags go on over line ends or have other"
+		       " attributes first.\n", static_cast<long long>(left));
 	return kJobTagsLeft;
 }
 

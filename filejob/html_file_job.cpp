@@ -401,6 +401,8 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
     const JobOptions& options, const StripStop& stop)
 {
 	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
+	if (options.trail != nullptr)
+		options.trail->removed = removed;
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);

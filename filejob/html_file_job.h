@@ -5,6 +5,7 @@
 #define QUELLMARK_FILEJOB_HTML_FILE_JOB_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "filejob/report.h"
 #include "platform/platform.h"
@@ -74,6 +75,7 @@ bool IsJobFailure(JobOutcome outcome);
 // What a job leaves for a later step of the run.
 struct JobTrail {
 	char backup[kPathBytesSize] = "";  // the page's original: the backup made or kept
+	std::int64_t removed = 0;  // the tags removed from the page's copy, for the summary
 };
 
 // How a job cleans its page.

@@ -77,10 +77,10 @@ TEST(TagsLeftOffer, YCleansFromTheOriginal)
 	EXPECT_EQ(run.output,
 	    std::string(kEnglishDisclaimer) + ">Y\n\n" + Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
 	        Job("plain.htm", "1 tags have been removed.") + Job("other.htm", TagsLeftReport(kOnlyOtherForm, 0)) +
-	        Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") + kEnglishBothOffers +
+	        Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") + EnglishBothOffers(3) +
 	        ">Y\n\n" + Job("left.htm", "3 tags have been removed.") + Job("other.htm", "1 tags have been removed.") +
 	        Job("word.htm", "1 tags have been removed.") +
-	        "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" + kEnglishClosing);
+	        "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 6.\n\n\n" + kEnglishClosing);
 	EXPECT_EQ(run.ending.status, 0);
 	for (const auto& [name, original] : std::map<std::string, std::string>{
 	         {"left", kLeftPage}, {"other", kOnlyOtherForm}, {"word", kWrappedTag}}) {
@@ -93,15 +93,15 @@ TEST(TagsLeftOffer, YCleansFromTheOriginal)
 
 // Declined, the pages stay as the line scan left them, and the summary
 // and the status say they are not clean.
-TEST(TagsLeftOffer, NLeavesThemListedAsNotCleaned)
+TEST(TagsLeftOffer, NLeavesThemListedAsPartlyCleaned)
 {
 	TempFolder folder;
 	folder.Write("left.htm", kLeftPage);
 	folder.Write("plain.htm", kPlainPage);
 	PipeRun run = RunIn(folder, {"left.htm", "plain.htm"}, "yn");
-	EXPECT_TRUE(ContainsInOrder(run.output, {std::string(kEnglishTagsLeftOffer) + ">N\n\n",
-	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
-	    "Not cleaned (tags-left): left.htm\n\n\n"}));
+	EXPECT_TRUE(ContainsInOrder(run.output, {EnglishTagsLeftOffer(1) + ">N\n\n",
+	    "Summary: 2 pages: 1 cleaned, 1 partly cleaned, 0 had no language tag, 0 not cleaned.\n"
+	    "Language tags removed: 2.\nPartly cleaned (tags-left): left.htm\n\n\n"}));
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(folder.Read("left.htm"), CleanedBytes(kLeftPage));
 	EXPECT_EQ(folder.Read("left.bak"), kLeftPage);
@@ -114,7 +114,7 @@ TEST(TagsLeftOffer, OnePageDeclinedEndsWithStatusOne)
 	folder.Write("left.htm", kLeftPage);
 	PipeRun run = RunIn(folder, {"left.htm"}, "yn");
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
-	                          kEnglishTagsLeftOffer + ">N\n\n" + kEnglishClosing);
+	                          EnglishTagsLeftOffer(1) + ">N\n\n" + kEnglishClosing);
 	EXPECT_EQ(run.ending.status, 1);
 }
 
@@ -128,7 +128,7 @@ TEST(TagsLeftOffer, JapaneseAndTakenByYes)
 	ExpectCleanExit(run);
 	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	                          Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
-	                          Encode(kJapaneseTagsLeftOfferUtf8, "UTF-8") + ">Y\n\n" +
+	                          Encode(JapaneseTagsLeftOfferUtf8(1), "UTF-8") + ">Y\n\n" +
 	                          Job("left.htm", "3 tags have been removed."));
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(folder.Read("left.htm"), AllOf(kLeftPage));
@@ -241,7 +241,7 @@ void PrintFigures(const char* what, const std::string& output)
 	std::smatch summary;
 	std::regex_search(output, summary, std::regex("Summary: [^\n]*"));
 	std::cout << what << ": " << summary.str() << " tags-left "
-	          << Count(output, "Not cleaned \\(tags-left\\)") << ", unended-tag "
+	          << Count(output, "Partly cleaned \\(tags-left\\)") << ", unended-tag "
 	          << Count(output, "Not cleaned \\(unended-tag\\)") << "\n";
 }
 
@@ -267,7 +267,7 @@ TEST(CorpusRuns, OneRunLeavesNoTagAndASecondRunLosesNoOriginal)
 	fs::copy(QUELLMARK_CORPUS_DIR, twice.Path() / "site", fs::copy_options::recursive);
 	PipeRun lines = RunIn(twice, {"site"}, "yn");
 	PrintFigures("line scan, offer declined", lines.output);
-	ASSERT_GT(Count(lines.output, "Not cleaned \\(tags-left\\)"), 0) << "the corpus no longer shows tags left";
+	ASSERT_GT(Count(lines.output, "Partly cleaned \\(tags-left\\)"), 0) << "the corpus no longer shows tags left";
 	PipeRun all = RunIn(twice, {"--yes", "--all", "site"}, "");
 	long long kept = Count(all.output, "\\.bak is kept: ");
 	std::cout << "then --all: " << kept << " backups kept\n";

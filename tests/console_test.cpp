@@ -59,7 +59,7 @@ TEST(ConsoleOnPipes, APathGivenTwiceIsCleanedTwice)
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
 	              Job("page.html", "1 tags have been removed.") +
 	              Job("page.html", "No tag has been removed.") +
-	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n" +
+	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 1.\n\n\n" +
 	              kEnglishClosing);
 	EXPECT_EQ(folder.Read("page.bak"), kPage);
 }

@@ -366,7 +366,7 @@ TEST(QuietRun, WithYesPrintsOnlyWhatWentWrongAndTheSummary)
 	PipeRun run = RunIn(folder.Path(),
 	    {"--yes", "--quiet", "a.htm", "b.htm", "gone.htm", "wrapped.htm", "left.htm"});
 	EXPECT_EQ(run.output, Job("gone.htm", "Could not open file.\nNo such file or directory.") +
-	    "Summary: 5 pages: 3 cleaned, 1 had no language tag, 1 not cleaned.\n"
+	    "Summary: 5 pages: 3 cleaned, 1 had no language tag, 1 not cleaned.\nLanguage tags removed: 4.\n"
 	    "Not cleaned (open-failed): gone.htm\n\n\n");
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(folder.Read("a.htm"), kCleaned);
@@ -385,7 +385,7 @@ TEST(QuietRun, ShowsTheReportOfAPageThatSaysMore)
 	PipeRun run = RunIn(folder.Path(), {"-yq", "index.htm", "index.html"});
 	EXPECT_EQ(run.output, Job("index.html", "1 tags have been removed.\nindex.bak holds the backup of"
 	    " another page made in this run; the previous content of this page is index.html.bak") +
-	    "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n");
+	    "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n");
 	EXPECT_EQ(run.ending.status, 0);
 	folder.Write("c.htm", kPage);
 	PipeRun one = RunIn(folder.Path(), {"-yq", "c.htm"});

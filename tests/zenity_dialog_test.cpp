@@ -186,7 +186,7 @@ TEST_F(ZenityDialog, ThreeFilesInOneFolderPrintTheFolderOnceThenThreeJobs)
 	    "Path: " + folder_ + "\n" + Job(folder_ + "/a.html", "1 tags have been removed.") +
 	        Job(folder_ + "/b c.htm", "1 tags have been removed.") +
 	        Job(folder_ + "/c.HTML", "1 tags have been removed.") +
-	        "Summary: 3 pages: 3 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	        "Summary: 3 pages: 3 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 3.\n\n\n" +
 	        kEnglishClosing);
 	EXPECT_EQ(temp_.Read("b c.htm"), kCleaned);
 }

@@ -69,6 +69,8 @@ ENGLISH_WHOLE_TAG_OFFER = (
     "line, as in pages made by Word.  The whole-tag scan reads tags\n"
     "wherever their lines end and can clean these pages.\n"
     "\n"
+    "Pages the whole-tag scan would clean again: 1.\n"
+    "\n"
     "To clean them with the whole-tag scan, press 'Y' key.  To leave\n"
     "them as they are, press 'N' key.\n"
     "\n")
@@ -76,6 +78,8 @@ JAPANESE_WHOLE_TAG_OFFER = (
     "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
     "ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、\n"
     "これらのページも処理できます。\n"
+    "\n"
+    "タグ全体を読む方式で処理し直すページ：1件\n"
     "\n"
     "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
     "「N」キーを押してください。\n"
@@ -198,7 +202,7 @@ class Arguments(WineTest):
                          Job('plain.htm', 'No tag has been removed.') +
                          Job('gone.htm', 'Could not open file.\n' + reason) +
                          English('Summary: 3 pages: 1 cleaned, 1 had no language tag,'
-                                 ' 1 not cleaned.\nNot cleaned (open-failed): gone.htm\n\n\n' +
+                                 ' 1 not cleaned.\nLanguage tags removed: 1.\nNot cleaned (open-failed): gone.htm\n\n\n' +
                                  ENGLISH_CLOSING))
         self.assertEqual(folder.Contents(), {
             'page.html': CLEANED, 'page.bak': PAGE, 'notes.txt': PAGE,
@@ -269,7 +273,7 @@ class Scripts(WineTest):
                          Job('site\\a-dir\\d.htm', 'No tag has been removed.') +
                          Job('site\\sub\\c.html', '1 tags have been removed.') +
                          English('Summary: 4 pages: 3 cleaned, 1 had no language tag,'
-                                 ' 0 not cleaned.\n\n\n'))
+                                 ' 0 not cleaned.\nLanguage tags removed: 3.\n\n\n'))
         after = dict(files)
         after.update({'site/b.html': CLEANED, 'site/b.bak': PAGE, 'site/Z.htm': CLEANED,
                       'site/Z.bak': PAGE, 'site/sub/c.html': CLEANED, 'site/sub/c.bak': PAGE})
@@ -506,7 +510,7 @@ class Scripts(WineTest):
                 self.assertEqual(status, expected_status, output)
                 if failure is not None:
                     self.assertIn(English('Summary: 2 pages: 1 cleaned, 0 had no language tag,'
-                                          ' 1 not cleaned.\n' + failure), output)
+                                          ' 1 not cleaned.\nLanguage tags removed: 1.\n' + failure), output)
 
     def test_the_whole_tag_scan_after_error_minus_one_and_with_all(self):
         # A tag wrapped onto the next line, as Word writes it.
@@ -1057,7 +1061,7 @@ class Dialog(WineTest):
             Job(base + '\\a.htm', '1 tags have been removed.') +
             Job(base + '\\b.html', '1 tags have been removed.') +
             Job(base + '\\c.htm', 'No tag has been removed.') +
-            English('Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n') +
+            English('Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n') +
             self.Closing()), output)
         self.assertEqual(folder.Contents(), {'a.htm': CLEANED, 'a.bak': PAGE,
                                              'b.html': CLEANED, 'b.bak': PAGE,
@@ -1079,7 +1083,7 @@ class Dialog(WineTest):
         self.assertTrue(output.endswith(
             English('>Y\n\nPath: Q:\\\n') + Job('Q:\\r1.htm', '1 tags have been removed.') +
             Job('Q:\\r2.htm', '1 tags have been removed.') +
-            English('Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n') +
+            English('Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n') +
             self.Closing()), output)
         self.assertEqual(folder.Contents(), {'r1.htm': CLEANED, 'r1.bak': PAGE,
                                              'r2.htm': CLEANED, 'r2.bak': PAGE})
