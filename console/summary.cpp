@@ -23,6 +23,7 @@ const OutcomeName kOutcomeWords[] = {
 	{kJobSpecialFile, "not-a-file"},
 	{kJobSameFile, "same-file"},
 	{kJobTagsLeft, "tags-left"},
+	{kJobUtf16, "utf-16"},
 	{kJobRestored, "restored"},
 	{kJobNoBackup, "no-backup"},
 	{kJobNotOriginal, "not-original"},

@@ -10,6 +10,7 @@
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
 #include "filejob/kept_copies.h"
+#include "filejob/page_encoding.h"
 #include "filejob/page_group.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
@@ -221,6 +222,11 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
+	if (IsUtf16Page(files->page.file)) {
+		Report("The page is saved as UTF-16 (it begins with a byte-order mark) and was not"
+		       " cleaned; saved in the system's code page, it can be.\n");
+		return kJobUtf16;
+	}
 	JobOutcome failed = kJobOpenFailed;
 	if (!MakeTemporary(names, files, &failed))
 		return failed;

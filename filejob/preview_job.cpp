@@ -13,6 +13,7 @@
 #include <string>
 
 #include "diff/unified_diff.h"
+#include "filejob/page_encoding.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
 #include "filejob/scan_pipe.h"
@@ -255,6 +256,11 @@ JobOutcome ReportChange(const char* shown, const HeldText* original, const Previ
 
 JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
 {
+	if (IsUtf16Page(page.file)) {
+		Report("%s: saved as UTF-16 (it begins with a byte-order mark); a run leaves it as it"
+		       " is, not cleaned.\n", shown);
+		return kJobUtf16;
+	}
 	HeldText original;
 	PageSource source{.page = &page, .held = nullptr};
 	if (run->diff) {
