@@ -222,11 +222,6 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 {
 	if (IsOwnSibling(names, files->page))
 		return kJobSameFile;
-	if (IsUtf16Page(files->page.file)) {
-		Report("The page is saved as UTF-16 (it begins with a byte-order mark) and was not"
-		       " cleaned; saved in the system's code page, it can be.\n");
-		return kJobUtf16;
-	}
 	JobOutcome failed = kJobOpenFailed;
 	if (!MakeTemporary(names, files, &failed))
 		return failed;
@@ -241,8 +236,15 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	// scan removes nothing there: what the line scan made of it goes.
 	if (removed > 0 || options.original != nullptr)
 		return FinishCleaned(names, files, removed, options, stop);
-	ReportRoutine("No tag has been removed.\n");
+	// No scan finds a tag in UTF-16 text: only a page that gave none is
+	// looked at again, so every other page is read once.
 	DropTemporary(names);
+	if (IsUtf16Page(files->page.file)) {
+		Report("The page is saved as UTF-16 (it begins with a byte-order mark) and was not"
+		       " cleaned; saved in the system's code page, it can be.\n");
+		return kJobUtf16;
+	}
+	ReportRoutine("No tag has been removed.\n");
 	return CheckTagsLeft(names, stop, options, kJobNothingToClean);
 }
 

@@ -254,13 +254,19 @@ JobOutcome ReportChange(const char* shown, const HeldText* original, const Previ
 	return kJobCleaned;
 }
 
+// No scan finds a tag in UTF-16 text, so only a page without one is
+// looked at again.
+JobOutcome CleanOrUtf16(const char* shown, const OpenedPage& page)
+{
+	if (!IsUtf16Page(page.file))
+		return kJobNothingToClean;
+	Report("%s: saved as UTF-16 (it begins with a byte-order mark); a run leaves it as it is,"
+	       " not cleaned.\n", shown);
+	return kJobUtf16;
+}
+
 JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
 {
-	if (IsUtf16Page(page.file)) {
-		Report("%s: saved as UTF-16 (it begins with a byte-order mark); a run leaves it as it"
-		       " is, not cleaned.\n", shown);
-		return kJobUtf16;
-	}
 	HeldText original;
 	PageSource source{.page = &page, .held = nullptr};
 	if (run->diff) {
@@ -285,7 +291,7 @@ JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun
 		return kJobRunFailed;
 	}
 	if (preview.scan.removed == 0)
-		return kJobNothingToClean;
+		return CleanOrUtf16(shown, page);
 	return ReportChange(shown, source.held, preview, run);
 }
 

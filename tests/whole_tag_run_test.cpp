@@ -326,12 +326,20 @@ TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
 	          << "--all:     " << whole.cleaned << " of " << whole.pages << " pages cleaned, "
 	          << whole.removed << " tags removed, " << whole.failed << " not cleaned\n";
 	ASSERT_GT(lines.failed, 0) << "the corpus no longer shows what --all is for";
+	// A page saved as UTF-16 is one that no scan cleans, and no offer is for.
+	const std::regex utf16("Not cleaned \\(utf-16\\)");
+	auto pagesInUtf16 = [&](const std::string& output) {
+		return std::distance(std::sregex_iterator(output.begin(), output.end(), utf16), std::sregex_iterator());
+	};
+	long long unreadable = pagesInUtf16(whole.output);
+	EXPECT_EQ(pagesInUtf16(lines.output), unreadable);
 	EXPECT_EQ(whole.pages, lines.pages);
-	EXPECT_EQ(whole.failed, 0);
+	EXPECT_EQ(whole.failed, unreadable);
 	EXPECT_EQ(whole.output.find("Error -1"), std::string::npos);
-	EXPECT_EQ(whole.cleaned + whole.clean, whole.pages);
+	EXPECT_EQ(whole.cleaned + whole.clean + unreadable, whole.pages);
 	EXPECT_GT(whole.removed, lines.removed);
-	EXPECT_NE(lines.output.find(EnglishBothOffers(static_cast<int>(lines.failed))), std::string::npos);
+	EXPECT_NE(lines.output.find(EnglishBothOffers(static_cast<int>(lines.failed - unreadable))),
+	    std::string::npos);
 }
 
 }  // namespace
