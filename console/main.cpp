@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/options.h"
 #include "console/preview.h"
+#include "console/remove_backups.h"
 #include "console/restore.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
@@ -125,6 +126,22 @@ int RestorePages(const RunOptions& options, const ProgramArguments& arguments)
 	return RestoreExitStatus(tally);
 }
 
+// Asks and waits as --restore does; with --check it asks nothing.
+int RemoveSiteBackups(const RunOptions& options)
+{
+	int status = kExitAllCleaned;
+	if (!options.check && !AgreeToChanges(options, &status))
+		return status;
+	status = RemoveBackups(options.paths, options.check);
+	if (!options.check)
+		Report("\n\n");
+	if (!options.check && !options.yes) {
+		PrintClosingPrompt();
+		WaitForKey();
+	}
+	return status;
+}
+
 int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
 	int status = kExitAllCleaned;
@@ -166,12 +183,21 @@ int RunProgram(int argc, char** argv)
 		Report("quellmark: --diff cannot be used with --restore (see quellmark --help)\n");
 		return kExitWrongOption;
 	}
+	if (options.removeBackups && (options.diff || options.restore || options.all)) {
+		Report("quellmark: --remove-backups cannot be used with --diff, --restore or --all (see"
+		       " quellmark --help)\n");
+		return kExitWrongOption;
+	}
 	SetQuietReports(options.quiet);
 	// A check or a diff, of a run or a restore, leaves every file as it was.
 	if (options.check || options.diff)
 		KeepAccessTimes();
 	int status = kExitAllCleaned;
-	if (options.restore) {
+	if (options.removeBackups) {
+		BeginKeyWait();
+		status = RemoveSiteBackups(options);
+		EndKeyWait();
+	} else if (options.restore) {
 		BeginKeyWait();
 		status = RestorePages(options, arguments);
 		EndKeyWait();

@@ -34,6 +34,10 @@ const OptionRule kOptions[] = {
 	{'\0', "restore", &RunOptions::restore,
 	    "undo a run: put back each page's original from its backup\n"
 	    "                 (see Undo); with --check, list what would be restored"},
+	{'\0', "remove-backups", &RunOptions::removeBackups,
+	    "delete each page's backup that holds its original, and the\n"
+	    "                 partial copies of pages in \"Error -1\"; leave every other\n"
+	    "                 .bak and .tmp, saying why; with --check, only list (see Undo)"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -238,6 +242,11 @@ void PrintHelp()
 	       "run does:\n"
 	       "  quellmark --check --restore site/   (lists what would be restored)\n"
 	       "  quellmark --yes --restore site/\n"
+	       "Before uploading: --remove-backups deletes a page's backup only where\n"
+	       "--restore would put it back, and NAME.tmp only where it is what cleaning\n"
+	       "the page stops at; any other .bak or .tmp stays, with a line saying why:\n"
+	       "  quellmark --check --remove-backups site/   (lists what would go)\n"
+	       "  quellmark --yes --remove-backups site/\n"
 	       "\n"
 	       "Exit status:\n"
 	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
@@ -247,8 +256,8 @@ void PrintHelp()
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
 	       "     ended before Y or N; with --check or --diff: a page would change,\n"
 	       "     or could not be read or cleaned; with --restore: a page with a backup\n"
-	       "     was left as it is\n"
-	       "  2  an unknown option, or --diff with --restore\n");
+	       "     was left as it is; with --remove-backups: a .bak or .tmp was left\n"
+	       "  2  an unknown option, or --diff with --restore or --remove-backups\n");
 }
 
 void PrintVersion()

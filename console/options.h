@@ -17,6 +17,7 @@ struct RunOptions {
 	bool diff = false;     // --diff: --check with the diff of each page
 	bool quiet = false;    // -q, --quiet: print only what went wrong and the summary
 	bool restore = false;  // --restore: put back each page's original from its backup
+	bool removeBackups = false;  // --remove-backups: delete backups that are originals
 	std::vector<const char*> paths;
 };
 

@@ -144,7 +144,8 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	std::int64_t pages = 0;
 	std::string path;
 	for (const Entry& entry : entries) {
-		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !IsHtmlName(entry.name.c_str()))
+		bool (*takes)(const char*) = visitor.takes != nullptr ? visitor.takes : IsHtmlName;
+		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !takes(entry.name.c_str()))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;
