@@ -182,6 +182,9 @@ void ShowOfferCount(long long pages)
 		Write(line);
 }
 
+Answer ShowDisclaimerAndAsk(bool answeredYes);
+bool OfferAndAsk(bool unended, bool tagsLeft, long long pages, bool answeredYes);
+
 bool IsYes(int key)
 {
 	return key == 'Y' || key == 'y';
@@ -189,7 +192,37 @@ bool IsYes(int key)
 
 }  // namespace
 
+// A question someone must answer is shown on the terminal the keys come
+// from too, when the output goes to a log: else the run looks hung.
 Answer AskAgreement(bool answeredYes)
+{
+	ShowOnKeyConsole(!answeredYes);
+	Answer answer = ShowDisclaimerAndAsk(answeredYes);
+	ShowOnKeyConsole(false);
+	return answer;
+}
+
+bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answeredYes)
+{
+	ShowOnKeyConsole(!answeredYes);
+	bool again = OfferAndAsk(unended, tagsLeft, pages, answeredYes);
+	ShowOnKeyConsole(false);
+	return again;
+}
+
+void PrintClosingPrompt()
+{
+	ShowOnKeyConsole(true);
+	if (IsJapaneseLocale())
+		WriteShiftJisText(kJapaneseClosingPrompt);
+	else
+		Write(kEnglishClosingPrompt);
+	ShowOnKeyConsole(false);
+}
+
+namespace {
+
+Answer ShowDisclaimerAndAsk(bool answeredYes)
 {
 	ShowLines(kJapaneseDisclaimer, kEnglishDisclaimer);
 	int key = TakeAnswer(answeredYes);
@@ -204,7 +237,7 @@ Answer AskAgreement(bool answeredYes)
 	return agreed ? kAnsweredYes : kAnsweredNo;
 }
 
-bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answeredYes)
+bool OfferAndAsk(bool unended, bool tagsLeft, long long pages, bool answeredYes)
 {
 	// A key typed while the pages were cleaned is no answer to a question
 	// not yet asked; piped bytes are, and stay.
@@ -224,10 +257,4 @@ bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answered
 	return again;
 }
 
-void PrintClosingPrompt()
-{
-	if (IsJapaneseLocale())
-		WriteShiftJisText(kJapaneseClosingPrompt);
-	else
-		Write(kEnglishClosingPrompt);
-}
+}  // namespace

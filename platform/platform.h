@@ -338,6 +338,11 @@ bool ConsoleOutputFailed();
 // True when standard output is a terminal or console window.
 bool IsConsoleOutput();
 
+// While on, what the console calls write goes to the console the keys are
+// typed on as well, where standard output is not a console (a log file, a
+// pipe): a question reaches the person who must answer it.
+void ShowOnKeyConsole(bool on);
+
 // Writes a Shift-JIS text so that it reaches the reader intact. On Windows:
 // the bytes as they stand on a Shift-JIS console and where output is no
 // console, converted on a console of another code page. Elsewhere: in the
