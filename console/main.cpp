@@ -51,6 +51,23 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 	return kCodePagePath;
 }
 
+// A mistyped slash option (/crlff) would otherwise be a path that does
+// not open, and the run would go on without the option asked for.
+bool SlashPathsExist(const RunOptions& options, const ProgramArguments& arguments)
+{
+	for (const char* path : options.slashPaths) {
+		PathKindScope pathKind(KindOfArgument(arguments, path));
+		FileId name;
+		FileId file;
+		if (IdentifyName(path, &name, &file) == kNoSuchFile) {
+			Report("quellmark: %s is no option, and nothing has that name: nothing was done (see"
+			       " quellmark --help; after -- it is taken as a path)\n", path);
+			return false;
+		}
+	}
+	return true;
+}
+
 // A page the line scan stopped at, or left language tags in, is often one
 // the whole-tag scan cleans: offered once, after the last report; --yes
 // takes the offer as it answers the disclaimer, and a quiet script's run
@@ -183,6 +200,8 @@ int RunProgram(int argc, char** argv)
 		Report("quellmark: --diff cannot be used with --restore (see quellmark --help)\n");
 		return kExitWrongOption;
 	}
+	if (!SlashPathsExist(options, arguments))
+		return kExitWrongOption;
 	if (options.removeBackups && (options.diff || options.restore || options.all)) {
 		Report("quellmark: --remove-backups cannot be used with --diff, --restore or --all (see"
 		       " quellmark --help)\n");

@@ -127,11 +127,29 @@ const OptionRule* FindWindowsOption(const char* argument)
 }
 #endif
 
+#if defined(_WIN32)
+// /crlf and /keep-line-ends, in any case.
+const LineEndOption* FindWindowsLineEndOption(const char* argument)
+{
+	if (argument[0] != '/')
+		return nullptr;
+	for (const LineEndOption& option : kLineEndOptions) {
+		if (IsSameFolded(argument + 1, option.name))
+			return &option;
+	}
+	return nullptr;
+}
+#endif
+
 bool TakeOption(const char* argument, RunOptions* options)
 {
 #if defined(_WIN32)
 	if (const OptionRule* option = FindWindowsOption(argument)) {
 		options->*option->flag = true;
+		return true;
+	}
+	if (const LineEndOption* option = FindWindowsLineEndOption(argument)) {
+		options->lineEnds = option->lineEnds;
 		return true;
 	}
 #endif
@@ -149,7 +167,7 @@ bool TakeOption(const char* argument, RunOptions* options)
 bool IsOption(const char* argument)
 {
 #if defined(_WIN32)
-	if (FindWindowsOption(argument) != nullptr)
+	if (FindWindowsOption(argument) != nullptr || FindWindowsLineEndOption(argument) != nullptr)
 		return true;
 #endif
 	return argument[0] == '-' && argument[1] != '\0';
@@ -169,6 +187,10 @@ bool ParseOptions(int argc, char** argv, RunOptions* options)
 				return false;
 		} else {
 			options->paths.push_back(argument);
+#if defined(_WIN32)
+			if (!optionsEnded && argument[0] == '/')
+				options->slashPaths.push_back(argument);
+#endif
 		}
 	}
 	return true;
@@ -195,8 +217,10 @@ void PrintHelp()
 	Report("  /?             show this help and end\n"
 	       "  /y, /a, /c, /q, /V\n"
 	       "                 the same as -y, -a, -c, -q, -V, in any case (also /yes, /all,\n"
-	       "                 /check, /diff, /quiet, /restore, /help, /version); any other\n"
-	       "                 name that begins with / is a path\n");
+	       "                 /check, /diff, /quiet, /restore, /remove-backups, /crlf,\n"
+	       "                 /keep-line-ends, /help, /version); any other name that\n"
+	       "                 begins with / is a path, and one that names nothing stops\n"
+	       "                 the run before it starts (after --, it is only a path)\n");
 #endif
 	Report("      --crlf     write each line feed that has no carriage return before it\n"
 	       "                 as CR LF, as Windows' text mode does%s\n"

@@ -112,7 +112,8 @@ void ReportUnreadFolder(const std::string& prefix, int error)
 void ReportHidden(const std::string& path)
 {
 	char shown[kShownNameSize];
-	ReportRoutine("%s is a hidden folder. Passed over.\n", Shown(path, shown));
+	// Windows marks folders hidden or system; either keeps them from view.
+	ReportRoutine("%s is a hidden or system folder. Passed over.\n", Shown(path, shown));
 	ReportRoutine("\n\n");
 }
 

@@ -301,8 +301,8 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 		// The run that holds it may be cleaning this page or another page
 		// of this name (index.htm and index.html share index.tmp): which
 		// one, nothing here can tell.
-		Report("%s is unchanged: a page of this name is being cleaned by another run (it holds"
-		       " %s).\n", names.shownPath, names.shownTemporary);
+		Report("%s is unchanged: a page of this name is being cleaned by %s (it holds %s).\n",
+		    names.shownPath, kFileInUseHolders, names.shownTemporary);
 		*failed = kJobBusy;
 		return false;
 	}

@@ -248,7 +248,8 @@ JobOutcome ReportChange(const char* shown, const HeldText* original, const Previ
 	if (original == nullptr)
 		return kJobCleaned;
 	static DiffOutput out;
-	WriteUnifiedDiff(shown, original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
+	char header[kShownNameSize];
+	WriteUnifiedDiff(DiffHeaderName(shown, header, sizeof header), original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
 	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, &out});
 	FlushDiff(&out);
 	return kJobCleaned;

@@ -107,6 +107,12 @@ void ShowOnKeyConsole(bool on)
 	gShowOnKeyConsole = on;
 }
 
+// A backslash is a byte of a name here, not a separator.
+const char* DiffHeaderName(const char* name, char*, std::size_t)
+{
+	return name;
+}
+
 void WriteOutputAsIs(const char* bytes, std::size_t size)
 {
 	WriteStandardOutput(bytes, size);

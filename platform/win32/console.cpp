@@ -219,6 +219,25 @@ void ShowOnKeyConsole(bool on)
 	gShowOnKeyConsole = on;
 }
 
+// A name the code page cannot hold is written to a file or a pipe as the
+// reports write it there. The second byte of a character may be 0x5C.
+const char* DiffHeaderName(const char* name, char* buffer, std::size_t size)
+{
+	bool utf8 = CodePageOfPaths() == CP_UTF8;
+	bool toLog = ConsoleOutput() == nullptr;
+	std::string text = utf8 && toLog ? AsSystemCodePage(name, std::strlen(name)) : std::string(name);
+	UINT codePage = utf8 && !toLog ? CP_UTF8 : GetACP();
+	for (std::size_t i = 0; i < text.size(); ++i) {
+		unsigned char byte = static_cast<unsigned char>(text[i]);
+		if (codePage != CP_UTF8 && IsDBCSLeadByteEx(codePage, byte))
+			++i;
+		else if (byte == '\\')
+			text[i] = '/';
+	}
+	std::snprintf(buffer, size, "%s", text.c_str());
+	return buffer;
+}
+
 void WriteShiftJisText(const char* text)
 {
 	WriteText(text, std::strlen(text), kShiftJis);

@@ -420,9 +420,9 @@ class Scripts(WineTest):
         # A hidden page is cleaned; it keeps its attribute.
         self.assertIn(Job('site\\hidden.htm', '1 tags have been removed.') +
                       Job('site\\index.htm', '1 tags have been removed.') +
-                      English('site\\hid is a hidden folder. Passed over.\n\n\n') +
+                      English('site\\hid is a hidden or system folder. Passed over.\n\n\n') +
                       Job('site\\shown\\p.htm', '1 tags have been removed.') +
-                      English('site\\sys is a hidden folder. Passed over.\n\n\n') +
+                      English('site\\sys is a hidden or system folder. Passed over.\n\n\n') +
                       English('Summary: 3 pages: 3 cleaned,'), output)
         self.assertEqual(output.count(b'FILE : '), 3)
         contents = folder.Contents()
@@ -492,6 +492,41 @@ class Scripts(WineTest):
         self.assertIn(English('Could not open /y (') , output)
         self.assertIn(Job('page.htm', '1 tags have been removed.'), output)
 
+    def test_the_line_end_options_are_spelt_with_a_slash_too(self):
+        lf = b'<p><span lang="en">a</span></p>\n'
+        cases = [('/crlf', b'<p>a</p>\r\n'), ('/CRLF', b'<p>a</p>\r\n'),
+                 ('/keep-line-ends', b'<p>a</p>\n'), ('/Keep-Line-Ends', b'<p>a</p>\n')]
+        for option, cleaned in cases:
+            with self.subTest(option):
+                folder = self.MakeFolder({'page.htm': lf})
+                output, status = self.RunProgram(folder, ['/y', option, 'page.htm'], b'')
+                self.assertEqual(status, 0, output)
+                self.assertNotIn(b'Could not open', output)
+                self.assertEqual(folder.Contents()['page.htm'], cleaned)
+
+    def test_a_slash_name_that_names_nothing_stops_the_run_before_it_starts(self):
+        for typed in ['/crlff', '/keep-line-end', '/remove-backup']:
+            with self.subTest(typed):
+                folder = self.MakeFolder({'page.htm': PAGE})
+                output, status = self.RunProgram(folder, ['/y', typed, 'page.htm'], b'')
+                self.assertEqual(status, 2, output)
+                self.assertTrue(output.startswith(English(
+                    'quellmark: %s is no option, and nothing has that name: nothing was done' %
+                    typed)), output)
+                self.assertNotIn(b'This program removes', output)
+                self.assertEqual(folder.Contents(), {'page.htm': PAGE})
+
+    def test_a_character_of_two_bytes_on_a_pipe_is_one_key(self):
+        # At code page 932 the katakana "pe" is 0x83 0x79: its second byte is
+        # no 'y', so the N after it answers.
+        if not HasHostLocale('ja_JP.UTF-8'):
+            self.skipTest('the host has no ja_JP.UTF-8 locale')
+        folder = self.MakeFolder({'page.htm': PAGE})
+        output, status = self.RunProgram(folder, ['page.htm'], b'\x83\x79n', 'ja_JP.UTF-8')
+        self.assertEqual(status, 0, output)
+        self.assertTrue(output.endswith(English('>N\n\n')), output)
+        self.assertEqual(folder.Contents(), {'page.htm': PAGE})
+
     def test_exit_status_follows_the_outcomes(self):
         unended = b'<span lang="en"\r\nstyle=x>b</span>\r\n'
         cases = [('all cleaned', ['page.htm', 'plain.htm'], b'yk', 0, None),
@@ -560,7 +595,7 @@ class HeldFiles(WineTest):
         output, status = self.RunProgram(folder, ['index.htm'], b'y')
         self.assertEqual(status, 1)
         self.assertIn(Job('index.htm', 'index.htm is unchanged: a page of this name is being cleaned'
-                          ' by another run (it holds index.tmp).'), output)
+                          ' by another program, or another run (it holds index.tmp).'), output)
         self.assertEqual(folder.Contents(), {'index.htm': PAGE,
                                              'index.tmp': b'the other run\'s copy'})
 
@@ -987,8 +1022,21 @@ class Preview(StartedTest):
                         output)
         output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--diff'])
         self.assertEqual(status, 1)
-        self.assertIn(('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (path, path)).encode(), output)
+        # The header names the page as the log does, with '/' for patch.
+        header = path.replace('\\', '/')
+        self.assertIn(SavedLog('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (header, header), 'ja_JP.UTF-8'),
+                      output)
         self.assertEqual(Snapshot(folder), before)
+
+
+class DiffHeaders(WineTest):
+    def test_a_page_below_folders_is_named_with_slashes_and_the_diff_applies(self):
+        pages = {'site/sub/a.htm': PAGE}
+        folder = self.MakeFolder(pages)
+        output, status = self.RunProgram(folder, ['--diff', 'site'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertIn(b'--- site/sub/a.htm\n+++ site/sub/a.htm\n', output)
+        self.assertEqual(Patched(pages, output), {'site/sub/a.htm': CLEANED})
 
 
 class Dialog(WineTest):
