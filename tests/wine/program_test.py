@@ -1013,6 +1013,14 @@ class Preview(StartedTest):
         after.update({'a.htm': self.CRLF_CLEANED, 'lf.html': CLEANED, 'word.htm': self.WORD_CLEANED})
         self.assertEqual(Patched(pages, output), after)
 
+    def test_a_page_below_folders_is_named_with_slashes_in_the_diff_header(self):
+        pages = {'site/sub/a.htm': PAGE}
+        folder = self.MakeFolder(pages)
+        output, status = self.RunProgram(folder, ['--diff', 'site'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertIn(b'--- site/sub/a.htm\n+++ site/sub/a.htm\n', output)
+        self.assertEqual(Patched(pages, output), {'site/sub/a.htm': CLEANED})
+
     def test_a_name_outside_the_code_page_as_the_console_writer_shows_it(self):
         folder = self.MakeFolder({'café.html': self.CRLF})
         before = Snapshot(folder)
@@ -1027,16 +1035,6 @@ class Preview(StartedTest):
         self.assertIn(SavedLog('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (header, header), 'ja_JP.UTF-8'),
                       output)
         self.assertEqual(Snapshot(folder), before)
-
-
-class DiffHeaders(WineTest):
-    def test_a_page_below_folders_is_named_with_slashes_and_the_diff_applies(self):
-        pages = {'site/sub/a.htm': PAGE}
-        folder = self.MakeFolder(pages)
-        output, status = self.RunProgram(folder, ['--diff', 'site'], b'')
-        self.assertEqual(status, 1, output)
-        self.assertIn(b'--- site/sub/a.htm\n+++ site/sub/a.htm\n', output)
-        self.assertEqual(Patched(pages, output), {'site/sub/a.htm': CLEANED})
 
 
 class Dialog(WineTest):
