@@ -703,6 +703,24 @@ class ConsoleKeys(WineTest):
                          English(ENGLISH_CLOSING))
         self.assertEqual(folder.Contents(), {'page.html': CLEANED, 'page.bak': PAGE})
 
+    def test_questions_show_on_the_console_when_the_output_goes_to_a_file(self):
+        # quellmark.exe page.html > out.txt in a console window: the questions
+        # are shown in the window as well, the reports only in the file.
+        folder = self.MakeFolder({'page.html': PAGE})
+        output, status = self.Drive(folder, [
+            'until:\'N\' key.', 'sleep:300', 'type:y', 'until:PRESS KEY', 'sleep:300',
+            'screen:screen.txt', 'running', 'type:k'], ['page.html'])
+        self.assertEqual(status, 0)
+        self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
+                         Job('page.html', '1 tags have been removed.') +
+                         English(ENGLISH_CLOSING))
+        with open(os.path.join(folder.path, 'screen.txt'), 'rb') as f:
+            screen = f.read().decode('utf-8')
+        self.assertIn('If you agree with this condition', screen)
+        self.assertIn('>Y', screen)
+        self.assertIn('PRESS KEY TO CLOSE THE WINDOW.', screen)
+        self.assertNotIn('tags have been removed', screen)
+
     def test_capital_n_ends_at_once(self):
         folder = self.MakeFolder({'page.html': PAGE})
         output, status = self.Drive(folder, ['type:N'], ['page.html'])
