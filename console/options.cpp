@@ -37,7 +37,8 @@ const OptionRule kOptions[] = {
 	{'\0', "remove-backups", &RunOptions::removeBackups,
 	    "delete each page's backup that holds its original, and the\n"
 	    "                 partial copies of pages in \"Error -1\"; leave every other\n"
-	    "                 .bak and .tmp, saying why; with --check, only list (see Undo)"},
+	    "                 .bak and .tmp, saying why; with --check, only list them\n"
+	    "                 (see Undo)"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -208,7 +209,10 @@ void PrintHelp()
 	       "\n"
 	       "Options:\n");
 	for (const OptionRule& option : kOptions) {
-		if (option.letter == '\0')
+		// A name too long for its column stands on a line of its own.
+		if (option.letter == '\0' && std::strlen(option.name) > 8)
+			Report("      --%s\n                 %s\n", option.name, option.help);
+		else if (option.letter == '\0')
 			Report("      --%-8s %s\n", option.name, option.help);
 		else
 			Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
