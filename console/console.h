@@ -14,7 +14,8 @@ Answer AskAgreement(bool answeredYes);
 // language tags the line scan does not see (tagsLeft): explains which,
 // offers the whole-tag scan for those pages and waits for Y or N. An input
 // that ends first counts as N. Answered already (--yes), it shows the Y.
-bool AskWholeTagScan(bool unended, bool tagsLeft, bool answeredYes);
+// pages is how many it would clean again.
+bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answeredYes);
 
 // The closing prompt, in the system's language.
 void PrintClosingPrompt();

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/options.h"
 #include "console/preview.h"
+#include "console/remove_backups.h"
 #include "console/restore.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
@@ -50,6 +51,23 @@ PathKind KindOfArgument(const ProgramArguments& arguments, const char* path)
 	return kCodePagePath;
 }
 
+// A mistyped slash option (/crlff) would otherwise be a path that does
+// not open, and the run would go on without the option asked for.
+bool SlashPathsExist(const RunOptions& options, const ProgramArguments& arguments)
+{
+	for (const char* path : options.slashPaths) {
+		PathKindScope pathKind(KindOfArgument(arguments, path));
+		FileId name;
+		FileId file;
+		if (IdentifyName(path, &name, &file) == kNoSuchFile) {
+			Report("quellmark: %s is no option, and nothing has that name: nothing was done (see"
+			       " quellmark --help; after -- it is taken as a path)\n", path);
+			return false;
+		}
+	}
+	return true;
+}
+
 // A page the line scan stopped at, or left language tags in, is often one
 // the whole-tag scan cleans: offered once, after the last report; --yes
 // takes the offer as it answers the disclaimer, and a quiet script's run
@@ -60,7 +78,8 @@ void OfferWholeTagScan(RunTally* tally, const RunOptions& options)
 	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
 	if (!unended && !tagsLeft)
 		return;
-	if ((options.yes && options.quiet) || AskWholeTagScan(unended, tagsLeft, options.yes))
+	long long pages = CountOf(*tally, kJobTagUnended) + CountOf(*tally, kJobTagsLeft);
+	if ((options.yes && options.quiet) || AskWholeTagScan(unended, tagsLeft, pages, options.yes))
 		RetryWithWholeTags(tally);
 }
 
@@ -124,6 +143,22 @@ int RestorePages(const RunOptions& options, const ProgramArguments& arguments)
 	return RestoreExitStatus(tally);
 }
 
+// Asks and waits as --restore does; with --check it asks nothing.
+int RemoveSiteBackups(const RunOptions& options)
+{
+	int status = kExitAllCleaned;
+	if (!options.check && !AgreeToChanges(options, &status))
+		return status;
+	status = RemoveBackups(options.paths, options.check);
+	if (!options.check)
+		Report("\n\n");
+	if (!options.check && !options.yes) {
+		PrintClosingPrompt();
+		WaitForKey();
+	}
+	return status;
+}
+
 int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 {
 	int status = kExitAllCleaned;
@@ -165,12 +200,23 @@ int RunProgram(int argc, char** argv)
 		Report("quellmark: --diff cannot be used with --restore (see quellmark --help)\n");
 		return kExitWrongOption;
 	}
+	if (!SlashPathsExist(options, arguments))
+		return kExitWrongOption;
+	if (options.removeBackups && (options.diff || options.restore || options.all)) {
+		Report("quellmark: --remove-backups cannot be used with --diff, --restore or --all (see"
+		       " quellmark --help)\n");
+		return kExitWrongOption;
+	}
 	SetQuietReports(options.quiet);
 	// A check or a diff, of a run or a restore, leaves every file as it was.
 	if (options.check || options.diff)
 		KeepAccessTimes();
 	int status = kExitAllCleaned;
-	if (options.restore) {
+	if (options.removeBackups) {
+		BeginKeyWait();
+		status = RemoveSiteBackups(options);
+		EndKeyWait();
+	} else if (options.restore) {
 		BeginKeyWait();
 		status = RestorePages(options, arguments);
 		EndKeyWait();

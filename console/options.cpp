@@ -34,6 +34,11 @@ const OptionRule kOptions[] = {
 	{'\0', "restore", &RunOptions::restore,
 	    "undo a run: put back each page's original from its backup\n"
 	    "                 (see Undo); with --check, list what would be restored"},
+	{'\0', "remove-backups", &RunOptions::removeBackups,
+	    "delete each page's backup that holds its original, and the\n"
+	    "                 partial copies of pages in \"Error -1\"; leave every other\n"
+	    "                 .bak and .tmp, saying why; with --check, only list them\n"
+	    "                 (see Undo)"},
 };
 
 // Options with no letter that choose how line ends are written.
@@ -123,11 +128,29 @@ const OptionRule* FindWindowsOption(const char* argument)
 }
 #endif
 
+#if defined(_WIN32)
+// /crlf and /keep-line-ends, in any case.
+const LineEndOption* FindWindowsLineEndOption(const char* argument)
+{
+	if (argument[0] != '/')
+		return nullptr;
+	for (const LineEndOption& option : kLineEndOptions) {
+		if (IsSameFolded(argument + 1, option.name))
+			return &option;
+	}
+	return nullptr;
+}
+#endif
+
 bool TakeOption(const char* argument, RunOptions* options)
 {
 #if defined(_WIN32)
 	if (const OptionRule* option = FindWindowsOption(argument)) {
 		options->*option->flag = true;
+		return true;
+	}
+	if (const LineEndOption* option = FindWindowsLineEndOption(argument)) {
+		options->lineEnds = option->lineEnds;
 		return true;
 	}
 #endif
@@ -145,7 +168,7 @@ bool TakeOption(const char* argument, RunOptions* options)
 bool IsOption(const char* argument)
 {
 #if defined(_WIN32)
-	if (FindWindowsOption(argument) != nullptr)
+	if (FindWindowsOption(argument) != nullptr || FindWindowsLineEndOption(argument) != nullptr)
 		return true;
 #endif
 	return argument[0] == '-' && argument[1] != '\0';
@@ -165,6 +188,10 @@ bool ParseOptions(int argc, char** argv, RunOptions* options)
 				return false;
 		} else {
 			options->paths.push_back(argument);
+#if defined(_WIN32)
+			if (!optionsEnded && argument[0] == '/')
+				options->slashPaths.push_back(argument);
+#endif
 		}
 	}
 	return true;
@@ -182,7 +209,10 @@ void PrintHelp()
 	       "\n"
 	       "Options:\n");
 	for (const OptionRule& option : kOptions) {
-		if (option.letter == '\0')
+		// A name too long for its column stands on a line of its own.
+		if (option.letter == '\0' && std::strlen(option.name) > 8)
+			Report("      --%s\n                 %s\n", option.name, option.help);
+		else if (option.letter == '\0')
 			Report("      --%-8s %s\n", option.name, option.help);
 		else
 			Report("  -%c, --%-8s %s\n", option.letter, option.name, option.help);
@@ -191,8 +221,10 @@ void PrintHelp()
 	Report("  /?             show this help and end\n"
 	       "  /y, /a, /c, /q, /V\n"
 	       "                 the same as -y, -a, -c, -q, -V, in any case (also /yes, /all,\n"
-	       "                 /check, /diff, /quiet, /restore, /help, /version); any other\n"
-	       "                 name that begins with / is a path\n");
+	       "                 /check, /diff, /quiet, /restore, /remove-backups, /crlf,\n"
+	       "                 /keep-line-ends, /help, /version); any other name that\n"
+	       "                 begins with / is a path, and one that names nothing stops\n"
+	       "                 the run before it starts (after --, it is only a path)\n");
 #endif
 	Report("      --crlf     write each line feed that has no carriage return before it\n"
 	       "                 as CR LF, as Windows' text mode does%s\n"
@@ -239,6 +271,11 @@ void PrintHelp()
 	       "run does:\n"
 	       "  quellmark --check --restore site/   (lists what would be restored)\n"
 	       "  quellmark --yes --restore site/\n"
+	       "Before uploading: --remove-backups deletes a page's backup only where\n"
+	       "--restore would put it back, and NAME.tmp only where it is what cleaning\n"
+	       "the page stops at; any other .bak or .tmp stays, with a line saying why:\n"
+	       "  quellmark --check --remove-backups site/   (lists what would go)\n"
+	       "  quellmark --yes --remove-backups site/\n"
 	       "\n"
 	       "Exit status:\n"
 	       "  0  every page was cleaned (no language tag left) or had no language tag,\n"
@@ -248,8 +285,8 @@ void PrintHelp()
 	       "  1  a page could not be cleaned, a folder could not be read, or the input\n"
 	       "     ended before Y or N; with --check or --diff: a page would change,\n"
 	       "     or could not be read or cleaned; with --restore: a page with a backup\n"
-	       "     was left as it is\n"
-	       "  2  an unknown option, or --diff with --restore\n");
+	       "     was left as it is; with --remove-backups: a .bak or .tmp was left\n"
+	       "  2  an unknown option, or --diff with --restore or --remove-backups\n");
 }
 
 void PrintVersion()

@@ -17,7 +17,11 @@ struct RunOptions {
 	bool diff = false;     // --diff: --check with the diff of each page
 	bool quiet = false;    // -q, --quiet: print only what went wrong and the summary
 	bool restore = false;  // --restore: put back each page's original from its backup
+	bool removeBackups = false;  // --remove-backups: delete backups that are originals
 	std::vector<const char*> paths;
+	// Windows: the paths before "--" that begin with '/', which may be an
+	// option mistyped; each must name something for the run to start.
+	std::vector<const char*> slashPaths;
 };
 
 // Fills options from argv. False, after one line that says why, for an

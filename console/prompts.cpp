@@ -2,6 +2,7 @@
 // Japanese systems and in English elsewhere. The Japanese texts are
 // Shift-JIS bytes (code page 932), each shown decoded above it; a trail
 // byte of 0x5C is written as "\\".
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
@@ -115,6 +116,13 @@ const char* const kJapaneseOfferQuestion[] = {
 	"\n",
 };
 
+// How many pages the offer is for, before its question.
+const char kEnglishOfferCount[] = "Pages the whole-tag scan would clean again: %lld.\n\n";
+// タグ全体を読む方式で処理し直すページ：%lld件
+const char kJapaneseOfferCount[] =
+    "\x83^\x83O\x91S\x91\xcc\x82\xf0\x93\xc7\x82\xde\x95\xfb\x8e\xae\x82\xc5\x8f\x88\x97\x9d\x82\xb5"
+    "\x92\xbc\x82\xb7\x83y\x81[\x83W\x81\x46%lld\x8c\x8f\n\n";
+
 const char kEnglishClosingPrompt[] = "PRESS KEY TO CLOSE THE WINDOW.\n";
 // キーを押すと終了します。
 const char kJapaneseClosingPrompt[] = "\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81" "B\n";
@@ -163,6 +171,20 @@ int TakeAnswer(bool answeredYes)
 	return key;
 }
 
+void ShowOfferCount(long long pages)
+{
+	char line[160];
+	bool japanese = IsJapaneseLocale();
+	std::snprintf(line, sizeof line, japanese ? kJapaneseOfferCount : kEnglishOfferCount, pages);
+	if (japanese)
+		WriteShiftJisText(line);
+	else
+		Write(line);
+}
+
+Answer ShowDisclaimerAndAsk(bool answeredYes);
+bool OfferAndAsk(bool unended, bool tagsLeft, long long pages, bool answeredYes);
+
 bool IsYes(int key)
 {
 	return key == 'Y' || key == 'y';
@@ -170,7 +192,37 @@ bool IsYes(int key)
 
 }  // namespace
 
+// A question someone must answer is shown on the terminal the keys come
+// from too, when the output goes to a log: else the run looks hung.
 Answer AskAgreement(bool answeredYes)
+{
+	ShowOnKeyConsole(!answeredYes);
+	Answer answer = ShowDisclaimerAndAsk(answeredYes);
+	ShowOnKeyConsole(false);
+	return answer;
+}
+
+bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answeredYes)
+{
+	ShowOnKeyConsole(!answeredYes);
+	bool again = OfferAndAsk(unended, tagsLeft, pages, answeredYes);
+	ShowOnKeyConsole(false);
+	return again;
+}
+
+void PrintClosingPrompt()
+{
+	ShowOnKeyConsole(true);
+	if (IsJapaneseLocale())
+		WriteShiftJisText(kJapaneseClosingPrompt);
+	else
+		Write(kEnglishClosingPrompt);
+	ShowOnKeyConsole(false);
+}
+
+namespace {
+
+Answer ShowDisclaimerAndAsk(bool answeredYes)
 {
 	ShowLines(kJapaneseDisclaimer, kEnglishDisclaimer);
 	int key = TakeAnswer(answeredYes);
@@ -185,7 +237,7 @@ Answer AskAgreement(bool answeredYes)
 	return agreed ? kAnsweredYes : kAnsweredNo;
 }
 
-bool AskWholeTagScan(bool unended, bool tagsLeft, bool answeredYes)
+bool OfferAndAsk(bool unended, bool tagsLeft, long long pages, bool answeredYes)
 {
 	// A key typed while the pages were cleaned is no answer to a question
 	// not yet asked; piped bytes are, and stay.
@@ -198,16 +250,11 @@ bool AskWholeTagScan(bool unended, bool tagsLeft, bool answeredYes)
 		ShowLines(kJapaneseUnendedOffer, kEnglishUnendedOffer);
 	if (tagsLeft)
 		ShowLines(kJapaneseTagsLeftOffer, kEnglishTagsLeftOffer);
+	ShowOfferCount(pages);
 	ShowLines(kJapaneseOfferQuestion, kEnglishOfferQuestion);
 	bool again = IsYes(TakeAnswer(answeredYes));
 	Write(again ? "Y\n\n" : "N\n\n");
 	return again;
 }
 
-void PrintClosingPrompt()
-{
-	if (IsJapaneseLocale())
-		WriteShiftJisText(kJapaneseClosingPrompt);
-	else
-		Write(kEnglishClosingPrompt);
-}
+}  // namespace

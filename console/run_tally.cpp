@@ -23,7 +23,7 @@ void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, 
 	if (outcome == kJobNotHtml)
 		return;
 	tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
-	    tally->walking != nullptr ? tally->walking : "", trail.backup});
+	    tally->walking != nullptr ? tally->walking : "", trail.backup, trail.removed});
 	if (outcome == kJobPending)
 		tally->waiting.push_back(tally->pages.size() - 1);
 }
@@ -115,7 +115,13 @@ struct Retry {
 void RetryPage(void* context, const char* path)
 {
 	Retry* retry = static_cast<Retry*>(context);
-	retry->page->outcome = ProcessHtmlFile(path, retry->options);
+	JobTrail trail;
+	JobOptions options = retry->options;
+	options.trail = &trail;
+	retry->page->outcome = ProcessHtmlFile(path, options);
+	// Cleaned from its original, the page holds what this scan removed.
+	if (retry->page->outcome == kJobCleaned)
+		retry->page->removed = trail.removed;
 }
 
 // A page met in a walk is reached again as the walk reached it, so that a

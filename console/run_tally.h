@@ -2,6 +2,7 @@
 #ifndef QUELLMARK_CONSOLE_RUN_TALLY_H
 #define QUELLMARK_CONSOLE_RUN_TALLY_H
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct PageRecord {
 	PathKind kind;  // how path is written, for the summary
 	std::string walkedFrom;  // the folder named whose walk met it; "" when named itself
 	std::string backup;  // the page's original that its job made or kept, or ""
+	std::int64_t removed = 0;  // the tags removed from it (kJobCleaned, kJobTagsLeft)
 };
 
 struct FolderRecord {

@@ -16,6 +16,10 @@ const char* OutcomeWord(JobOutcome outcome);
 // "\n\n"; printed only when the run handled more than one page.
 void PrintSummary(const RunTally& tally);
 
+// A page the line scan changed that kept language tags: it has a backup.
+bool IsPartlyCleaned(const PageRecord& page);
+long long CountPartlyCleaned(const RunTally& tally);
+
 // The run's pages that ended in outcome; those that ended in a failure.
 long long CountOf(const RunTally& tally, JobOutcome outcome);
 long long CountFailures(const RunTally& tally);

@@ -65,8 +65,12 @@ JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const Job
 			return outcome;
 		left = 1;
 	}
-	Report("%lld more language tags remain: their tags go on over line ends or have other"
-	       " attributes first.\n", static_cast<long long>(left));
+	if (left == 1)
+		Report("1 more language tag remains: it goes on over a line end or has other attributes"
+		       " first.\n");
+	else
+		Report("%lld more language tags remain: their tags go on over line ends or have other"
+		       " attributes first.\n", static_cast<long long>(left));
 	return kJobTagsLeft;
 }
 

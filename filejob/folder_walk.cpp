@@ -112,7 +112,8 @@ void ReportUnreadFolder(const std::string& prefix, int error)
 void ReportHidden(const std::string& path)
 {
 	char shown[kShownNameSize];
-	ReportRoutine("%s is a hidden folder. Passed over.\n", Shown(path, shown));
+	// Windows marks folders hidden or system; either keeps them from view.
+	ReportRoutine("%s is a hidden or system folder. Passed over.\n", Shown(path, shown));
 	ReportRoutine("\n\n");
 }
 
@@ -144,7 +145,8 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	std::int64_t pages = 0;
 	std::string path;
 	for (const Entry& entry : entries) {
-		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !IsHtmlName(entry.name.c_str()))
+		bool (*takes)(const char*) = visitor.takes != nullptr ? visitor.takes : IsHtmlName;
+		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !takes(entry.name.c_str()))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;

@@ -27,6 +27,8 @@ struct WalkVisitor {
 	// After its line is printed; the walk goes on with the next folder.
 	void (*unreadableFolder)(void* context, const char* folder);
 	void* context;
+	// The names that page is called for; null for pages (IsHtmlName).
+	bool (*takes)(const char* name) = nullptr;
 };
 
 // True for a folder name the walk passes over.

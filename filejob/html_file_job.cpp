@@ -11,6 +11,7 @@
 #include "filejob/cleaned_copy.h"
 #include "filejob/kept_copies.h"
 #include "filejob/leftover_original.h"
+#include "filejob/page_encoding.h"
 #include "filejob/page_group.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
@@ -240,8 +241,15 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	// scan removes nothing there: what the line scan made of it goes.
 	if (removed > 0 || options.original != nullptr)
 		return FinishCleaned(names, files, removed, options, stop);
-	ReportRoutine("No tag has been removed.\n");
+	// No scan finds a tag in UTF-16 text: only a page that gave none is
+	// looked at again, so every other page is read once.
 	DropTemporary(names);
+	if (IsUtf16Page(files->page.file)) {
+		Report("The page is saved as UTF-16 (it begins with a byte-order mark) and was not"
+		       " cleaned; saved in the system's code page, it can be.\n");
+		return kJobUtf16;
+	}
+	ReportRoutine("No tag has been removed.\n");
 	return CheckTagsLeft(names, stop, options, files->page, kJobNothingToClean);
 }
 
@@ -303,8 +311,8 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 		// The run that holds it may be cleaning this page or another page
 		// of this name (index.htm and index.html share index.tmp): which
 		// one, nothing here can tell.
-		Report("%s is unchanged: a page of this name is being cleaned by another run (it holds"
-		       " %s).\n", names.shownPath, names.shownTemporary);
+		Report("%s is unchanged: a page of this name is being cleaned by %s (it holds %s).\n",
+		    names.shownPath, kFileInUseHolders, names.shownTemporary);
 		*failed = kJobBusy;
 		return false;
 	}
@@ -427,6 +435,8 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
     const JobOptions& options, const StripStop& stop)
 {
 	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
+	if (options.trail != nullptr)
+		options.trail->removed = removed;
 	int error = 0;
 	int lost = CopyPageTraits(files->page, files->temporary, &error);
 	ReportLostTraits(lost, error);

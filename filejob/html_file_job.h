@@ -5,6 +5,7 @@
 #define QUELLMARK_FILEJOB_HTML_FILE_JOB_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "filejob/report.h"
 #include "platform/platform.h"
@@ -52,6 +53,7 @@ enum JobOutcome {
 	kJobSpecialFile,     // a pipe, a device or a socket: untouched
 	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
 	kJobTagsLeft,        // cleaned or clean by the line rule, yet language tags remain
+	kJobUtf16,           // saved as UTF-16: no scan reads it, the page untouched
 	kJobPending,         // cleaned, the copy waiting for its group (see page_group.h)
 	// Outcomes of --restore only (see IsRestoreFailure):
 	kJobRestored,        // the backup holding its original put back in its place
@@ -75,6 +77,7 @@ bool IsJobFailure(JobOutcome outcome);
 // What a job leaves for a later step of the run.
 struct JobTrail {
 	char backup[kPathBytesSize] = "";  // the page's original: the backup made or kept
+	std::int64_t removed = 0;  // the tags removed from the page's copy, for the summary
 };
 
 // How a job cleans its page.

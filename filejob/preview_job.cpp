@@ -13,6 +13,7 @@
 #include <string>
 
 #include "diff/unified_diff.h"
+#include "filejob/page_encoding.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
 #include "filejob/scan_pipe.h"
@@ -247,10 +248,22 @@ JobOutcome ReportChange(const char* shown, const HeldText* original, const Previ
 	if (original == nullptr)
 		return kJobCleaned;
 	static DiffOutput out;
-	WriteUnifiedDiff(shown, original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
+	char header[kShownNameSize];
+	WriteUnifiedDiff(DiffHeaderName(shown, header, sizeof header), original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
 	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, &out});
 	FlushDiff(&out);
 	return kJobCleaned;
+}
+
+// No scan finds a tag in UTF-16 text, so only a page without one is
+// looked at again.
+JobOutcome CleanOrUtf16(const char* shown, const OpenedPage& page)
+{
+	if (!IsUtf16Page(page.file))
+		return kJobNothingToClean;
+	Report("%s: saved as UTF-16 (it begins with a byte-order mark); a run leaves it as it is,"
+	       " not cleaned.\n", shown);
+	return kJobUtf16;
 }
 
 JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
@@ -279,7 +292,7 @@ JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun
 		return kJobRunFailed;
 	}
 	if (preview.scan.removed == 0)
-		return kJobNothingToClean;
+		return CleanOrUtf16(shown, page);
 	return ReportChange(shown, source.held, preview, run);
 }
 

@@ -72,6 +72,13 @@ constexpr int kNoSuchFile = -1;
 constexpr int kNotRegularFile = -2;
 // CreateTemporaryFile's result when another run holds the file at the name.
 constexpr int kFileInUse = -3;
+// Who may hold a file that gives kFileInUse: on Windows any program that
+// has it open without sharing; elsewhere only another run.
+#if defined(_WIN32)
+constexpr char kFileInUseHolders[] = "another program, or another run";
+#else
+constexpr char kFileInUseHolders[] = "another run";
+#endif
 // CreateTemporaryFile's result when another run locked the new file in the
 // moment between its creation and this run's lock, to delete it.
 constexpr int kFileTakenOver = -4;
@@ -348,6 +355,17 @@ bool ConsoleOutputFailed();
 
 // True when standard output is a terminal or console window.
 bool IsConsoleOutput();
+
+// While on, what the console calls write goes to the console the keys are
+// typed on as well, where standard output is not a console (a log file, a
+// pipe): a question reaches the person who must answer it.
+void ShowOnKeyConsole(bool on);
+
+// A page's name as a diff's header gives it, so that patch -p0 and git
+// apply find the page: on Windows with '/' for each separator, and in the
+// encoding the rest of the output has (see WriteConsoleBytes); elsewhere
+// as it is. Uses buffer (size bytes) where it must.
+const char* DiffHeaderName(const char* name, char* buffer, std::size_t size);
 
 // Writes a Shift-JIS text so that it reaches the reader intact. On Windows:
 // the bytes as they stand on a Shift-JIS console and where output is no

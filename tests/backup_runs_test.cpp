@@ -78,10 +78,10 @@ TEST(TagsLeftOffer, YCleansFromTheOriginal)
 	EXPECT_EQ(run.output,
 	    std::string(kEnglishDisclaimer) + ">Y\n\n" + Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
 	        Job("plain.htm", "1 tags have been removed.") + Job("other.htm", TagsLeftReport(kOnlyOtherForm, 0)) +
-	        Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") + kEnglishBothOffers +
+	        Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") + EnglishBothOffers(3) +
 	        ">Y\n\n" + Job("left.htm", "3 tags have been removed.") + Job("other.htm", "1 tags have been removed.") +
 	        Job("word.htm", "1 tags have been removed.") +
-	        "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" + kEnglishClosing);
+	        "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 6.\n\n\n" + kEnglishClosing);
 	EXPECT_EQ(run.ending.status, 0);
 	for (const auto& [name, original] : std::map<std::string, std::string>{
 	         {"left", kLeftPage}, {"other", kOnlyOtherForm}, {"word", kWrappedTag}}) {
@@ -94,15 +94,15 @@ TEST(TagsLeftOffer, YCleansFromTheOriginal)
 
 // Declined, the pages stay as the line scan left them, and the summary
 // and the status say they are not clean.
-TEST(TagsLeftOffer, NLeavesThemListedAsNotCleaned)
+TEST(TagsLeftOffer, NLeavesThemListedAsPartlyCleaned)
 {
 	TempFolder folder;
 	folder.Write("left.htm", kLeftPage);
 	folder.Write("plain.htm", kPlainPage);
 	PipeRun run = RunIn(folder, {"left.htm", "plain.htm"}, "yn");
-	EXPECT_TRUE(ContainsInOrder(run.output, {std::string(kEnglishTagsLeftOffer) + ">N\n\n",
-	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
-	    "Not cleaned (tags-left): left.htm\n\n\n"}));
+	EXPECT_TRUE(ContainsInOrder(run.output, {EnglishTagsLeftOffer(1) + ">N\n\n",
+	    "Summary: 2 pages: 1 cleaned, 1 partly cleaned, 0 had no language tag, 0 not cleaned.\n"
+	    "Language tags removed: 2.\nPartly cleaned (tags-left): left.htm\n\n\n"}));
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(folder.Read("left.htm"), CleanedBytes(kLeftPage));
 	EXPECT_EQ(folder.Read("left.bak"), kLeftPage);
@@ -115,7 +115,7 @@ TEST(TagsLeftOffer, OnePageDeclinedEndsWithStatusOne)
 	folder.Write("left.htm", kLeftPage);
 	PipeRun run = RunIn(folder, {"left.htm"}, "yn");
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
-	                          kEnglishTagsLeftOffer + ">N\n\n" + kEnglishClosing);
+	                          EnglishTagsLeftOffer(1) + ">N\n\n" + kEnglishClosing);
 	EXPECT_EQ(run.ending.status, 1);
 }
 
@@ -129,7 +129,7 @@ TEST(TagsLeftOffer, JapaneseAndTakenByYes)
 	ExpectCleanExit(run);
 	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	                          Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
-	                          Encode(kJapaneseTagsLeftOfferUtf8, "UTF-8") + ">Y\n\n" +
+	                          Encode(JapaneseTagsLeftOfferUtf8(1), "UTF-8") + ">Y\n\n" +
 	                          Job("left.htm", "3 tags have been removed."));
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(folder.Read("left.htm"), AllOf(kLeftPage));
@@ -242,7 +242,7 @@ void PrintFigures(const char* what, const std::string& output)
 	std::smatch summary;
 	std::regex_search(output, summary, std::regex("Summary: [^\n]*"));
 	std::cout << what << ": " << summary.str() << " tags-left "
-	          << Count(output, "Not cleaned \\(tags-left\\)") << ", unended-tag "
+	          << Count(output, "Partly cleaned \\(tags-left\\)") << ", unended-tag "
 	          << Count(output, "Not cleaned \\(unended-tag\\)") << "\n";
 }
 
@@ -268,7 +268,7 @@ TEST(CorpusRuns, OneRunLeavesNoTagAndASecondRunLosesNoOriginal)
 	fs::copy(QUELLMARK_CORPUS_DIR, twice.Path() / "site", fs::copy_options::recursive);
 	PipeRun lines = RunIn(twice, {"site"}, "yn");
 	PrintFigures("line scan, offer declined", lines.output);
-	ASSERT_GT(Count(lines.output, "Not cleaned \\(tags-left\\)"), 0) << "the corpus no longer shows tags left";
+	ASSERT_GT(Count(lines.output, "Partly cleaned \\(tags-left\\)"), 0) << "the corpus no longer shows tags left";
 	PipeRun all = RunIn(twice, {"--yes", "--all", "site"}, "");
 	long long kept = Count(all.output, "\\.bak is kept: ");
 	std::cout << "then --all: " << kept << " backups kept\n";
@@ -304,19 +304,28 @@ TEST(CorpusRuns, ACleanedSiteStaysCleanAndUndoGivesEveryOriginalBack)
 		GTEST_SKIP() << "no corpus at " << QUELLMARK_CORPUS_DIR;
 	const std::vector<std::string> pages = CorpusPages();
 	ASSERT_GT(pages.size(), 100u);
+	// A page saved as UTF-16 is the one a run cannot clean, and says so.
+	long long utf16 = 0;
+	for (const std::string& page : pages) {
+		std::string head = ReadWholeFile(fs::path(QUELLMARK_CORPUS_DIR) / page).substr(0, 2);
+		utf16 += head == "\xFF\xFE" || head == "\xFE\xFF";
+	}
+	const int status = utf16 > 0 ? 1 : 0;
 	TempFolder folder;
 	fs::copy(QUELLMARK_CORPUS_DIR, folder.Path() / "site", fs::copy_options::recursive);
 	PipeRun first = RunIn(folder, {"--yes", "site"}, "");
-	EXPECT_EQ(first.ending.status, 0) << first.output;
+	EXPECT_EQ(first.ending.status, status) << first.output;
+	EXPECT_EQ(Count(first.output, "Not cleaned \\(utf-16\\)"), utf16);
 	const Snapshot cleaned = FilesOf(TakeSnapshot(folder.Path()), folder.Path());
 
 	PipeRun check = RunIn(folder, {"--check", "site"}, "");
-	EXPECT_EQ(check.ending.status, 0) << check.output;
+	EXPECT_EQ(check.ending.status, status) << check.output;
+	EXPECT_TRUE(check.output.find(" 0 would be cleaned (0 language tags)") != std::string::npos) << check.output;
 	for (const std::vector<std::string>& again : {std::vector<std::string>{"--yes", "site"},
 	         std::vector<std::string>{"--yes", "--all", "site"}}) {
 		PipeRun run = RunIn(folder, again, "");
-		EXPECT_EQ(run.ending.status, 0) << again[1];
-		EXPECT_EQ(Count(run.output, "No tag has been removed\.\n"), static_cast<long long>(pages.size()))
+		EXPECT_EQ(run.ending.status, status) << again[1];
+		EXPECT_EQ(Count(run.output, "No tag has been removed\\.\n") + utf16, static_cast<long long>(pages.size()))
 		    << again[1];
 		// A run makes and drops a temporary file beside each page: only
 		// the folders' times move.

@@ -26,6 +26,42 @@ Launch InFolder(const TempFolder& folder, Environment environment,
 
 // ---- Through pipes ---------------------------------------------------------
 
+// The keys on a terminal and the output in a log (quellmark site/ > log):
+// each question is shown on the terminal too, or the run would look hung;
+// the log holds the whole run as it does for any file. A run that asks
+// nothing shows nothing there.
+TEST(KeysOnATerminal, QuestionsShowThereWhenTheOutputGoesToALog)
+{
+	TempFolder folder;
+	folder.Write("site/a.htm", kPage);
+	folder.Write("site/word.htm", "<span lang=x\r\nstyle=y>b</span>\r\n");
+	TerminalRun run(Launch{{"-c", "exec \"$0\" site > log", Program()}, {{"LANG", "C"}},
+	    folder.Path().string(), "sh"});
+	ASSERT_TRUE(run.WaitFor(std::string(kEnglishDisclaimer) + ">"));
+	run.Type("y");
+	ASSERT_TRUE(run.WaitFor(EnglishWholeTagOffer(1) + ">"));
+	run.Type("n");
+	ASSERT_TRUE(run.WaitFor(kEnglishClosing));
+	Ending ending = PressKeyToClose(run, " ");
+	EXPECT_TRUE(ending.exited);
+	EXPECT_EQ(ending.status, 1);
+	EXPECT_EQ(run.Output(), std::string(kEnglishDisclaimer) + ">Y\n\n" + EnglishWholeTagOffer(1) +
+	                            ">N\n\n" + kEnglishClosing);
+	const std::string log = folder.Read("log");
+	EXPECT_TRUE(ContainsInOrder(log, {std::string(kEnglishDisclaimer) + ">Y\n\n",
+	    Job("site/a.htm", "1 tags have been removed."), EnglishWholeTagOffer(1) + ">N\n\n",
+	    "Summary: 2 pages: ", kEnglishClosing})) << log;
+
+	folder.Write("site/b.htm", kPage);
+	TerminalRun yes(Launch{{"-c", "exec \"$0\" --yes site/b.htm > log", Program()}, {{"LANG", "C"}},
+	    folder.Path().string(), "sh"});
+	Ending quiet = yes.WaitForEnd();
+	EXPECT_TRUE(quiet.exited);
+	EXPECT_EQ(quiet.status, 0);
+	EXPECT_EQ(yes.Output(), "");
+	EXPECT_NE(folder.Read("log").find(Job("site/b.htm", "1 tags have been removed.")), std::string::npos);
+}
+
 TEST(ConsoleOnPipes, YesCleansTheFilesThenTheEndOfInputEndsTheClosingWait)
 {
 	TempFolder folder;
@@ -59,7 +95,7 @@ TEST(ConsoleOnPipes, APathGivenTwiceIsCleanedTwice)
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
 	              Job("page.html", "1 tags have been removed.") +
 	              Job("page.html", "No tag has been removed.") +
-	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n" +
+	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 1.\n\n\n" +
 	              kEnglishClosing);
 	EXPECT_EQ(folder.Read("page.bak"), kPage);
 }

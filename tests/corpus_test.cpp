@@ -103,6 +103,13 @@ TEST(Corpus, EveryRealPageIsCleanedOrLeftAsItWas)
 			EXPECT_TRUE(std::regex_match(report, kReasonOfAPageThatFails)) << report;
 			EXPECT_EQ(cleaned, original);
 			EXPECT_FALSE(fs::exists(stem.string() + ".bak"));
+		} else if (original.starts_with("\xFF\xFE") || original.starts_with("\xFE\xFF")) {
+			// Saved as UTF-16: no scan reads its tags, and the run says so.
+			EXPECT_EQ(report, "The page is saved as UTF-16 (it begins with a byte-order mark) and was"
+			                  " not cleaned; saved in the system's code page, it can be.\n\n\n");
+			EXPECT_EQ(cleaned, original);
+			EXPECT_FALSE(fs::exists(stem.string() + ".bak"));
+			EXPECT_FALSE(fs::exists(stem.string() + ".tmp"));
 		} else if (page.languageTags == 0) {
 			EXPECT_EQ(report, "No tag has been removed.\n" + TagsLeftLine(original) + "\n\n");
 			EXPECT_EQ(cleaned, original);

@@ -73,7 +73,7 @@ TEST_F(SiteTree, PagesAreCleanedFolderByFolderInByteOrder)
 	              Job("site/sub/c.html", "1 tags have been removed.") +
 	              Job("site/sub/plain.htm", "No tag has been removed.") +
 	              "site/sub/loop is a link to a folder. Not followed.\n\n\n" +
-	              "Summary: 6 pages: 5 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n");
+	              "Summary: 6 pages: 5 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 5.\n\n\n");
 	for (const char* untouched : {"site/.hidden/h.html", "site/_vti_cnf/b.html",
 	         "site/_VTI_PVT/p.htm", "outside/o.html", "site/notes.txt"})
 		EXPECT_EQ(folder.Read(untouched), kPage) << untouched;
@@ -89,7 +89,7 @@ TEST_F(SiteTree, ATrailingSeparatorAddsNoSecondOne)
 	EXPECT_EQ(run.output, Answered() + Job("site/sub/c.html", "1 tags have been removed.") +
 	              Job("site/sub/plain.htm", "No tag has been removed.") +
 	              "site/sub/loop is a link to a folder. Not followed.\n\n\n" +
-	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n");
+	              "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 1.\n\n\n");
 }
 
 // Arguments keep their order; a folder among them is walked in its place,
@@ -106,7 +106,7 @@ TEST_F(SiteTree, FoldersAndFilesAsArgumentsInTheirOrder)
 	              Job("site/a-dir/deeper/d.htm", "1 tags have been removed.") +
 	              // Named by the user, a hidden folder is walked like any other.
 	              Job("site/.hidden/h.html", "1 tags have been removed.") +
-	              "Summary: 4 pages: 3 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n");
+	              "Summary: 4 pages: 3 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 3.\n\n\n");
 }
 
 // Root reads every folder: as root, the program runs as nobody, from a
@@ -145,7 +145,7 @@ TEST(FolderWalkPermissions, AnUnreadableFolderIsNamedAndTheWalkGoesOn)
 	              "Could not read the folder site/b/ (Permission denied). Its pages are not"
 	              " cleaned.\n\n\n" +
 	              Job("site/c/page.html", "1 tags have been removed.") +
-	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n"
+	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n"
 	              "Folder not read: site/b/\n\n\n");
 	EXPECT_EQ(folder.Read("site/b/secret.html"), kPage);
 }
@@ -188,7 +188,7 @@ TEST(FolderArguments, APathThatDoesNotOpenSaysWhyAndTheRunFails)
 		    "Could not open nosuch (No such file or directory).\n\n\n" +
 		        Job("site/a.html", "1 tags have been removed.") +
 		        Job("nosuch.htm", "Could not open file.\nNo such file or directory.") +
-		        "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+		        "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 1.\n"
 		        "Not cleaned (open-failed): nosuch.htm\n"
 		        "Could not open: nosuch\n\n\n"},
 	};
@@ -259,9 +259,9 @@ TEST(FolderWalkNames, ANameCannotForgeALineOfTheSummary)
 	std::size_t summary = run.output.find("Summary: 2 pages");
 	ASSERT_NE(summary, std::string::npos) << run.output;
 	EXPECT_EQ(run.output.substr(summary),
-	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 1.\n"
 	    "Not cleaned (unended-tag): site/x\\x0ASummary: 9 pages: 9 cleaned, 0 had no language"
-	    " tag, 0 not cleaned.\\x0A.htm\n\n\n");
+	    " tag, 0 not cleaned.\\x0A.htm\nPartial copies left: 1 (NAME.tmp beside each page in \"Error -1\"); --all cleans such pages, and --remove-backups removes the copies with the backups.\n\n\n");
 }
 
 
@@ -310,7 +310,7 @@ TEST(FolderWalkLongNames, APathTooLongIsReportedAndLeftAlone)
 	EXPECT_TRUE(ContainsInOrder(run.output, {Job("site/short.htm", "1 tags have been removed."),
 	    Job(tooLong, "The path is too long: it and its .tmp and .bak names must be shorter than " +
 	        std::to_string(kPathBufferSize) + " bytes. The file is unchanged."),
-	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+	    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 1.\n"
 	    "Not cleaned (path-too-long): " + tooLong + "\n"}));
 	EXPECT_EQ(ReadInFolder(folder / dir, name), kPage);
 	const std::string copy = folder / dir + name.substr(0, 246) + ".tmp";

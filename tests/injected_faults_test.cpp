@@ -114,7 +114,8 @@ TEST(InjectedFaults, AListingThatFailsPartWaySaysHowManyPagesWereHandled)
 	    "Could not read the folder site/ to its end (Input/output error). " +
 	        std::to_string(handled) + " of its pages were handled; the rest were not.\n\n\n",
 	    "Summary: " + std::to_string(handled) + " pages: " + std::to_string(handled) +
-	        " cleaned, 0 had no language tag, 0 not cleaned.\nFolder not read: site/\n\n\n"}))
+	        " cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: " +
+	        std::to_string(handled) + ".\nFolder not read: site/\n\n\n"}))
 	    << run.output.substr(run.output.rfind("FILE : "));
 	EXPECT_EQ(run.output.find("Its pages are not cleaned"), std::string::npos);
 }

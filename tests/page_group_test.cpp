@@ -68,8 +68,8 @@ std::string PageReports(const std::string& output)
 		return "(no disclaimer answered) " + output;
 	from += answered.size();
 	std::size_t to = output.size();
-	for (const char* end : {kEnglishWholeTagOffer, kEnglishTagsLeftOffer, kEnglishBothOffers,
-	         kEnglishClosing, static_cast<const char*>("Summary: ")}) {
+	for (const char* end : {"Some pages ended in \"Error -1\"", "Some pages still hold language tags",
+	         kEnglishClosing, "Summary: "}) {
 		std::size_t at = output.find(end, from);
 		to = std::min(to, at);
 	}

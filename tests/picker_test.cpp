@@ -77,7 +77,7 @@ TEST_F(ConsoleForm, SeveralNamesGiveTheFolderOnceThenAJobForEach)
 	        Job(folder_ + "/a.html", "1 tags have been removed.") +
 	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
 	        Job(folder_ + "/a.html", "No tag has been removed.") +
-	        "Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n" +
+	        "Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n" +
 	        kEnglishClosing);
 	EXPECT_EQ(temp_.Read("b c.html"), kCleaned);
 }
@@ -91,7 +91,7 @@ TEST_F(ConsoleForm, NamesInSubfoldersAndEscapedSpacesKeepTheirPlace)
 	        Job(folder_ + "/b c.html", "1 tags have been removed.") +
 	        Job(folder_ + "/sub/d.html", "1 tags have been removed.") + folder_ +
 	        "/notes.txt is not a HTML file. Skipping.\n\n\n" +
-	        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n" +
 	        kEnglishClosing);
 	EXPECT_EQ(temp_.Read("sub/d.html"), kCleaned);
 }
@@ -122,7 +122,7 @@ TEST_F(ConsoleForm, APatternGivesWhatItMatchesInByteOrder)
 	              Job(folder_ + "/a.html", "1 tags have been removed.") +
 	              Job(folder_ + "/b c.html", "1 tags have been removed.") +
 	              Job(folder_ + "/sub/d.html", "1 tags have been removed.") +
-	              "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              "Summary: 4 pages: 4 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 4.\n\n\n" +
 	              kEnglishClosing);
 	EXPECT_EQ(temp_.Read("a.htm"), kPage);
 }
@@ -142,7 +142,7 @@ TEST_F(ConsoleForm, AQuotedOrEscapedWildcardIsPartOfTheName)
 	EXPECT_EQ(Answer("'a*.html' x\\?.html"), "'a*.html' x\\?.html\n" "Path: " + folder_ + "\n" +
 	              Job(folder_ + "/a*.html", "1 tags have been removed.") +
 	              Job(folder_ + "/x?.html", "1 tags have been removed.") +
-	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n" +
 	              kEnglishClosing);
 	EXPECT_EQ(temp_.Read("a.html"), kPage);
 }
@@ -180,7 +180,7 @@ TEST(ConsoleFormLongPath, ANameThatMakesTooLongAPathIsSkipped)
 	              "\n" + folder + "/" + tooLong + ": the path is " + std::to_string(kPathBufferSize) +
 	              " bytes or longer. Skipping.\n\n\n" +
 	              Job(folder + "/" + fitting, "1 tags have been removed.") +
-	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n" +
+	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 1.\n" +
 	              "Not cleaned (path-too-long): " + folder + "/" + tooLong + "\n\n\n" +
 	              kEnglishClosing);
 	EXPECT_EQ(ReadWholeFile(folder + "/" + fitting), kCleaned);

@@ -366,7 +366,7 @@ TEST(QuietRun, WithYesPrintsOnlyWhatWentWrongAndTheSummary)
 	PipeRun run = RunIn(folder.Path(),
 	    {"--yes", "--quiet", "a.htm", "b.htm", "gone.htm", "wrapped.htm", "left.htm"});
 	EXPECT_EQ(run.output, Job("gone.htm", "Could not open file.\nNo such file or directory.") +
-	    "Summary: 5 pages: 3 cleaned, 1 had no language tag, 1 not cleaned.\n"
+	    "Summary: 5 pages: 3 cleaned, 1 had no language tag, 1 not cleaned.\nLanguage tags removed: 4.\n"
 	    "Not cleaned (open-failed): gone.htm\n\n\n");
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(folder.Read("a.htm"), kCleaned);
@@ -385,7 +385,7 @@ TEST(QuietRun, ShowsTheReportOfAPageThatSaysMore)
 	PipeRun run = RunIn(folder.Path(), {"-yq", "index.htm", "index.html"});
 	EXPECT_EQ(run.output, Job("index.html", "1 tags have been removed.\nindex.bak holds the backup of"
 	    " another page made in this run; the previous content of this page is index.html.bak") +
-	    "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n");
+	    "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n");
 	EXPECT_EQ(run.ending.status, 0);
 	folder.Write("c.htm", kPage);
 	PipeRun one = RunIn(folder.Path(), {"-yq", "c.htm"});
@@ -405,5 +405,73 @@ TEST(QuietRun, WithoutYesStillAsks)
 	PipeRun declined = RunWithInput(Launch{{"-q", "a.htm"}, {{"LANG", "C"}}, folder.Path().string()}, "n");
 	EXPECT_EQ(declined.output, std::string(kEnglishDisclaimer) + ">N\n\n");
 }
+
+
+// ---- Pages saved as UTF-16 ----------------------------------------------------
+
+// A language span as UTF-16 in either byte order, its mark first: every
+// ASCII byte has a zero beside it, so no scan of code-page bytes sees it.
+std::string Utf16Page(bool bigEndian)
+{
+	const std::string text = "<p><span lang=\"ja\">a</span></p>\r\n";
+	std::string page = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+	for (char c : text)
+		page += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+	return page;
+}
+
+struct Utf16Case {
+	const char* name;
+	bool bigEndian;
+};
+
+class Utf16 : public testing::TestWithParam<Utf16Case> {};
+
+// The run says the page was not cleaned and why, the summary gives its own
+// word, and the status tells a script; the page stays byte for byte, with
+// nothing made beside it. The check counts it as not cleanable alike.
+TEST_P(Utf16, APageIsNamedAsNotCleanedByARunAndByACheck)
+{
+	const std::string page = Utf16Page(GetParam().bigEndian);
+	TempFolder folder;
+	folder.Write("site/word.htm", page);
+	folder.Write("site/good.htm", kPage);
+	PipeRun check = RunIn(folder.Path(), {"--check", "site"});
+	EXPECT_EQ(check.output, "site/good.htm: 1 language tags\n"
+	                        "site/word.htm: saved as UTF-16 (it begins with a byte-order mark); a run"
+	                        " leaves it as it is, not cleaned.\n"
+	                        "Check: 2 pages: 1 would be cleaned (1 language tags), 0 have no language tag,"
+	                        " 1 could not be cleaned.\n");
+	EXPECT_EQ(check.ending.status, 1);
+
+	PipeRun run = RunIn(folder.Path(), {"--yes", "site"});
+	EXPECT_NE(run.output.find(Job("site/word.htm", "The page is saved as UTF-16 (it begins with a"
+	              " byte-order mark) and was not cleaned; saved in the system's code page, it can be.")),
+	    std::string::npos) << run.output;
+	EXPECT_NE(run.output.find("Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+	                          "Language tags removed: 1.\nNot cleaned (utf-16): site/word.htm\n"),
+	    std::string::npos) << run.output;
+	EXPECT_EQ(run.ending.status, 1);
+	EXPECT_EQ(folder.Read("site/word.htm"), page);
+	EXPECT_FALSE(folder.Has("site/word.tmp"));
+	EXPECT_FALSE(folder.Has("site/word.bak"));
+	EXPECT_EQ(folder.Read("site/good.htm"), kCleaned);
+}
+
+// Only the mark makes a page UTF-16: a code-page page whose first bytes
+// are high (Shift-JIS text, a lone FF) is cleaned as any other.
+TEST(Utf16Mark, HighFirstBytesWithoutItAreCleaned)
+{
+	for (const std::string start : {"\xFF\x41", "\xFE\x41", "\x83\x79", "\xFF"}) {
+		TempFolder folder;
+		folder.Write("p.htm", start + kPage);
+		PipeRun run = RunIn(folder.Path(), {"--yes", "p.htm"});
+		EXPECT_EQ(folder.Read("p.htm"), start + kCleaned) << run.output;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16,
+    testing::Values(Utf16Case{"LittleEndian", false}, Utf16Case{"BigEndian", true}),
+    [](const testing::TestParamInfo<Utf16Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -100,7 +100,11 @@ TEST(RestoreCorpus, GivesBackEveryPageAsItWasBeforeARun)
 	ASSERT_NE(originals["sakuronu/index.htm"], originals["sakuronu/index.html"]);
 
 	PipeRun cleaning = RunIn(folder.Path(), {"--yes", "--quiet", "site"});
-	EXPECT_EQ(cleaning.ending.status, 0) << cleaning.output;
+	// The only page not cleaned is one saved as UTF-16, which is named.
+	bool utf16 = cleaning.output.find("Not cleaned (utf-16): ") != std::string::npos;
+	EXPECT_EQ(cleaning.ending.status, utf16 ? 1 : 0) << cleaning.output;
+	EXPECT_EQ(cleaning.output.find("Not cleaned ("), cleaning.output.find("Not cleaned (utf-16): "))
+	    << cleaning.output;
 	int changed = 0;
 	for (const auto& [page, bytes] : originals)
 		changed += ReadWholeFile(site / page) != bytes;

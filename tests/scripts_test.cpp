@@ -113,7 +113,7 @@ TEST(OptionEnd, NamesThatBeginWithADashAreReachedAfterDoubleDashOrAsDotSlash)
 	              Job("./-n.htm", "1 tags have been removed.") +
 	              "- is not a HTML file. Skipping.\n\n\n" +
 	              Job("--yes.html", "1 tags have been removed.") +
-	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	              "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n" +
 	              kEnglishClosing);
 	EXPECT_EQ(folder.Read("--yes.html"), kCleaned);
 }
@@ -170,7 +170,9 @@ TEST_P(ExitStatus, FollowsTheWorstOutcomeAndTheSummaryNamesEveryFailure)
 	}
 }
 
-const char kOneFailure[] = "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n";
+const char kPartialCopies[] = "Partial copies left: 1 (NAME.tmp beside each page in \"Error -1\");"
+    " --all cleans such pages, and --remove-backups removes the copies with the backups.\n";
+const char kOneFailure[] = "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 1.\n";
 
 // As long as the system's longest path: no file can have that name, and
 // the program says so before it looks.
@@ -180,22 +182,23 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitStatus,
     testing::Values(
         OutcomeCase{"Cleaned", [](const TempFolder& f) { f.Write("p.htm", kPage); }, "p.htm",
             Job("p.htm", "1 tags have been removed."), 0,
-            "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n"},
+            "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n"},
         OutcomeCase{"NothingToClean", [](const TempFolder& f) { f.Write("p.htm", "<p>x</p>\r\n"); },
             "p.htm", Job("p.htm", "No tag has been removed."), 0,
-            "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n"},
+            "Summary: 2 pages: 1 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 1.\n\n\n"},
         OutcomeCase{"CouldNotOpen", [](const TempFolder&) {}, "missing.htm",
             Job("missing.htm", "Could not open file.\nNo such file or directory."), 1,
             std::string(kOneFailure) + "Not cleaned (open-failed): missing.htm\n\n\n"},
         OutcomeCase{"TagWithoutItsEnd", [](const TempFolder& f) { f.Write("p.htm", kUnended); },
             "p.htm", Job("p.htm", "Error -1\nLine 1: the tag to remove goes on in the next line.") +
-                kEnglishWholeTagOffer + ">N\n\n", 1,
-            std::string(kOneFailure) + "Not cleaned (unended-tag): p.htm\n\n\n"},
+                EnglishWholeTagOffer(1) + ">N\n\n", 1,
+            std::string(kOneFailure) + "Not cleaned (unended-tag): p.htm\n" + kPartialCopies + "\n\n"},
         OutcomeCase{"TagsLeft",
             [](const TempFolder& f) { f.Write("p.htm", "<span lang=x>a</span><span\r\nlang=y>b</span>\r\n"); },
-            "p.htm", Job("p.htm", "1 tags have been removed.\n1 more language tags remain: their tags go"
-                " on over line ends or have other attributes first.") + kEnglishTagsLeftOffer + ">N\n\n", 1,
-            std::string(kOneFailure) + "Not cleaned (tags-left): p.htm\n\n\n"},
+            "p.htm", Job("p.htm", "1 tags have been removed.\n1 more language tag remains: it goes"
+                " on over a line end or has other attributes first.") + EnglishTagsLeftOffer(1) + ">N\n\n", 1,
+            "Summary: 2 pages: 1 cleaned, 1 partly cleaned, 0 had no language tag, 0 not cleaned.\n"
+            "Language tags removed: 2.\nPartly cleaned (tags-left): p.htm\n\n\n"},
         OutcomeCase{"WriteError",
             [](const TempFolder& f) { f.Write("big.htm", "<span lang=x>" + std::string(70000, 'a') + "</span>\n"); },
             "big.htm", Job("big.htm", "Error 27"), 1,
@@ -275,7 +278,7 @@ TEST_F(ManyPages, FindExecWithPlus)
 {
 	PipeRun run = RunShell(folder, "find site -name '*.htm*' -exec \"$0\" --yes {} +; echo \"status $?\"");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"Summary: 3 pages: 3 cleaned, 0 had no language tag,"
-	    " 0 not cleaned.\n", "status 0\n"}));
+	    " 0 not cleaned.\nLanguage tags removed: 3.\n", "status 0\n"}));
 	ExpectAllCleaned();
 }
 
@@ -287,7 +290,7 @@ TEST_F(ManyPages, XargsWithNulSeparatedNames)
 	PipeRun run = RunShell(folder,
 	    "find site -name '*.htm*' -print0 | xargs -0 \"$0\" --yes; echo \"status $?\"");
 	EXPECT_TRUE(ContainsInOrder(run.output, {"Summary: 4 pages: 3 cleaned, 0 had no language tag,"
-	    " 1 not cleaned.\n", "Not cleaned (unended-tag): site/broken.htm\n", "status 123\n"}));
+	    " 1 not cleaned.\nLanguage tags removed: 3.\n", "Not cleaned (unended-tag): site/broken.htm\n", "status 123\n"}));
 	ExpectAllCleaned();
 }
 

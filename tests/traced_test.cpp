@@ -709,7 +709,7 @@ TEST_F(Traced, EndingSignalAfterTheRetrysRenameWaitsForItsReport)
 	ASSERT_TRUE(sent) << "the page was never replaced by one rename";
 	EXPECT_EQ(status, 128 + SIGTERM);
 	EXPECT_EQ(folder.Read("page.htm"), "ab\r\n");
-	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {"1 more language tags remain",
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {"1 more language tag remains",
 	    Job(Path(), "2 tags have been removed.")})) << reportFolder.Read("out");
 }
 

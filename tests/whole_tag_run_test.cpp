@@ -76,7 +76,8 @@ TEST_P(Offer, ComesAfterTheLastReportAndYRetriesThosePages)
 		else
 			expected += Job(page, std::string("Error -1\n") + (page == "word.htm" ? kWordReason : kCutReason));
 	}
-	EXPECT_EQ(run.output, expected + kEnglishWholeTagOffer + ">" + c.after + kEnglishClosing);
+	int offered = static_cast<int>(c.pages.size()) - (c.pages[0] == "good.htm");
+	EXPECT_EQ(run.output, expected + EnglishWholeTagOffer(offered) + ">" + c.after + kEnglishClosing);
 	EXPECT_EQ(run.ending.status, c.status);
 	EXPECT_EQ(folder.Read("word.htm"), c.wordCleaned ? kWordCleaned : kWordPage);
 	EXPECT_EQ(folder.Has("word.bak"), c.wordCleaned);
@@ -89,16 +90,20 @@ const std::string kCutRetried = Job("cut.htm", std::string("Error -1\n") + kCutW
 INSTANTIATE_TEST_SUITE_P(Answers, Offer,
     testing::Values(
         OfferCase{"YCleansThePage", {"good.htm", "word.htm"}, "yY", "Y\n\n" + kWordRetried +
-            "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n", 0, true},
+            "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 3.\n\n\n", 0, true},
         OfferCase{"OtherKeysIgnoredThenSmallY", {"word.htm"}, "yx\r\n q\x1b[Ay", "Y\n\n" + kWordRetried, 0, true},
         // The page that no scan cleans is retried too, and counted once.
         OfferCase{"YWithAPageNoScanCleans", {"good.htm", "word.htm", "cut.htm"}, "yy",
             "Y\n\n" + kWordRetried + kCutRetried +
-            "Summary: 3 pages: 2 cleaned, 0 had no language tag, 1 not cleaned.\n"
-            "Not cleaned (unended-tag): cut.htm\n\n\n", 1, true},
+            "Summary: 3 pages: 2 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 3.\n"
+            "Not cleaned (unended-tag): cut.htm\n"
+            "Partial copies left: 1 (NAME.tmp beside each page in \"Error -1\"); --all cleans such pages,"
+            " and --remove-backups removes the copies with the backups.\n\n\n", 1, true},
         OfferCase{"NLeavesThePages", {"good.htm", "word.htm", "cut.htm"}, "yn",
-            "N\n\nSummary: 3 pages: 1 cleaned, 0 had no language tag, 2 not cleaned.\n"
-            "Not cleaned (unended-tag): word.htm\nNot cleaned (unended-tag): cut.htm\n\n\n", 1, false},
+            "N\n\nSummary: 3 pages: 1 cleaned, 0 had no language tag, 2 not cleaned.\nLanguage tags removed: 1.\n"
+            "Not cleaned (unended-tag): word.htm\nNot cleaned (unended-tag): cut.htm\n"
+            "Partial copies left: 2 (NAME.tmp beside each page in \"Error -1\"); --all cleans such pages,"
+            " and --remove-backups removes the copies with the backups.\n\n\n", 1, false},
         OfferCase{"EndOfInputIsN", {"word.htm"}, "yk", "N\n\n", 1, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
@@ -125,7 +130,7 @@ TEST(OfferLanguage, JapaneseUnderAJapaneseLocale)
 	PipeRun run = RunIn(folder, {"word.htm"}, "yy", {{"LANG", "ja_JP.UTF-8"}});
 	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
 	              Job("word.htm", std::string("Error -1\n") + kWordReason) +
-	              Encode(kJapaneseWholeTagOfferUtf8, "UTF-8") + ">Y\n\n" + kWordRetried +
+	              Encode(JapaneseWholeTagOfferUtf8(1), "UTF-8") + ">Y\n\n" + kWordRetried +
 	              Encode(kJapaneseClosingUtf8, "UTF-8"));
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 }
@@ -139,7 +144,7 @@ TEST(OfferOnTerminal, AnsweredByKeys)
 	TerminalRun run(Launch{{"word.htm"}, {{"LANG", "ja_JP.UTF-8"}}, folder.Path().string()});
 	ASSERT_TRUE(run.WaitFor("\n\n>"));
 	run.Type("y");
-	const std::string offer = Encode(kJapaneseWholeTagOfferUtf8, "UTF-8") + ">";
+	const std::string offer = Encode(JapaneseWholeTagOfferUtf8(1), "UTF-8") + ">";
 	ASSERT_TRUE(run.WaitFor(offer));
 	run.Type("x");
 	EXPECT_TRUE(run.StillRunningAfter(Milliseconds(150)));
@@ -170,7 +175,7 @@ TEST(OfferAfterAWalk, ThePageIsReachedAgainAsTheWalkReachedIt)
 		TerminalRun run(Launch{{"site"}, {{"LANG", "C"}}, folder.Path().string()});
 		ASSERT_TRUE(run.WaitFor("\n\n>"));
 		run.Type("y");
-		const std::string offer = std::string(kEnglishWholeTagOffer) + ">";
+		const std::string offer = EnglishWholeTagOffer(1) + ">";
 		ASSERT_TRUE(run.WaitFor(offer));
 		if (swap) {
 			fs::rename(folder.Path() / "site/sub", folder.Path() / "site/moved");
@@ -183,10 +188,10 @@ TEST(OfferAfterAWalk, ThePageIsReachedAgainAsTheWalkReachedIt)
 		EXPECT_EQ(ending.status, swap ? 1 : 0);
 		const std::string retried = swap ?
 		    "site/sub is a link to a folder. Not followed.\n\n\n"
-		    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
+		    "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 1.\n"
 		    "Not cleaned (open-failed): site/sub/word.htm\n\n\n" :
 		    Job("site/sub/word.htm", "2 tags have been removed.") +
-		        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n";
+		        "Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 3.\n\n\n";
 		EXPECT_TRUE(ContainsInOrder(run.Output(), {offer + "Y\n\n" + retried + kEnglishClosing}))
 		    << run.Output();
 		EXPECT_EQ(folder.Read("victim/word.htm"), kWordPage);
@@ -265,10 +270,11 @@ TEST(YesTakesTheOffer, PagesInErrorMinusOneAreRetried)
 	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
 	              Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line; --all"
 	                              " cleans such a page.") +
-	              Job("cut.htm", std::string("Error -1\n") + kCutReason) + kEnglishWholeTagOffer + ">Y\n\n" +
+	              Job("cut.htm", std::string("Error -1\n") + kCutReason) + EnglishWholeTagOffer(2) + ">Y\n\n" +
 	              kWordRetried + kCutRetried +
-	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\n"
-	              "Not cleaned (unended-tag): cut.htm\n\n\n");
+	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 2.\n"
+	              "Not cleaned (unended-tag): cut.htm\n"
+	              "Partial copies left: 1 (NAME.tmp beside each page in \"Error -1\"); --all cleans such pages, and --remove-backups removes the copies with the backups.\n\n\n");
 	EXPECT_EQ(run.ending.status, 1);
 	EXPECT_EQ(folder.Read("word.htm"), kWordCleaned);
 	EXPECT_EQ(folder.Read("word.bak"), kWordPage);
@@ -294,10 +300,12 @@ SiteRun CleanCopyOfCorpus(const std::vector<std::string>& options, const std::st
 	SiteRun site;
 	site.output = run.output;
 	std::smatch match;
+	// A page partly cleaned is one the line scan did not clean.
 	if (std::regex_search(run.output, match, std::regex("Summary: ([0-9]+) pages: ([0-9]+) cleaned, "
+	                                                    "(?:([0-9]+) partly cleaned, )?"
 	                                                    "([0-9]+) had no language tag, ([0-9]+) not cleaned")))
-		site = {std::stoll(match[1]), std::stoll(match[2]), std::stoll(match[3]), std::stoll(match[4]), 0,
-		    run.output};
+		site = {std::stoll(match[1]), std::stoll(match[2]), std::stoll(match[4]),
+		    std::stoll(match[5]) + (match[3].matched ? std::stoll(match[3]) : 0), 0, run.output};
 	const std::regex removed("\n([0-9]+) tags have been removed\\.\n");
 	for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), removed);
 	     it != std::sregex_iterator(); ++it)
@@ -318,12 +326,20 @@ TEST(CorpusRun, AllLeavesNoPageInErrorMinusOne)
 	          << "--all:     " << whole.cleaned << " of " << whole.pages << " pages cleaned, "
 	          << whole.removed << " tags removed, " << whole.failed << " not cleaned\n";
 	ASSERT_GT(lines.failed, 0) << "the corpus no longer shows what --all is for";
+	// A page saved as UTF-16 is one that no scan cleans, and no offer is for.
+	const std::regex utf16("Not cleaned \\(utf-16\\)");
+	auto pagesInUtf16 = [&](const std::string& output) {
+		return std::distance(std::sregex_iterator(output.begin(), output.end(), utf16), std::sregex_iterator());
+	};
+	long long unreadable = pagesInUtf16(whole.output);
+	EXPECT_EQ(pagesInUtf16(lines.output), unreadable);
 	EXPECT_EQ(whole.pages, lines.pages);
-	EXPECT_EQ(whole.failed, 0);
+	EXPECT_EQ(whole.failed, unreadable);
 	EXPECT_EQ(whole.output.find("Error -1"), std::string::npos);
-	EXPECT_EQ(whole.cleaned + whole.clean, whole.pages);
+	EXPECT_EQ(whole.cleaned + whole.clean + unreadable, whole.pages);
 	EXPECT_GT(whole.removed, lines.removed);
-	EXPECT_NE(lines.output.find(kEnglishBothOffers), std::string::npos);
+	EXPECT_NE(lines.output.find(EnglishBothOffers(static_cast<int>(lines.failed - unreadable))),
+	    std::string::npos);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -81,10 +83,35 @@ private:
 	std::string name_;
 };
 
+// Keys typed into a window go astray when the machine is too busy to
+// draw it: one test that drives a real window runs at a time, whatever
+// ctest -j starts beside it. Held from the test's start to its end.
+class WindowLock {
+public:
+	WindowLock() : file_(open(QUELLMARK_WINDOW_LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+	{
+		if (file_ >= 0)
+			while (flock(file_, LOCK_EX) != 0 && errno == EINTR) {}
+	}
+	~WindowLock()
+	{
+		if (file_ >= 0)
+			close(file_);
+	}
+	WindowLock(const WindowLock&) = delete;
+	WindowLock& operator=(const WindowLock&) = delete;
+
+	bool Held() const { return file_ >= 0; }
+
+private:
+	int file_;
+};
+
 class ZenityDialog : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		ASSERT_TRUE(lock_.Held()) << "could not open " << QUELLMARK_WINDOW_LOCK;
 		for (const char* tool : {"Xvfb", "zenity", "xdotool"})
 			ASSERT_FALSE(FindTool(tool).empty()) << tool << " is needed (scripts/test installs it)";
 		ASSERT_FALSE(display_.Name().empty()) << "Xvfb did not start";
@@ -118,8 +145,20 @@ protected:
 				std::string window = found.substr(0, found.find('\n'));
 				// Give the toolkit a moment to lay out the file list.
 				std::this_thread::sleep_for(Milliseconds(700));
-				return Tool({"windowfocus", "--sync", window});
+				return Tool({"windowfocus", "--sync", window}) && HasFocus(window, deadline);
 			}
+			std::this_thread::sleep_for(Milliseconds(100));
+		}
+		return false;
+	}
+
+	// Keys go where the focus is: wait until the window holds it.
+	bool HasFocus(const std::string& window, std::chrono::steady_clock::time_point deadline)
+	{
+		while (std::chrono::steady_clock::now() < deadline) {
+			std::string focused;
+			if (Tool({"getwindowfocus", "-f"}, &focused) && focused.substr(0, focused.find('\n')) == window)
+				return true;
 			std::this_thread::sleep_for(Milliseconds(100));
 		}
 		return false;
@@ -160,6 +199,7 @@ protected:
 		return run.Output().substr(start);
 	}
 
+	WindowLock lock_;  // first: taken before the display starts, given back after it stops
 	VirtualDisplay display_;
 	TempFolder home_;
 	// Only the files of a test: the dialog shows its folders too.
@@ -186,7 +226,7 @@ TEST_F(ZenityDialog, ThreeFilesInOneFolderPrintTheFolderOnceThenThreeJobs)
 	    "Path: " + folder_ + "\n" + Job(folder_ + "/a.html", "1 tags have been removed.") +
 	        Job(folder_ + "/b c.htm", "1 tags have been removed.") +
 	        Job(folder_ + "/c.HTML", "1 tags have been removed.") +
-	        "Summary: 3 pages: 3 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n" +
+	        "Summary: 3 pages: 3 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 3.\n\n\n" +
 	        kEnglishClosing);
 	EXPECT_EQ(temp_.Read("b c.htm"), kCleaned);
 }

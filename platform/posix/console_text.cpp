@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -66,6 +67,30 @@ bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size
 	return done && inLeft == 0;
 }
 
+bool gShowOnKeyConsole = false;
+
+// The terminal the keys come from, opened once, where standard output is
+// not a terminal; -1 where there is none to show anything on.
+int KeyConsole()
+{
+	static const int terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) == 0 ?
+	    open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+	return terminal;
+}
+
+// The log is what counts; a terminal that takes nothing loses a copy only.
+void WriteKeyConsole(const char* bytes, std::size_t size)
+{
+	int terminal = KeyConsole();
+	while (terminal >= 0 && size > 0) {
+		ssize_t written = write(terminal, bytes, size);
+		if (written <= 0)
+			return;
+		bytes += written;
+		size -= static_cast<std::size_t>(written);
+	}
+}
+
 }  // namespace
 
 // A terminal here shows the bytes the program was given: names are bytes
@@ -73,6 +98,19 @@ bool ConvertShiftJis(const char* text, const char* codeset, char* out, std::size
 void WriteConsoleBytes(const char* bytes, std::size_t size)
 {
 	WriteStandardOutput(bytes, size);
+	if (gShowOnKeyConsole)
+		WriteKeyConsole(bytes, size);
+}
+
+void ShowOnKeyConsole(bool on)
+{
+	gShowOnKeyConsole = on;
+}
+
+// A backslash is a byte of a name here, not a separator.
+const char* DiffHeaderName(const char* name, char*, std::size_t)
+{
+	return name;
 }
 
 void WriteOutputAsIs(const char* bytes, std::size_t size)

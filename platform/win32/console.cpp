@@ -133,20 +133,43 @@ std::string AsSystemCodePage(const char* utf8, std::size_t size)
 // as they stand; any other gets characters. A pipe or a file gets the
 // bytes as they stand, with the runtime's CR LF line ends; a UTF-8 text
 // there is written in the system's code page (AsSystemCodePage).
+bool WriteToConsole(HANDLE console, const char* bytes, std::size_t size, UINT codePage)
+{
+	if (GetConsoleOutputCP() == codePage) {
+		DWORD count = 0;
+		return WriteConsoleA(console, bytes, static_cast<DWORD>(size), &count, nullptr) != 0;
+	}
+	return WriteConverted(console, bytes, static_cast<int>(size), codePage);
+}
+
+bool gShowOnKeyConsole = false;
+
+// The console window the keys are typed in, where standard output goes to
+// a file or a pipe; null where there is none.
+HANDLE KeyConsole()
+{
+	static HANDLE console = nullptr;
+	static bool looked = false;
+	if (!looked) {
+		looked = true;
+		if (ConsoleOutput() == nullptr && KeysComeFromConsole()) {
+			HANDLE opened = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+			    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+			console = opened == INVALID_HANDLE_VALUE ? nullptr : opened;
+		}
+	}
+	return console;
+}
+
 void WriteText(const char* bytes, std::size_t size, UINT codePage)
 {
 	if (size == 0)
 		return;
 	std::fflush(stdout);  // whatever the runtime still holds goes first
 	HANDLE console = ConsoleOutput();
-	bool written = false;
-	if (console != nullptr && GetConsoleOutputCP() == codePage) {
-		DWORD count = 0;
-		written = WriteConsoleA(console, bytes, static_cast<DWORD>(size), &count, nullptr) != 0;
-	} else if (console != nullptr) {
-		written = WriteConverted(console, bytes, static_cast<int>(size), codePage);
-	}
-	if (written)
+	if (console == nullptr && gShowOnKeyConsole && KeyConsole() != nullptr)
+		WriteToConsole(KeyConsole(), bytes, size, codePage);
+	if (console != nullptr && WriteToConsole(console, bytes, size, codePage))
 		return;
 	if (codePage == CP_UTF8 && console == nullptr) {
 		std::string log = AsSystemCodePage(bytes, size);
@@ -189,6 +212,30 @@ void WriteOutputAsIs(const char* bytes, std::size_t size)
 	WriteStandardOutput(bytes, size);
 	if (mode != -1)
 		_setmode(_fileno(stdout), mode);
+}
+
+void ShowOnKeyConsole(bool on)
+{
+	gShowOnKeyConsole = on;
+}
+
+// A name the code page cannot hold is written to a file or a pipe as the
+// reports write it there. The second byte of a character may be 0x5C.
+const char* DiffHeaderName(const char* name, char* buffer, std::size_t size)
+{
+	bool utf8 = CodePageOfPaths() == CP_UTF8;
+	bool toLog = ConsoleOutput() == nullptr;
+	std::string text = utf8 && toLog ? AsSystemCodePage(name, std::strlen(name)) : std::string(name);
+	UINT codePage = utf8 && !toLog ? CP_UTF8 : GetACP();
+	for (std::size_t i = 0; i < text.size(); ++i) {
+		unsigned char byte = static_cast<unsigned char>(text[i]);
+		if (codePage != CP_UTF8 && IsDBCSLeadByteEx(codePage, byte))
+			++i;
+		else if (byte == '\\')
+			text[i] = '/';
+	}
+	std::snprintf(buffer, size, "%s", text.c_str());
+	return buffer;
 }
 
 void WriteShiftJisText(const char* text)

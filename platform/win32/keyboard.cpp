@@ -48,13 +48,29 @@ int PollConsole()
 	return KeyOfConsoleCodes(_getch() & 0xFF, GetConsoleCP(), TakeWaitingCode, nullptr);
 }
 
+// The second byte of a piped character is read as part of it: the piped
+// bytes are in the system's code page, and at 932 "ペ" (0x83 0x79) would
+// otherwise answer 'y'.
+int TakeTrailByte(void* context)
+{
+	unsigned char byte = 0;
+	DWORD got = 0;
+	ReadFile(*static_cast<HANDLE*>(context), &byte, 1, &got, nullptr);
+	return byte;
+}
+
 int ReadInputByte(HANDLE input)
 {
 	unsigned char byte = 0;
 	DWORD got = 0;
 	if (!ReadFile(input, &byte, 1, &got, nullptr) || got == 0)
 		return kInputEnded;
-	return byte != 0 ? byte : kNoKey;
+	if (byte == 0)
+		return kNoKey;
+	// A pipe has no key without a character: only a lead byte has a second.
+	if (IsDBCSLeadByteEx(GetACP(), byte))
+		TakeTrailByte(&input);
+	return byte;
 }
 
 // A pipe is asked how much waits, so that the poll does not block. Where

@@ -33,7 +33,7 @@ const char kEnglishDisclaimer[] =
 
 const char kEnglishClosing[] = "PRESS KEY TO CLOSE THE WINDOW.\n";
 
-const char kEnglishWholeTagOffer[] =
+const char kEnglishWholeTagOfferText[] =
     "Some pages ended in \"Error -1\": a tag to remove goes on past its\n"
     "line, as in pages made by Word.  The whole-tag scan reads tags\n"
     "wherever their lines end and can clean these pages.\n"
@@ -42,7 +42,7 @@ const char kEnglishWholeTagOffer[] =
     "them as they are, press 'N' key.\n"
     "\n";
 
-const char kEnglishTagsLeftOffer[] =
+const char kEnglishTagsLeftOfferText[] =
     "Some pages still hold language tags: their tags go on over line\n"
     "ends or have other attributes first.  The whole-tag scan cleans\n"
     "these pages again from their original content.\n"
@@ -51,7 +51,7 @@ const char kEnglishTagsLeftOffer[] =
     "them as they are, press 'N' key.\n"
     "\n";
 
-const char kEnglishBothOffers[] =
+const char kEnglishBothOffersText[] =
     "Some pages ended in \"Error -1\": a tag to remove goes on past its\n"
     "line, as in pages made by Word.  The whole-tag scan reads tags\n"
     "wherever their lines end and can clean these pages.\n"
@@ -82,7 +82,7 @@ const char kJapaneseDisclaimerUtf8[] =
 
 const char kJapaneseClosingUtf8[] = "キーを押すと終了します。\n";
 
-const char kJapaneseWholeTagOfferUtf8[] =
+const char kJapaneseWholeTagOfferUtf8Text[] =
     "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
     "ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、\n"
     "これらのページも処理できます。\n"
@@ -91,7 +91,7 @@ const char kJapaneseWholeTagOfferUtf8[] =
     "「N」キーを押してください。\n"
     "\n";
 
-const char kJapaneseTagsLeftOfferUtf8[] =
+const char kJapaneseTagsLeftOfferUtf8Text[] =
     "言語タグが残っているページがあります。タグが行をまたいでいるか、\n"
     "langの前にほかの属性があるため、行ごとの方式では見つかりません。\n"
     "タグ全体を読む方式なら、元の内容からこれらのページを処理し直せます。\n"
@@ -99,6 +99,44 @@ const char kJapaneseTagsLeftOfferUtf8[] =
     "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
     "「N」キーを押してください。\n"
     "\n";
+
+namespace {
+
+// The offer's paragraphs, the count of pages it is for, its question.
+std::string WithCount(const char* offer, const char* count, int pages)
+{
+	std::string text = offer;
+	std::size_t question = text.rfind("\n\n", text.size() - 3);
+	return text.substr(0, question + 2) + count + std::to_string(pages) +
+	    (count[0] == 'P' ? ".\n\n" : "件\n\n") + text.substr(question + 2);
+}
+
+}  // namespace
+
+std::string EnglishWholeTagOffer(int pages)
+{
+	return WithCount(kEnglishWholeTagOfferText, "Pages the whole-tag scan would clean again: ", pages);
+}
+
+std::string EnglishTagsLeftOffer(int pages)
+{
+	return WithCount(kEnglishTagsLeftOfferText, "Pages the whole-tag scan would clean again: ", pages);
+}
+
+std::string EnglishBothOffers(int pages)
+{
+	return WithCount(kEnglishBothOffersText, "Pages the whole-tag scan would clean again: ", pages);
+}
+
+std::string JapaneseWholeTagOfferUtf8(int pages)
+{
+	return WithCount(kJapaneseWholeTagOfferUtf8Text, "タグ全体を読む方式で処理し直すページ：", pages);
+}
+
+std::string JapaneseTagsLeftOfferUtf8(int pages)
+{
+	return WithCount(kJapaneseTagsLeftOfferUtf8Text, "タグ全体を読む方式で処理し直すページ：", pages);
+}
 
 std::string Encode(const std::string& utf8, const char* codeset)
 {

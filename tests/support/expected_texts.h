@@ -8,15 +8,16 @@
 extern const char kEnglishDisclaimer[];
 extern const char kEnglishClosing[];
 // The offer of the whole-tag scan after pages ended in "Error -1"; after
-// pages that kept language tags; after pages of both kinds.
-extern const char kEnglishWholeTagOffer[];
-extern const char kEnglishTagsLeftOffer[];
-extern const char kEnglishBothOffers[];
+// pages that kept language tags; after pages of both kinds: for so many
+// pages.
+std::string EnglishWholeTagOffer(int pages);
+std::string EnglishTagsLeftOffer(int pages);
+std::string EnglishBothOffers(int pages);
 // The Japanese texts as UTF-8.
 extern const char kJapaneseDisclaimerUtf8[];
 extern const char kJapaneseClosingUtf8[];
-extern const char kJapaneseWholeTagOfferUtf8[];
-extern const char kJapaneseTagsLeftOfferUtf8[];
+std::string JapaneseWholeTagOfferUtf8(int pages);
+std::string JapaneseTagsLeftOfferUtf8(int pages);
 
 // A page with one language span, and what cleaning makes of it.
 extern const char kPage[];

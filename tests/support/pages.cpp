@@ -25,6 +25,8 @@ std::string TagsLeftLine(const std::string& fileBytes)
 	TagModelRun run = ModelStripTags(fileBytes);
 	if (run.result != 0 || run.removed == 0)
 		return "";
+	if (run.removed == 1)
+		return "1 more language tag remains: it goes on over a line end or has other attributes first.\n";
 	return std::to_string(run.removed) +
 	    " more language tags remain: their tags go on over line ends or have other attributes first.\n";
 }

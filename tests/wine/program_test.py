@@ -69,6 +69,8 @@ ENGLISH_WHOLE_TAG_OFFER = (
     "line, as in pages made by Word.  The whole-tag scan reads tags\n"
     "wherever their lines end and can clean these pages.\n"
     "\n"
+    "Pages the whole-tag scan would clean again: 1.\n"
+    "\n"
     "To clean them with the whole-tag scan, press 'Y' key.  To leave\n"
     "them as they are, press 'N' key.\n"
     "\n")
@@ -76,6 +78,8 @@ JAPANESE_WHOLE_TAG_OFFER = (
     "「Error -1」で終わったページがあります。タグが行をまたいで続いている\n"
     "ためです（Wordで作ったページによくあります）。タグ全体を読む方式なら、\n"
     "これらのページも処理できます。\n"
+    "\n"
+    "タグ全体を読む方式で処理し直すページ：1件\n"
     "\n"
     "タグ全体を読む方式で処理する場合は「Y」キーを、そのままにする場合は\n"
     "「N」キーを押してください。\n"
@@ -198,7 +202,7 @@ class Arguments(WineTest):
                          Job('plain.htm', 'No tag has been removed.') +
                          Job('gone.htm', 'Could not open file.\n' + reason) +
                          English('Summary: 3 pages: 1 cleaned, 1 had no language tag,'
-                                 ' 1 not cleaned.\nNot cleaned (open-failed): gone.htm\n\n\n' +
+                                 ' 1 not cleaned.\nLanguage tags removed: 1.\nNot cleaned (open-failed): gone.htm\n\n\n' +
                                  ENGLISH_CLOSING))
         self.assertEqual(folder.Contents(), {
             'page.html': CLEANED, 'page.bak': PAGE, 'notes.txt': PAGE,
@@ -269,7 +273,7 @@ class Scripts(WineTest):
                          Job('site\\a-dir\\d.htm', 'No tag has been removed.') +
                          Job('site\\sub\\c.html', '1 tags have been removed.') +
                          English('Summary: 4 pages: 3 cleaned, 1 had no language tag,'
-                                 ' 0 not cleaned.\n\n\n'))
+                                 ' 0 not cleaned.\nLanguage tags removed: 3.\n\n\n'))
         after = dict(files)
         after.update({'site/b.html': CLEANED, 'site/b.bak': PAGE, 'site/Z.htm': CLEANED,
                       'site/Z.bak': PAGE, 'site/sub/c.html': CLEANED, 'site/sub/c.bak': PAGE})
@@ -416,9 +420,9 @@ class Scripts(WineTest):
         # A hidden page is cleaned; it keeps its attribute.
         self.assertIn(Job('site\\hidden.htm', '1 tags have been removed.') +
                       Job('site\\index.htm', '1 tags have been removed.') +
-                      English('site\\hid is a hidden folder. Passed over.\n\n\n') +
+                      English('site\\hid is a hidden or system folder. Passed over.\n\n\n') +
                       Job('site\\shown\\p.htm', '1 tags have been removed.') +
-                      English('site\\sys is a hidden folder. Passed over.\n\n\n') +
+                      English('site\\sys is a hidden or system folder. Passed over.\n\n\n') +
                       English('Summary: 3 pages: 3 cleaned,'), output)
         self.assertEqual(output.count(b'FILE : '), 3)
         contents = folder.Contents()
@@ -488,6 +492,41 @@ class Scripts(WineTest):
         self.assertIn(English('Could not open /y (') , output)
         self.assertIn(Job('page.htm', '1 tags have been removed.'), output)
 
+    def test_the_line_end_options_are_spelt_with_a_slash_too(self):
+        lf = b'<p><span lang="en">a</span></p>\n'
+        cases = [('/crlf', b'<p>a</p>\r\n'), ('/CRLF', b'<p>a</p>\r\n'),
+                 ('/keep-line-ends', b'<p>a</p>\n'), ('/Keep-Line-Ends', b'<p>a</p>\n')]
+        for option, cleaned in cases:
+            with self.subTest(option):
+                folder = self.MakeFolder({'page.htm': lf})
+                output, status = self.RunProgram(folder, ['/y', option, 'page.htm'], b'')
+                self.assertEqual(status, 0, output)
+                self.assertNotIn(b'Could not open', output)
+                self.assertEqual(folder.Contents()['page.htm'], cleaned)
+
+    def test_a_slash_name_that_names_nothing_stops_the_run_before_it_starts(self):
+        for typed in ['/crlff', '/keep-line-end', '/remove-backup']:
+            with self.subTest(typed):
+                folder = self.MakeFolder({'page.htm': PAGE})
+                output, status = self.RunProgram(folder, ['/y', typed, 'page.htm'], b'')
+                self.assertEqual(status, 2, output)
+                self.assertTrue(output.startswith(English(
+                    'quellmark: %s is no option, and nothing has that name: nothing was done' %
+                    typed)), output)
+                self.assertNotIn(b'This program removes', output)
+                self.assertEqual(folder.Contents(), {'page.htm': PAGE})
+
+    def test_a_character_of_two_bytes_on_a_pipe_is_one_key(self):
+        # At code page 932 the katakana "pe" is 0x83 0x79: its second byte is
+        # no 'y', so the N after it answers.
+        if not HasHostLocale('ja_JP.UTF-8'):
+            self.skipTest('the host has no ja_JP.UTF-8 locale')
+        folder = self.MakeFolder({'page.htm': PAGE})
+        output, status = self.RunProgram(folder, ['page.htm'], b'\x83\x79n', 'ja_JP.UTF-8')
+        self.assertEqual(status, 0, output)
+        self.assertTrue(output.endswith(English('>N\n\n')), output)
+        self.assertEqual(folder.Contents(), {'page.htm': PAGE})
+
     def test_exit_status_follows_the_outcomes(self):
         unended = b'<span lang="en"\r\nstyle=x>b</span>\r\n'
         cases = [('all cleaned', ['page.htm', 'plain.htm'], b'yk', 0, None),
@@ -506,7 +545,7 @@ class Scripts(WineTest):
                 self.assertEqual(status, expected_status, output)
                 if failure is not None:
                     self.assertIn(English('Summary: 2 pages: 1 cleaned, 0 had no language tag,'
-                                          ' 1 not cleaned.\n' + failure), output)
+                                          ' 1 not cleaned.\nLanguage tags removed: 1.\n' + failure), output)
 
     def test_the_whole_tag_scan_after_error_minus_one_and_with_all(self):
         # A tag wrapped onto the next line, as Word writes it.
@@ -556,7 +595,7 @@ class HeldFiles(WineTest):
         output, status = self.RunProgram(folder, ['index.htm'], b'y')
         self.assertEqual(status, 1)
         self.assertIn(Job('index.htm', 'index.htm is unchanged: a page of this name is being cleaned'
-                          ' by another run (it holds index.tmp).'), output)
+                          ' by another program, or another run (it holds index.tmp).'), output)
         self.assertEqual(folder.Contents(), {'index.htm': PAGE,
                                              'index.tmp': b'the other run\'s copy'})
 
@@ -694,6 +733,24 @@ class ConsoleKeys(WineTest):
                          Job('page.html', '1 tags have been removed.') +
                          English(ENGLISH_CLOSING))
         self.assertEqual(folder.Contents(), {'page.html': CLEANED, 'page.bak': PAGE})
+
+    def test_questions_show_on_the_console_when_the_output_goes_to_a_file(self):
+        # quellmark.exe page.html > out.txt in a console window: the questions
+        # are shown in the window as well, the reports only in the file.
+        folder = self.MakeFolder({'page.html': PAGE})
+        output, status = self.Drive(folder, [
+            'until:\'N\' key.', 'sleep:300', 'type:y', 'until:PRESS KEY', 'sleep:300',
+            'screen:screen.txt', 'running', 'type:k'], ['page.html'])
+        self.assertEqual(status, 0)
+        self.assertEqual(output, English(ENGLISH_DISCLAIMER + '>Y\n\n') +
+                         Job('page.html', '1 tags have been removed.') +
+                         English(ENGLISH_CLOSING))
+        with open(os.path.join(folder.path, 'screen.txt'), 'rb') as f:
+            screen = f.read().decode('utf-8')
+        self.assertIn('If you agree with this condition', screen)
+        self.assertIn('>Y', screen)
+        self.assertIn('PRESS KEY TO CLOSE THE WINDOW.', screen)
+        self.assertNotIn('tags have been removed', screen)
 
     def test_capital_n_ends_at_once(self):
         folder = self.MakeFolder({'page.html': PAGE})
@@ -1005,6 +1062,14 @@ class Preview(StartedTest):
         after.update({'a.htm': self.CRLF_CLEANED, 'lf.html': CLEANED, 'word.htm': self.WORD_CLEANED})
         self.assertEqual(Patched(pages, output), after)
 
+    def test_a_page_below_folders_is_named_with_slashes_in_the_diff_header(self):
+        pages = {'site/sub/a.htm': PAGE}
+        folder = self.MakeFolder(pages)
+        output, status = self.RunProgram(folder, ['--diff', 'site'], b'')
+        self.assertEqual(status, 1, output)
+        self.assertIn(b'--- site/sub/a.htm\n+++ site/sub/a.htm\n', output)
+        self.assertEqual(Patched(pages, output), {'site/sub/a.htm': CLEANED})
+
     def test_a_name_outside_the_code_page_as_the_console_writer_shows_it(self):
         folder = self.MakeFolder({'café.html': self.CRLF})
         before = Snapshot(folder)
@@ -1014,7 +1079,10 @@ class Preview(StartedTest):
                         output)
         output, status, (path,) = self.Start(folder, ['café.html'], 'ja_JP.UTF-8', ['--diff'])
         self.assertEqual(status, 1)
-        self.assertIn(('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (path, path)).encode(), output)
+        # The header names the page as the log does, with '/' for patch.
+        header = path.replace('\\', '/')
+        self.assertIn(SavedLog('--- %s\n+++ %s\n@@ -1,2 +1,2 @@\n' % (header, header), 'ja_JP.UTF-8'),
+                      output)
         self.assertEqual(Snapshot(folder), before)
 
 
@@ -1088,7 +1156,7 @@ class Dialog(WineTest):
             Job(base + '\\a.htm', '1 tags have been removed.') +
             Job(base + '\\b.html', '1 tags have been removed.') +
             Job(base + '\\c.htm', 'No tag has been removed.') +
-            English('Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\n\n\n') +
+            English('Summary: 3 pages: 2 cleaned, 1 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n') +
             self.Closing()), output)
         self.assertEqual(folder.Contents(), {'a.htm': CLEANED, 'a.bak': PAGE,
                                              'b.html': CLEANED, 'b.bak': PAGE,
@@ -1110,7 +1178,7 @@ class Dialog(WineTest):
         self.assertTrue(output.endswith(
             English('>Y\n\nPath: Q:\\\n') + Job('Q:\\r1.htm', '1 tags have been removed.') +
             Job('Q:\\r2.htm', '1 tags have been removed.') +
-            English('Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\n\n\n') +
+            English('Summary: 2 pages: 2 cleaned, 0 had no language tag, 0 not cleaned.\nLanguage tags removed: 2.\n\n\n') +
             self.Closing()), output)
         self.assertEqual(folder.Contents(), {'r1.htm': CLEANED, 'r1.bak': PAGE,
                                              'r2.htm': CLEANED, 'r2.bak': PAGE})
