@@ -165,13 +165,17 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	if (!AgreeToChanges(options, &status))
 		return status;
 	RunTally tally;
-	tally.options.wholeTags = options.all;
+	// A run that takes the offer unasked cleans each page with the
+	// whole-tag scan at once: where the line scan cleans a page whole the
+	// two give the same bytes and count, and a page it would stop at or
+	// leave tags in is read and written once instead of twice.
+	tally.options.wholeTags = options.all || options.yes;
 	tally.options.offerTakenUnasked = options.yes;
 	tally.options.lineEnds = options.lineEnds;
 	BeginGroupedCleaning(&tally);
 	HandlePaths(options, arguments, &tally);
 	EndGroupedCleaning();
-	if (!options.all)
+	if (!tally.options.wholeTags)
 		OfferWholeTagScan(&tally, options);
 	PrintSummary(tally);
 	if (!options.yes) {

@@ -121,16 +121,30 @@ TEST(TagsLeftOffer, OnePageDeclinedEndsWithStatusOne)
 
 // The offer in Japanese, piped out in the locale's character set; --yes
 // shows it answered.
-TEST(TagsLeftOffer, JapaneseAndTakenByYes)
+TEST(TagsLeftOffer, JapaneseAndTakenWithY)
+{
+	TempFolder folder;
+	folder.Write("left.htm", kLeftPage);
+	PipeRun run = RunWithInput(Launch{{"left.htm"}, {{"LANG", "ja_JP.UTF-8"}}, folder.Path().string()}, "yyx");
+	ExpectCleanExit(run);
+	EXPECT_TRUE(ContainsInOrder(run.output, {Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
+	                                             Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
+	                                             Encode(JapaneseTagsLeftOfferUtf8(1), "UTF-8") + ">Y\n\n" +
+	                                             Job("left.htm", "3 tags have been removed.")}))
+	    << run.output;
+	EXPECT_EQ(run.ending.status, 0);
+	EXPECT_EQ(folder.Read("left.htm"), AllOf(kLeftPage));
+	EXPECT_EQ(folder.Read("left.bak"), kLeftPage);
+}
+
+// With --yes there is no offer to make: the page is cleaned whole at once.
+TEST(TagsLeftOffer, NoneWithYes)
 {
 	TempFolder folder;
 	folder.Write("left.htm", kLeftPage);
 	PipeRun run = RunWithInput(Launch{{"--yes", "left.htm"}, {{"LANG", "ja_JP.UTF-8"}}, folder.Path().string()}, "");
 	ExpectCleanExit(run);
-	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" +
-	                          Job("left.htm", TagsLeftReport(kLeftPage, 1)) +
-	                          Encode(JapaneseTagsLeftOfferUtf8(1), "UTF-8") + ">Y\n\n" +
-	                          Job("left.htm", "3 tags have been removed."));
+	EXPECT_EQ(run.output, Encode(kJapaneseDisclaimerUtf8, "UTF-8") + ">Y\n\n" + Job("left.htm", "3 tags have been removed."));
 	EXPECT_EQ(run.ending.status, 0);
 	EXPECT_EQ(folder.Read("left.htm"), AllOf(kLeftPage));
 	EXPECT_EQ(folder.Read("left.bak"), kLeftPage);

@@ -373,10 +373,9 @@ TEST(FolderWalkCorpus, AWalkCleansWhatThePerFileRunCleansInTheSameOrder)
 	PipeRun byFile = RunForScript(perFile, pages);
 	EXPECT_EQ(byWalk.ending.status, byFile.ending.status);
 	std::vector<std::string> blocks = JobBlocks(byFile.output);
-	// One block a page, then those the offer --yes takes cleans again.
-	std::size_t offer = byFile.output.find("To clean them with the whole-tag scan");
-	ASSERT_NE(offer, std::string::npos);
-	ASSERT_EQ(JobBlocks(byFile.output.substr(0, offer)).size(), pages.size());
+	// One block a page: --yes cleans each whole at once.
+	ASSERT_EQ(byFile.output.find("To clean them with the whole-tag scan"), std::string::npos);
+	ASSERT_EQ(blocks.size(), pages.size());
 	EXPECT_EQ(JobBlocks(byWalk.output), blocks);
 	// Both end with the same summary.
 	std::size_t summary = byFile.output.find("Summary: " + std::to_string(pages.size()) + " pages: ");

@@ -188,10 +188,11 @@ bool SetCallRegisters(pid_t, bool, long)
 // system allows no tracing.
 int RunTraced(const std::string& path, const std::string& temporary,
     const std::function<Action(const Moment&)>& decide, const std::string& report = "/dev/null",
-    std::vector<std::string> options = {})
+    std::vector<std::string> options = {}, const std::string& typed = "yx")
 {
 	int keys[2];
-	if (pipe2(keys, O_CLOEXEC) != 0 || write(keys[1], "yx", 2) != 2)
+	if (pipe2(keys, O_CLOEXEC) != 0 ||
+	    write(keys[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
 		return -1;
 	close(keys[1]);
 	std::string program = Program();
@@ -692,7 +693,7 @@ TEST_F(Traced, EndingSignalBetweenTheStepsWaitsForTheSecond)
 }
 
 // The same for the one rename of a page cleaned again from its original
-// (the line scan left language tags, and --yes takes the whole-tag scan).
+// (the line scan left language tags, and Y takes the whole-tag scan).
 TEST_F(Traced, EndingSignalAfterTheRetrysRenameWaitsForItsReport)
 {
 	fs::remove_all(folder.Path() / "page.htm");
@@ -703,7 +704,7 @@ TEST_F(Traced, EndingSignalAfterTheRetrysRenameWaitsForItsReport)
 		bool replaced = !sent && m.op == Op::kRename && m.after && m.to == "page.htm";
 		sent = sent || replaced;
 		return replaced ? Action::kTerminate : Action::kGoOn;
-	}, reportFolder / "out", {"--yes"});
+	}, reportFolder / "out", {}, "yyx");
 	if (status == kNoTracing)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 	ASSERT_TRUE(sent) << "the page was never replaced by one rename";
@@ -728,7 +729,7 @@ TEST_F(Traced, PageSavedAsTheRetryStartsIsKept)
 	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
 		reads += lastReadOfThePage(m) ? 1 : 0;
 		return Action::kGoOn;
-	}, "/dev/null", {"--yes"});
+	}, "/dev/null", {}, "yyx");
 	if (status == kNoTracing)
 		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 	ASSERT_EQ(status, 0);
@@ -747,7 +748,7 @@ TEST_F(Traced, PageSavedAsTheRetryStartsIsKept)
 			utimensat(AT_FDCWD, Path().c_str(), times, 0);
 		}
 		return Action::kGoOn;
-	}, reportFolder / "out", {"--yes"});
+	}, reportFolder / "out", {}, "yyx");
 	ASSERT_EQ(seen, reads);
 	EXPECT_EQ(status, 1) << reportFolder.Read("out");
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), WithNames("{htm} was changed"

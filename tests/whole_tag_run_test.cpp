@@ -261,17 +261,16 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoOffer,
 // --yes answers the offer as it answers the disclaimer: a script gets the
 // whole result in one run. The reason line still names --all, the way out
 // where none is asked.
-TEST(YesTakesTheOffer, PagesInErrorMinusOneAreRetried)
+// --yes takes the offer before it is made: each page is cleaned with the
+// whole-tag scan at once, read and written once, and only a page that no
+// scan can clean is left with its reason.
+TEST(YesTakesTheOffer, EachPageIsCleanedInOnePass)
 {
 	TempFolder folder;
 	folder.Write("word.htm", kWordPage);
 	folder.Write("cut.htm", kCutPage);
 	PipeRun run = RunIn(folder, {"--yes", "word.htm", "cut.htm"}, "");
-	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" +
-	              Job("word.htm", "Error -1\nLine 1: the tag to remove goes on in the next line; --all"
-	                              " cleans such a page.") +
-	              Job("cut.htm", std::string("Error -1\n") + kCutReason) + EnglishWholeTagOffer(2) + ">Y\n\n" +
-	              kWordRetried + kCutRetried +
+	EXPECT_EQ(run.output, std::string(kEnglishDisclaimer) + ">Y\n\n" + kWordRetried + kCutRetried +
 	              "Summary: 2 pages: 1 cleaned, 0 had no language tag, 1 not cleaned.\nLanguage tags removed: 2.\n"
 	              "Not cleaned (unended-tag): cut.htm\n"
 	              "Partial copies left: 1 (NAME.tmp beside each page in \"Error -1\"); --all cleans such pages, and --remove-backups removes the copies with the backups.\n\n\n");
