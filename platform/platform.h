@@ -355,8 +355,8 @@ bool IsJapaneseLocale();
 // Installed once for the whole run: Ctrl-C, a terminal closing or a request
 // to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the console's close events)
 // give the terminal back, delete the live temporary file and end the
-// program as the signal would. A reader that went away (SIGPIPE) is no
-// reason to end.
+// program as the signal would. A reader that went away (SIGPIPE) and a
+// write past the file size limit (SIGXFSZ) are no reason to end.
 void InstallEndingHandlers();
 
 // The temporary files of the jobs under way (the one being written, and
