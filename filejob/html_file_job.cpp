@@ -142,6 +142,9 @@ int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPa
 	if (opened == nullptr && !fits)
 		return 0;
 	int error = TakeOrOpenPage(path, opened, page);
+	// The files the group holds may be all the process may open.
+	if (error == EMFILE && SettlePageGroup())
+		error = OpenPage(path, page);
 	if (error != 0)
 		return error;
 	if (!IsInPageGroup(*page)) {
@@ -278,8 +281,9 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
 	int error = CreateLiveTemporary(names, files);
 	// A copy waiting in the group may hold the name (index.htm's, for
-	// index.html): its page goes first.
-	if (error == kFileInUse && SettlePageGroup())
+	// index.html), or the group all the files the process may open: its
+	// pages go first.
+	if ((error == kFileInUse || error == EMFILE) && SettlePageGroup())
 		error = CreateLiveTemporary(names, files);
 	if (ownLeftover && files->leftover == kLeftoverDeleted)
 		files->leftover = kNoLeftover;

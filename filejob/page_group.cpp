@@ -21,6 +21,7 @@ struct WaitingPage {
 };
 
 bool gGrouping = false;
+int gGroupPages = kGroupPages;
 GroupOutcomes gOutcomes = {nullptr, nullptr};
 std::vector<WaitingPage> gWaiting;
 
@@ -31,9 +32,16 @@ bool HasRoomFor(const OpenedPage& page);
 
 void BeginPageGroups(const GroupOutcomes& outcomes)
 {
-	gGrouping = true;
+	gGroupPages = GroupPagesAllowed(OpenFilesAllowed());
+	gGrouping = gGroupPages > 1;
 	gOutcomes = outcomes;
 	gWaiting.reserve(kGroupPages);
+}
+
+int GroupPagesAllowed(long openFiles)
+{
+	long pages = (openFiles - kFilesBesideGroup) / 2;
+	return pages < kGroupPages ? static_cast<int>(pages < 0 ? 0 : pages) : kGroupPages;
 }
 
 void EndPageGroups()
@@ -129,7 +137,7 @@ void Settle(WaitingPage* page)
 bool HasRoomFor(const OpenedPage& page)
 {
 	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize) &&
-	    static_cast<int>(gWaiting.size()) < kGroupPages;
+	    static_cast<int>(gWaiting.size()) < gGroupPages;
 }
 
 }  // namespace

@@ -207,6 +207,10 @@ int CloseKeepingHold(FileHandle* file);
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);
 
+// How many files the process may hold open at once (the soft limit of
+// ulimit -n); LONG_MAX where there is no such limit.
+long OpenFilesAllowed();
+
 // True where the system's text mode writes each LF as CR LF, as Windows'
 // does: there a cleaned page gets CR LF for a bare LF, unless the user
 // keeps its line ends.

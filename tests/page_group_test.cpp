@@ -149,6 +149,44 @@ TEST(PageGroups, AQuietRunShowsTheSameFailuresInTheSameOrder)
 	ExpectSameAsPageByPage(false, true);
 }
 
+// ---- The limit of open files ------------------------------------------------
+
+// Under ulimit -n, the copies that wait must not take the descriptors the
+// next page needs: 110 pages, named and walked, are each cleaned beside
+// their backups, with no "Too many open files". 70 leaves room for a few
+// pages a group, 40 for one or two, 20 for none (one by one).
+TEST(PageGroups, ALimitOfOpenFilesCleansEveryPage)
+{
+	const int count = 110;
+	for (long limit : {70L, 40L, 20L}) {
+		for (bool walk : {false, true}) {
+			SCOPED_TRACE("ulimit -n " + std::to_string(limit) + (walk ? ", walked" : ", named"));
+			TempFolder folder;
+			std::vector<std::string> arguments = {"--yes"};
+			for (int n = 0; n < count; ++n) {
+				folder.Write("site/" + PageName(n), kPage);
+				if (!walk)
+					arguments.push_back("site/" + PageName(n));
+			}
+			if (walk)
+				arguments.push_back("site");
+			Launch launch{arguments, {{"LANG", "C"}}, folder.Path().string()};
+			launch.openFileLimit = limit;
+			PipeRun run = RunWithoutInput(launch);
+			ExpectCleanExit(run);
+			EXPECT_EQ(run.ending.status, 0) << run.output;
+			EXPECT_EQ(run.output.find("Too many open files"), std::string::npos) << run.output;
+			for (int n = 0; n < count; ++n) {
+				std::string name = "site/" + PageName(n);
+				std::string stem = name.substr(0, name.size() - 4);
+				EXPECT_EQ(folder.Read(name), kCleaned) << name;
+				EXPECT_EQ(folder.Read(stem + ".bak"), kPage) << name;
+				EXPECT_FALSE(folder.Has(stem + ".tmp")) << name;
+			}
+		}
+	}
+}
+
 // ---- The system calls, as strace sees them --------------------------------
 
 // The program with --yes on count small pages in folder, under strace with

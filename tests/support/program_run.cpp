@@ -82,6 +82,12 @@ void PrepareChild(const Launch& launch, ChildVectors* vectors)
 		if (setrlimit(RLIMIT_AS, &limit) != 0)
 			_exit(125);
 	}
+	if (launch.openFileLimit >= 0) {
+		rlimit limit{static_cast<rlim_t>(launch.openFileLimit),
+		    static_cast<rlim_t>(launch.openFileLimit)};
+		if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+			_exit(125);
+	}
 	if (launch.unprivileged && getuid() == 0 &&
 	    (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
 		_exit(124);
