@@ -11,50 +11,60 @@
 
 namespace {
 
-// Up to three names of the page that shares the backup name: its other
-// extension in the case of the page's own, in small letters and in
-// capitals. The page's name ends in ".htm" or ".html".
-std::size_t SiblingNames(const char* page, char names[3][kPathBytesSize])
+// Every name of a page whose backup name, or whose name with ".bak" added,
+// is backup: the names with ".bak" in place of which ".htm" or ".html" in
+// any case gives backup, and backup without its ".bak" when that is a
+// page's name (x.html for x.html.bak, whose own is x.html.htm's too).
+constexpr std::size_t kOwnerNames = 1 + 8 + 16;
+
+std::size_t OwnerNames(const char* backup, char names[kOwnerNames][kPathBytesSize])
 {
-	std::size_t length = std::strlen(page);
-	bool four = IsLetterInAnyCase(static_cast<unsigned char>(page[length - 1]), 'm');
-	std::size_t stem = length - (four ? 4 : 5);
-	if (stem + 6 > kPathBytesSize || PathLength(page) + 1 >= kPathBufferSize)
+	std::size_t stem = std::strlen(backup) - 4;
+	if (stem + 6 > kPathBytesSize)
 		return 0;
-	std::memcpy(names[0], page, length + 1);
-	if (four) {
-		names[0][length] = page[length - 1] == 'm' ? 'l' : 'L';
-		names[0][length + 1] = '\0';
-	} else {
-		names[0][length - 1] = '\0';
-	}
-	const char* lower = four ? ".html" : ".htm";
-	const char* upper = four ? ".HTML" : ".HTM";
-	std::size_t count = 1;
-	for (const char* extension : {lower, upper}) {
-		std::memcpy(names[count], page, stem);
-		std::strcpy(names[count] + stem, extension);
-		bool again = false;
-		for (std::size_t i = 0; i < count; ++i)
-			again = again || std::strcmp(names[i], names[count]) == 0;
-		if (!again)
-			++count;
+	std::size_t count = 0;
+	std::memcpy(names[count], backup, stem);
+	names[count][stem] = '\0';
+	if (IsHtmlName(names[count]))
+		++count;
+	for (const char* extension : {".htm", ".html"}) {
+		std::size_t letters = std::strlen(extension) - 1;
+		for (unsigned capitals = 0; capitals < (1u << letters); ++capitals) {
+			char* name = names[count];
+			std::memcpy(name, backup, stem);
+			name[stem] = '.';
+			for (std::size_t i = 0; i < letters; ++i) {
+				char letter = extension[1 + i];
+				name[stem + 1 + i] = (capitals & (1u << i)) != 0 ? UpperAscii(letter) : letter;
+			}
+			name[stem + 1 + letters] = '\0';
+			// A lead byte before the dot hides it: that name's backup is
+			// another.
+			char derived[kPathBytesSize];
+			std::strcpy(derived, name);
+			if (MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0)
+				++count;
+		}
 	}
 	return count;
 }
 
-// The page whose original backup holds, among the page's namesakes: its
-// name copied into sibling, or false.
-bool FindSiblingOriginal(const char* page, const char* backup, char* sibling)
+// The page other than page whose original backup holds: its name copied
+// into owner, or false.
+bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 {
-	char names[3][kPathBytesSize];
-	std::size_t count = SiblingNames(page, names);
-	FileId seen[3];
+	char names[kOwnerNames][kPathBytesSize];
+	std::size_t count = OwnerNames(backup, names);
+	FileId named;
+	FileId pageFile;
+	if (IdentifyName(page, &named, &pageFile) != 0)
+		return false;
+	FileId seen[kOwnerNames];
 	std::size_t tried = 0;
 	for (std::size_t i = 0; i < count; ++i) {
-		FileId named;
 		FileId target;
-		if (IdentifyName(names[i], &named, &target) != 0)
+		if (std::strcmp(names[i], page) == 0 || IdentifyName(names[i], &named, &target) != 0 ||
+		    IsSameFile(target, pageFile))
 			continue;
 		// One file under names that differ only in case is tried once.
 		bool again = false;
@@ -64,7 +74,7 @@ bool FindSiblingOriginal(const char* page, const char* backup, char* sibling)
 			continue;
 		seen[tried++] = target;
 		if (IsOriginalOf(backup, names[i])) {
-			std::strcpy(sibling, names[i]);
+			std::strcpy(owner, names[i]);
 			return true;
 		}
 	}
@@ -80,9 +90,11 @@ bool NameIsFree(const char* name)
 
 }  // namespace
 
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling)
+BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
+    char* otherOwner)
 {
-	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr};
+	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr,
+	    .otherOwner = nullptr};
 	if (NameIsFree(backup))
 		return choice;
 	if (IsBackupOfThisRun(backup)) {
@@ -90,7 +102,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	} else if (IsOriginalOf(backup, page)) {
 		choice.action = kBackupKeep;
 		return choice;
-	} else if (FindSiblingOriginal(page, backup, sibling)) {
+	} else if (FindOtherOriginal(page, backup, sibling)) {
 		choice.sibling = sibling;
 	} else {
 		return choice;
@@ -103,7 +115,14 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	choice.name = other;
 	if (IsBackupOfThisRun(other))
 		return choice;
-	choice.action = !NameIsFree(other) && IsOriginalOf(other, page) ? kBackupKeep : kBackupMove;
+	if (NameIsFree(other))
+		choice.action = kBackupMove;
+	else if (IsOriginalOf(other, page))
+		choice.action = kBackupKeep;
+	else if (FindOtherOriginal(page, other, otherOwner))
+		choice.otherOwner = otherOwner;
+	else
+		choice.action = kBackupMove;
 	return choice;
 }
 

@@ -19,11 +19,18 @@ struct BackupChoice {
 	// in this run; else sibling names the page whose original it holds.
 	bool ranBefore;
 	const char* sibling;
+	// For kBackupNoName: the page whose original the page's name with
+	// ".bak" added holds, or nullptr.
+	const char* otherOwner;
 };
 
 // page is the path of a page (an HTML name), backup its backup name.
-// other and sibling are path buffers that name and sibling may point into.
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling);
+// other, sibling and otherOwner are path buffers that name, sibling and
+// otherOwner may point into. A backup is kept for every page whose backup
+// name it can be (its name with ".bak" in place of ".htm" or ".html" in
+// any case, or added), where it holds that page's original.
+BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
+    char* otherOwner);
 
 // The backup name a page takes where its own holds another page's
 // original: the page's name with ".bak" added, into name, a path buffer.

@@ -4,6 +4,7 @@
 // at the page's name at every moment the system allows it.
 #include "filejob/replace_page.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "filejob/backup_choice.h"
@@ -59,6 +60,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 {
 	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
+	char otherOwner[kPathBytesSize];
 	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
@@ -68,9 +70,9 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		return false;
 	}
 	BackupChoice choice{.action = kBackupKeep, .name = options.original, .ranBefore = false,
-	    .sibling = nullptr};
+	    .sibling = nullptr, .otherOwner = nullptr};
 	if (options.original == nullptr)
-		choice = ChooseBackup(names.path, names.backup, other, sibling);
+		choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return ReplaceKeepingOriginal(names, choice.name, options);
 	const char* backup = choice.name;
@@ -176,18 +178,28 @@ void ReportKept(const char* what, const char* name, int error, const JobNames& n
 	    DescribeError(error), names.shownTemporary);
 }
 
+// Says what each backup name holds: the page's own with ".bak" added may
+// hold a third page's original too (x.html.bak, x.html.htm's backup).
 void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 {
-	if (choice.sibling != nullptr) {
-		char shown[kShownSize];
-		Report("%s holds %s as it was before an earlier cleaning, and no other backup name is"
-		       " free. The file is unchanged; the cleaned copy is %s\n",
-		    names.shownBackup, Shown(choice.sibling, shown), names.shownTemporary);
+	char shown[kShownSize];
+	char shownOther[kShownSize];
+	char shownOwner[kShownSize];
+	char holds[3 * kShownSize];
+	if (choice.sibling != nullptr)
+		std::snprintf(holds, sizeof holds, "%s holds %s as it was before an earlier cleaning",
+		    names.shownBackup, Shown(choice.sibling, shown));
+	else
+		std::snprintf(holds, sizeof holds, "%s holds the backup of another page made in this run",
+		    names.shownBackup);
+	if (choice.otherOwner != nullptr) {
+		Report("%s, and %s holds %s as it was before an earlier cleaning. The file is unchanged;"
+		       " the cleaned copy is %s\n", holds, Shown(choice.name, shownOther),
+		    Shown(choice.otherOwner, shownOwner), names.shownTemporary);
 		return;
 	}
-	Report("%s holds the backup of another page made in this run, and no other backup"
-	       " name is free. The file is unchanged; the cleaned copy is %s\n",
-	    names.shownBackup, names.shownTemporary);
+	Report("%s, and no other backup name is free. The file is unchanged; the cleaned copy is %s\n",
+	    holds, names.shownTemporary);
 }
 
 // The copy and the page swap names in one step, then the page moves onto
