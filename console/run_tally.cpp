@@ -1,6 +1,6 @@
 #include "console/run_tally.h"
 
-#include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/folder_walk.h"
 #include "filejob/page_group.h"
 #include "platform/platform.h"
@@ -130,9 +130,11 @@ void RetryWithWholeTags(RunTally* tally)
 			continue;
 		retry.page = &page;
 		PathKindScope pathKind(page.kind);
-		// Only a backup that cleaned gives the page as it now stands stands
-		// for its original.
-		bool fromBackup = !page.backup.empty() && IsOriginalOf(page.backup.c_str(), page.path.c_str());
+		// Only a backup that may stand for the page's original and, cleaned,
+		// gives the page as it now stands is read for it.
+		BackupStanding standing;
+		bool fromBackup = !page.backup.empty() &&
+		    CountsAsOriginal(page.backup.c_str(), page.path.c_str(), &standing);
 		retry.options.original = fromBackup ? page.backup.c_str() : nullptr;
 		if (page.walkedFrom.empty())
 			RetryPage(&retry, page.path.c_str());

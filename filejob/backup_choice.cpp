@@ -4,7 +4,10 @@
 #include <initializer_list>
 
 #include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/html_file_job.h"
+#include "filejob/replace_page.h"
+#include "filejob/report.h"
 #include "filejob/run_backups.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -73,10 +76,26 @@ bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 		if (again)
 			continue;
 		seen[tried++] = target;
-		if (IsOriginalOf(backup, names[i])) {
+		BackupStanding standing;
+		if (CountsAsOriginal(backup, names[i], &standing)) {
 			std::strcpy(owner, names[i]);
 			return true;
 		}
+	}
+	return false;
+}
+
+// A file that, cleaned, gives the page, yet may not stand for its
+// original, is named with the reason: it goes as an old backup does.
+bool IsKeptOriginal(const char* backup, const char* page)
+{
+	BackupStanding standing;
+	if (CountsAsOriginal(backup, page, &standing))
+		return true;
+	if (standing != kBackupMayStand && IsOriginalOf(backup, page)) {
+		char shown[kShownSize];
+		Report("%s is not taken for the page's original: %s.\n", Shown(backup, shown),
+		    DescribeStanding(standing));
 	}
 	return false;
 }
@@ -99,7 +118,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 		return choice;
 	if (IsBackupOfThisRun(backup)) {
 		choice.ranBefore = true;
-	} else if (IsOriginalOf(backup, page)) {
+	} else if (IsKeptOriginal(backup, page)) {
 		choice.action = kBackupKeep;
 		return choice;
 	} else if (FindOtherOriginal(page, backup, sibling)) {
@@ -117,7 +136,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 		return choice;
 	if (NameIsFree(other))
 		choice.action = kBackupMove;
-	else if (IsOriginalOf(other, page))
+	else if (IsKeptOriginal(other, page))
 		choice.action = kBackupKeep;
 	else if (FindOtherOriginal(page, other, otherOwner))
 		choice.otherOwner = otherOwner;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "filejob/backup_choice.h"
-#include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/report.h"
 
 namespace {
@@ -31,18 +31,20 @@ void FindBackupNames(const char* path, BackupNames* backups)
 }
 
 // What the search for the page's original found.
-enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable };
+enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable, kFoundRefused };
 
 struct BackupSearch {
 	BackupFound found;
 	const char* name;    // the original, the last backup that is not, or the unreadable one
 	FileStamp stamp;     // the original's, when it was checked
 	int error;           // why a backup could not be read
+	BackupStanding standing;  // why a backup may not stand for the original
 };
 
 BackupSearch FindOriginal(const char* path, BackupNames* backups)
 {
-	BackupSearch search{.found = kFoundNone, .name = nullptr, .stamp = {}, .error = 0};
+	BackupSearch search{.found = kFoundNone, .name = nullptr, .stamp = {}, .error = 0,
+	    .standing = kBackupMayStand};
 	for (int i = 0; i < backups->count; ++i) {
 		const char* name = backups->names[i];
 		FileStamp stamp;
@@ -50,13 +52,20 @@ BackupSearch FindOriginal(const char* path, BackupNames* backups)
 		if (error == kNoSuchFile)
 			continue;
 		if (error != 0) {
-			search = BackupSearch{.found = kFoundUnreadable, .name = name, .stamp = {}, .error = error};
+			search = BackupSearch{.found = kFoundUnreadable, .name = name, .stamp = {}, .error = error,
+			    .standing = kBackupMayStand};
 			continue;
 		}
-		if (IsOriginalOf(name, path) && HasStamp(name, stamp))
-			return BackupSearch{.found = kFoundOriginal, .name = name, .stamp = stamp, .error = 0};
-		if (search.found == kFoundNone)
-			search = BackupSearch{.found = kFoundOthers, .name = name, .stamp = {}, .error = 0};
+		BackupStanding standing;
+		if (CountsAsOriginal(name, path, &standing) && HasStamp(name, stamp))
+			return BackupSearch{.found = kFoundOriginal, .name = name, .stamp = stamp, .error = 0,
+			    .standing = kBackupMayStand};
+		if (standing != kBackupMayStand && search.found != kFoundUnreadable)
+			search = BackupSearch{.found = kFoundRefused, .name = name, .stamp = {}, .error = 0,
+			    .standing = standing};
+		else if (search.found == kFoundNone)
+			search = BackupSearch{.found = kFoundOthers, .name = name, .stamp = {}, .error = 0,
+			    .standing = kBackupMayStand};
 	}
 	return search;
 }
@@ -71,6 +80,11 @@ JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
 		Report("%s: is left as it is: its backup %s could not be read (%s).\n", shown, name,
 		    DescribeError(search.error));
 		return kJobOpenFailed;
+	}
+	if (search.found == kFoundRefused) {
+		Report("%s: is left as it is: its backup %s is not taken for its original: %s.\n", shown,
+		    name, DescribeStanding(search.standing));
+		return kJobNotOriginal;
 	}
 	Report("%s: is left as it is: its backup %s, cleaned, does not give the page as it is now"
 	       " (the page was changed since, or the backup is another page's).\n", shown, name);

@@ -124,6 +124,30 @@ struct FileStamp {
 };
 int StampFile(const char* path, FileStamp* stamp);
 
+// What a name holds as the system keeps it, for judging whether a backup
+// may stand for a page's original: a link or not, a regular file or not,
+// its owner, its permission bits, and its access list as the bytes of the
+// system's own attribute (size 0: none; kAccessListUnknown: too long for
+// the buffer, or unreadable). Where a system has no owners or bits (Windows)
+// they are 0 for every file.
+constexpr std::size_t kAccessListBytes = 512;
+constexpr int kAccessListUnknown = -1;
+struct FileStanding {
+	bool link;
+	bool regular;
+	std::uint32_t owner;
+	std::uint32_t mode;  // 07777 of the mode
+	int accessListSize;
+	unsigned char accessList[kAccessListBytes];
+};
+
+// With followLink, of the file a link at path leads to (a page may be
+// named through one); else of the name itself.
+int InspectStanding(const char* path, bool followLink, FileStanding* standing);
+
+// The user the program runs as (0 where the system has no such ids).
+std::uint32_t RunningUser();
+
 // Creates a new file at path, writable by its owner only, and holds it for
 // this run until it is closed: another run that meets it gets kFileInUse. A
 // file left at the name by no live run (and a link) is deleted first; a
