@@ -75,7 +75,7 @@ JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
 	char backup[kShownNameSize];
 	if (search.found == kFoundNone)
 		return kJobNoBackup;
-	const char* name = ShownName(search.name, backup, sizeof backup);
+	const char* name = ShownName(search.name, backup, sizeof backup, kEscapeAlways);
 	if (search.found == kFoundUnreadable) {
 		Report("%s: is left as it is: its backup %s could not be read (%s).\n", shown, name,
 		    DescribeError(search.error));
@@ -97,7 +97,7 @@ JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* pag
     const BackupSearch& search, const RestoreRun& run)
 {
 	char backup[kShownNameSize];
-	const char* name = ShownName(search.name, backup, sizeof backup);
+	const char* name = ShownName(search.name, backup, sizeof backup, kEscapeAlways);
 	FileStamp stamp = StampOf(*page);
 	CloseFile(page->file);
 	page->file = kNoFile;
@@ -165,8 +165,9 @@ JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPag
 
 JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
 {
+	// One line a page, as in a check: a name's line end is escaped.
 	char shown[kShownNameSize];
-	const char* name = ShownName(path, shown, sizeof shown);
+	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
 	if (SkippedAsNotHtml(path, name, opened))
 		return kJobNotHtml;
 	return RestoreNamedPage(path, name, opened, run);
