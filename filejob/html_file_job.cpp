@@ -43,7 +43,6 @@ JobOutcome EndFailedScan(const JobNames& names, const JobFiles& files, const Str
 void ReportStop(const StripStop& stop, const JobOptions& options);
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
     const JobOptions& options, const StripStop& stop);
-void ReportLostTraits(int lost, int error);
 
 }  // namespace
 
@@ -405,27 +404,10 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
     const JobOptions& options, const StripStop& stop)
 {
 	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
-	int error = 0;
-	int lost = CopyPageTraits(files->page, files->temporary, &error);
-	ReportLostTraits(lost, error);
+	KeepPageTraits(files->page, files->temporary);
 	if (JoinPageGroup(names, files, options, stop))
 		return kJobPending;
 	return PutCopyInPlace(names, files, options, stop, MakeCopyDurable(files));
-}
-
-void ReportLostTraits(int lost, int error)
-{
-	static const struct {
-		int trait;
-		const char* name;
-	} kTraits[] = {
-		{kTraitPermissions, "permissions"}, {kTraitOwner, "owner"}, {kTraitGroup, "group"},
-		{kTraitAccessList, "access control list"}, {kTraitAttributes, "extended attributes"},
-	};
-	for (const auto& t : kTraits) {
-		if ((lost & t.trait) != 0)
-			Report("The cleaned copy could not keep the file's %s (%s).\n", t.name, DescribeError(error));
-	}
 }
 
 }  // namespace

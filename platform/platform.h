@@ -97,7 +97,14 @@ struct OpenedPage {
 	std::int64_t size;    // bytes when it was opened
 	std::int64_t modified;  // when it was last written, in the system's own units
 	std::uint32_t links;  // names the file has, this one included
+	std::int64_t changed;  // when its owner, bits, lists or names last changed
+	                       // (POSIX ctime); 0 on Windows
 };
+
+// Reads the traits of an open page anew (mode, owner, group, links,
+// changed), as they may have changed since it was opened: on Windows the
+// links only.
+int RereadPageTraits(OpenedPage* page);
 
 // Opens a regular file for reading, never waiting on a pipe or a device.
 int OpenPage(const char* path, OpenedPage* page);
