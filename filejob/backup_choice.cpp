@@ -18,69 +18,59 @@ namespace {
 // is backup: the names with ".bak" in place of which ".htm" or ".html" in
 // any case gives backup, and backup without its ".bak" when that is a
 // page's name (x.html for x.html.bak, whose own is x.html.htm's too).
-constexpr std::size_t kOwnerNames = 1 + 8 + 16;
+// OwnerName makes the k-th of them in name, a path buffer: false when it
+// is none.
+constexpr unsigned kOwnerNames = 1 + 8 + 16;
 
-std::size_t OwnerNames(const char* backup, char names[kOwnerNames][kPathBytesSize])
+bool OwnerName(const char* backup, unsigned k, char* name)
 {
 	std::size_t stem = std::strlen(backup) - 4;
 	if (stem + 6 > kPathBytesSize)
-		return 0;
-	std::size_t count = 0;
-	std::memcpy(names[count], backup, stem);
-	names[count][stem] = '\0';
-	if (IsHtmlName(names[count]))
-		++count;
-	for (const char* extension : {".htm", ".html"}) {
-		std::size_t letters = std::strlen(extension) - 1;
-		for (unsigned capitals = 0; capitals < (1u << letters); ++capitals) {
-			char* name = names[count];
-			std::memcpy(name, backup, stem);
-			name[stem] = '.';
-			for (std::size_t i = 0; i < letters; ++i) {
-				char letter = extension[1 + i];
-				name[stem + 1 + i] = (capitals & (1u << i)) != 0 ? UpperAscii(letter) : letter;
-			}
-			name[stem + 1 + letters] = '\0';
-			// A lead byte before the dot hides it: that name's backup is
-			// another.
-			char derived[kPathBytesSize];
-			std::strcpy(derived, name);
-			if (MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0)
-				++count;
-		}
+		return false;
+	std::memcpy(name, backup, stem);
+	name[stem] = '\0';
+	if (k == 0)
+		return IsHtmlName(name);
+	const char* extension = k <= 8 ? ".htm" : ".html";
+	unsigned capitals = k <= 8 ? k - 1 : k - 9;
+	std::size_t letters = std::strlen(extension) - 1;
+	name[stem] = '.';
+	for (std::size_t i = 0; i < letters; ++i) {
+		char letter = extension[1 + i];
+		name[stem + 1 + i] = (capitals & (1u << i)) != 0 ? UpperAscii(letter) : letter;
 	}
-	return count;
+	name[stem + 1 + letters] = '\0';
+	// A lead byte before the dot hides it: that name's backup is another.
+	char derived[kPathBytesSize];
+	std::strcpy(derived, name);
+	return MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0;
 }
 
 // The page other than page whose original backup holds: its name copied
-// into owner, or false.
+// into owner (a path buffer), or false.
 bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 {
-	char names[kOwnerNames][kPathBytesSize];
-	std::size_t count = OwnerNames(backup, names);
 	FileId named;
 	FileId pageFile;
 	if (IdentifyName(page, &named, &pageFile) != 0)
 		return false;
 	FileId seen[kOwnerNames];
 	std::size_t tried = 0;
-	for (std::size_t i = 0; i < count; ++i) {
+	for (unsigned k = 0; k < kOwnerNames; ++k) {
 		FileId target;
-		if (std::strcmp(names[i], page) == 0 || IdentifyName(names[i], &named, &target) != 0 ||
-		    IsSameFile(target, pageFile))
+		if (!OwnerName(backup, k, owner) || std::strcmp(owner, page) == 0 ||
+		    IdentifyName(owner, &named, &target) != 0 || IsSameFile(target, pageFile))
 			continue;
 		// One file under names that differ only in case is tried once.
 		bool again = false;
-		for (std::size_t k = 0; k < tried; ++k)
-			again = again || IsSameFile(seen[k], target);
+		for (std::size_t i = 0; i < tried; ++i)
+			again = again || IsSameFile(seen[i], target);
 		if (again)
 			continue;
 		seen[tried++] = target;
 		BackupStanding standing;
-		if (CountsAsOriginal(backup, names[i], &standing)) {
-			std::strcpy(owner, names[i]);
+		if (CountsAsOriginal(backup, owner, &standing))
 			return true;
-		}
 	}
 	return false;
 }

@@ -4,7 +4,6 @@
 // at the page's name at every moment the system allows it.
 #include "filejob/replace_page.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "filejob/backup_choice.h"
@@ -179,27 +178,24 @@ void ReportKept(const char* what, const char* name, int error, const JobNames& n
 }
 
 // Says what each backup name holds: the page's own with ".bak" added may
-// hold a third page's original too (x.html.bak, x.html.htm's backup).
+// hold a third page's original too (x.html.bak, x.html.htm's backup). One
+// name a piece: the job's frame stays small.
 void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 {
 	char shown[kShownSize];
-	char shownOther[kShownSize];
-	char shownOwner[kShownSize];
-	char holds[3 * kShownSize];
 	if (choice.sibling != nullptr)
-		std::snprintf(holds, sizeof holds, "%s holds %s as it was before an earlier cleaning",
-		    names.shownBackup, Shown(choice.sibling, shown));
+		Report("%s holds %s as it was before an earlier cleaning", names.shownBackup,
+		    Shown(choice.sibling, shown));
 	else
-		std::snprintf(holds, sizeof holds, "%s holds the backup of another page made in this run",
-		    names.shownBackup);
+		Report("%s holds the backup of another page made in this run", names.shownBackup);
 	if (choice.otherOwner != nullptr) {
-		Report("%s, and %s holds %s as it was before an earlier cleaning. The file is unchanged;"
-		       " the cleaned copy is %s\n", holds, Shown(choice.name, shownOther),
-		    Shown(choice.otherOwner, shownOwner), names.shownTemporary);
+		Report(", and %s", Shown(choice.name, shown));
+		Report(" holds %s as it was before an earlier cleaning. The file is unchanged; the cleaned"
+		       " copy is %s\n", Shown(choice.otherOwner, shown), names.shownTemporary);
 		return;
 	}
-	Report("%s, and no other backup name is free. The file is unchanged; the cleaned copy is %s\n",
-	    holds, names.shownTemporary);
+	Report(", and no other backup name is free. The file is unchanged; the cleaned copy is %s\n",
+	    names.shownTemporary);
 }
 
 // The copy and the page swap names in one step, then the page moves onto
