@@ -286,6 +286,15 @@ JobOutcome PreviewOpenPage(const char* path, const char* shown, const OpenedPage
 	return ReportChange(path, shown, source.held, preview, run);
 }
 
+bool WouldBeCleanedBefore(const FileId& page, const PreviewRun& run)
+{
+	for (const FileId& changed : run.changed) {
+		if (IsSameFile(changed, page))
+			return true;
+	}
+	return false;
+}
+
 JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
     PreviewRun* run)
 {
@@ -307,11 +316,15 @@ JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPag
 		return kJobOpenFailed;
 	}
 	JobOutcome outcome = kJobSameFile;
-	if (IsPageOwnSibling(path, page))
+	if (WouldBeCleanedBefore(page.id, *run))
+		outcome = kJobNothingToClean;
+	else if (IsPageOwnSibling(path, page))
 		Report("%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
 		       " leaves it alone.\n", shown);
 	else
 		outcome = PreviewOpenPage(path, shown, page, run);
+	if (outcome == kJobCleaned)
+		run->changed.push_back(page.id);
 	CloseFile(page.file);
 	return outcome;
 }

@@ -296,6 +296,25 @@ TEST(Preview, QuietLeavesOutTheLinesOfPagesThatWouldChange)
 	EXPECT_EQ(diff.output, "--- site/a.htm\n+++ site/a.htm\n@@ -1 +1 @@\n-<span lang=en>a</span>\r\n+a\r\n" + Total(1, 1, 1, 0, 0));
 }
 
+// A page reached again, named twice or through a link, is one the run
+// finds clean by then: the check counts it as the run does.
+TEST(Preview, APageReachedTwiceIsCountedAsTheRunCountsIt)
+{
+	TempFolder folder;
+	folder.Write("a.htm", "<span lang=en>a</span>\r\n");
+	folder.Write("b.htm", "no tag\r\n");
+	fs::create_symlink("a.htm", folder.Path() / "link.htm");
+	const std::vector<std::string> pages = {"a.htm", "./a.htm", "link.htm", "b.htm"};
+	std::vector<std::string> arguments = {"--check"};
+	arguments.insert(arguments.end(), pages.begin(), pages.end());
+	PipeRun check = RunIn(folder.Path(), arguments);
+	EXPECT_EQ(check.output, "a.htm: 1 language tags\n" + Total(4, 1, 1, 3, 0));
+	arguments[0] = "--yes";
+	PipeRun run = RunIn(folder.Path(), arguments);
+	EXPECT_NE(run.output.find("Summary: 4 pages: 1 cleaned, 3 had no language tag, 0 not cleaned.\n"),
+	    std::string::npos) << run.output;
+}
+
 // A page whose name holds line ends and the lines of a diff of another
 // file: the check's line and the diff's header name it on one line each,
 // so patch -p0 cleans that page and makes no file of the namer's; named
