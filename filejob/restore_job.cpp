@@ -4,6 +4,7 @@
 // page as it now stands is renamed onto the page in one step.
 #include "filejob/restore_job.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "filejob/backup_choice.h"
@@ -49,7 +50,9 @@ BackupSearch FindOriginal(const char* path, BackupNames* backups)
 		const char* name = backups->names[i];
 		FileStamp stamp;
 		int error = StampFile(name, &stamp);
-		if (error == kNoSuchFile)
+		// A page's name may be as long as a name can be, and its name with
+		// ".bak" added then longer: no file has such a name.
+		if (error == kNoSuchFile || error == ENAMETOOLONG)
 			continue;
 		if (error != 0) {
 			search = BackupSearch{.found = kFoundUnreadable, .name = name, .stamp = {}, .error = error,
