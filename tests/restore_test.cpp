@@ -238,6 +238,27 @@ TEST(Restore, ABackupThatIsThePageItselfIsNoOriginal)
 	ExpectSameTree(before, TakeSnapshot(folder.Path()));
 }
 
+// A backup name that is a symbolic link, to a file whose cleaning gives
+// the page, holds no original: renamed onto the page it would make the
+// page a link. Walked or named, the line says why, and nothing changes.
+TEST(Restore, ABackupThatIsALinkIsNoOriginal)
+{
+	for (bool walk : {true, false}) {
+		SCOPED_TRACE(walk ? "walked" : "named");
+		TempFolder folder;
+		folder.Write("site/a.htm", "<p>a</p>\r\n");
+		folder.Write("other/original.htm", "<p><span lang=en>a</span></p>\r\n");
+		fs::create_symlink("../other/original.htm", folder.Path() / "site/a.bak");
+		Snapshot before = TakeSnapshot(folder.Path());
+		PipeRun run = RunIn(folder.Path(), {"--yes", "--quiet", "--restore", walk ? "site" : "site/a.htm"});
+		EXPECT_EQ(run.ending.status, 1);
+		EXPECT_EQ(run.output, "site/a.htm: is left as it is: its backup site/a.bak is not taken for its"
+		                      " original: it is a symbolic link.\n" + Total(1, 0, 0, 1) +
+		                      "Left as it is (not-original): site/a.htm\n\n\n");
+		ExpectSameTree(before, TakeSnapshot(folder.Path()));
+	}
+}
+
 // ---- Which backup ------------------------------------------------------------------
 
 // Two namesakes with the same original bytes but modes of their own:
