@@ -80,6 +80,12 @@ void ReportLostTraits(int lost, int error)
 		if ((lost & t.trait) != 0)
 			Report("The cleaned copy could not keep the file's %s (%s).\n", t.name, DescribeError(error));
 	}
+	if ((lost & kTraitSetIdBits) != 0)
+		Report("The cleaned copy does not keep the file's set-user-ID and set-group-ID bits: a page"
+		       " is no program.\n");
+	if ((lost & kTraitCapabilities) != 0)
+		Report("The cleaned copy does not keep the file's capabilities (security.capability): a page"
+		       " is no program.\n");
 }
 
 JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,

@@ -173,6 +173,10 @@ enum PageTrait {
 	kTraitGroup = 4,
 	kTraitAccessList = 8,
 	kTraitAttributes = 16,
+	// Never given, whatever the system allows: a page is no program, and
+	// a copy written by root must not run as anyone.
+	kTraitSetIdBits = 32,      // set-user-ID, set-group-ID
+	kTraitCapabilities = 64,   // security.capability
 };
 
 // Gives copy what page carries: permissions, owner and group where allowed,

@@ -146,7 +146,7 @@ bool ListAttributes(int fd, std::vector<char>* names)
 // belong to the system (a security label, a trusted mark) and are given to
 // a new file by the system itself.
 int KeepAttributes(int from, int to, const std::vector<char>& names, bool* hasAccessList,
-    int* error)
+    bool* hasCapabilities, int* error)
 {
 	std::vector<char> value;
 	int lost = 0;
@@ -156,11 +156,15 @@ int KeepAttributes(int from, int to, const std::vector<char>& names, bool* hasAc
 			*hasAccessList = true;
 			continue;
 		}
+		if (std::strcmp(name, "security.capability") == 0) {
+			*hasCapabilities = true;
+			continue;
+		}
 		if (std::strncmp(name, "user.", 5) != 0 || CopyAttribute(from, to, name, &value))
 			continue;
-		if (lost == 0)
+		if ((lost & kTraitAttributes) == 0)
 			*error = errno;
-		lost = kTraitAttributes;
+		lost |= kTraitAttributes;
 	}
 	return lost;
 }
@@ -183,16 +187,17 @@ int KeepAccessList(int from, int to, bool groupKept, mode_t mode, mode_t current
 
 }  // namespace
 
-int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
+namespace {
+
+int KeepTraits(const OpenedPage& page, int from, int to, bool* hasCapabilities, int* error)
 {
-	int to = ToFd(copy);
-	int from = ToFd(page.file);
 	mode_t mode = page.mode & 0777;
 	mode_t current = 0;
 	int lost = KeepOwner(page, to, &mode, &current, error);
 #if !defined(__linux__)
 	// Elsewhere the attribute calls differ; the bits and owner go along.
 	(void)from;
+	(void)hasCapabilities;
 	return lost | SetMode(to, mode, current, error);
 #else
 	// Most pages carry neither a list nor attributes: one call tells.
@@ -210,7 +215,7 @@ int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
 	}
 	bool hasAccessList = false;
 	int attributeError = 0;
-	int attributesLost = KeepAttributes(from, to, names, &hasAccessList, &attributeError);
+	int attributesLost = KeepAttributes(from, to, names, &hasAccessList, hasCapabilities, &attributeError);
 	if (attributesLost != 0 && lost == 0)
 		*error = attributeError;
 	lost |= attributesLost;
@@ -218,4 +223,19 @@ int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
 		return lost | SetModeWithoutList(to, mode, current, error);
 	return lost | KeepAccessList(from, to, (lost & kTraitGroup) == 0, mode, current, error);
 #endif
+}
+
+}  // namespace
+
+// The set-ID bits and file capabilities are never given (see PageTrait):
+// each is named as a trait not kept.
+int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
+{
+	bool hasCapabilities = false;
+	int lost = KeepTraits(page, ToFd(page.file), ToFd(copy), &hasCapabilities, error);
+	if ((page.mode & 06000) != 0)
+		lost |= kTraitSetIdBits;
+	if (hasCapabilities)
+		lost |= kTraitCapabilities;
+	return lost;
 }
