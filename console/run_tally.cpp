@@ -12,6 +12,11 @@ void CleanFoundPage(void* context, const char* path)
 	CleanAndRecord(path, static_cast<RunTally*>(context));
 }
 
+void ReportFoundBackup(void*, const char* path)
+{
+	ReportBackupWithoutPage(path);
+}
+
 void RecordUnreadableFolder(void* context, const char* folder)
 {
 	static_cast<RunTally*>(context)->unreadableFolders.push_back(
@@ -88,7 +93,8 @@ void CleanPath(const char* named, RunTally* tally)
 		RecordOutcome(path, RunJob(path, &page, tally, &trail), trail, tally);
 		return;
 	}
-	WalkVisitor visitor = {.page = CleanFoundPage, .unreadableFolder = RecordUnreadableFolder, .context = tally};
+	WalkVisitor visitor = {.page = CleanFoundPage, .unreadableFolder = RecordUnreadableFolder, .context = tally,
+	    .backup = tally->restore != nullptr ? ReportFoundBackup : nullptr};
 	tally->walking = path;
 	std::int64_t walked = WalkFolder(path, visitor);
 	tally->walking = nullptr;

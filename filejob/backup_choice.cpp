@@ -135,6 +135,18 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	return choice;
 }
 
+bool HasPageOfBackup(const char* backup)
+{
+	char name[kPathBytesSize];
+	for (unsigned k = 0; k < kOwnerNames; ++k) {
+		FileId named;
+		FileId target;
+		if (OwnerName(backup, k, name) && IdentifyName(name, &named, &target) == 0)
+			return true;
+	}
+	return false;
+}
+
 bool AddBackupExtension(const char* page, char* name)
 {
 	std::size_t length = std::strlen(page);

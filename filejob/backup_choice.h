@@ -32,6 +32,10 @@ struct BackupChoice {
 BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
     char* otherOwner);
 
+// True when a page stands whose backup name is backup, or whose name with
+// ".bak" added is.
+bool HasPageOfBackup(const char* backup);
+
 // The backup name a page takes where its own holds another page's
 // original: the page's name with ".bak" added, into name, a path buffer.
 // False, name untouched, when it does not fit the buffer or the system's

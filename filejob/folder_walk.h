@@ -27,6 +27,9 @@ struct WalkVisitor {
 	// After its line is printed; the walk goes on with the next folder.
 	void (*unreadableFolder)(void* context, const char* folder);
 	void* context;
+	// For each regular file named as a backup is (ending in ".bak"), after
+	// the folder's pages, where it is not null.
+	void (*backup)(void* context, const char* path) = nullptr;
 };
 
 // True for a folder name the walk passes over.

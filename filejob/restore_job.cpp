@@ -176,6 +176,15 @@ JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const Res
 	return RestoreNamedPage(path, name, opened, run);
 }
 
+void ReportBackupWithoutPage(const char* path)
+{
+	if (HasPageOfBackup(path))
+		return;
+	char shown[kShownNameSize];
+	Report("%s: its page is gone; the backup is left as it is.\n",
+	    ShownName(path, shown, sizeof shown, kEscapeAlways));
+}
+
 bool IsRestoreFailure(JobOutcome outcome)
 {
 	return outcome != kJobNotHtml && outcome != kJobRestored && outcome != kJobNoBackup;

@@ -198,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreLeavesAlone, testing::Values(
 	// Its name with ".bak" added is longer than any name can be.
 	LeftCase{"a page never cleaned, its name as long as a name can be",
 	    {{std::string(251, 'x') + ".htm", "<p>long</p>\r\n"}}, {}, "", Total(1, 0, 1, 0), 0},
+	LeftCase{"a backup whose page is gone, beside a page without one",
+	    {{"gone.bak", "<p><span lang=en>x</span></p>\r\n"}, {"c.htm", "<p>c</p>\r\n"}}, {},
+	    "site/gone.bak: its page is gone; the backup is left as it is.\n", Total(1, 0, 1, 0), 0},
 	LeftCase{"a name that is no page is passed over",
 	    {{"e.txt", "<span lang=en>e</span>\r\n"}, {"e.bak", "x\r\n"}}, {"e.txt"},
 	    "site/e.txt is not a HTML file. Skipping.\n", Total(0, 0, 0, 0), 0}));
