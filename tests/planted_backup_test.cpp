@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(QUELLMARK_HAVE_LIBACL)
+#include <sys/acl.h>
+#endif
+
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
@@ -108,6 +112,22 @@ TEST(PlantedBackups, AreNeverTakenForThePagesOriginal)
 		    "page.htm: is left as it is: its backup page.bak is not taken for its original: it gives"
 		    " rights the page does not give.\n",
 		    kRootsPage, kPlanted, false},
+#if defined(QUELLMARK_HAVE_LIBACL)
+		// Its bits the page's, its list giving the second user more.
+		{"root's own file with an access list the page has not, restored", kRootsPage,
+		    [](const fs::path& folder, uid_t uid) {
+			    PlantFile(folder, 0, 0644, kPlanted);
+			    std::string text = "user::rw-,user:" + std::to_string(uid) + ":r--,group::r--,mask::r--,other::r--";
+			    acl_t acl = acl_from_text(text.c_str());
+			    ASSERT_NE(acl, nullptr);
+			    ASSERT_EQ(acl_set_file((folder / "page.bak").c_str(), ACL_TYPE_ACCESS, acl), 0);
+			    acl_free(acl);
+		    },
+		    kRestore,
+		    "page.htm: is left as it is: its backup page.bak is not taken for its original: its access"
+		    " list is not the page's.\n",
+		    kRootsPage, kPlanted, false},
+#endif
 		{"another user's file, in a run that cleans the page", kLeftTags,
 		    [](const fs::path& folder, uid_t uid) { PlantFile(folder, uid, 0644, kPlantedForLeft); },
 		    {"--yes", "--all", "page.htm"},
