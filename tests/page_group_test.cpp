@@ -274,6 +274,32 @@ TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 // at the swap of its third page): every page is whole, either as it was
 // with no copy or backup left, or cleaned with its original as backup; the
 // pages the report calls cleaned are.
+// Where the limit of open files is met all the same (strace fails the open
+// of one page, or the making of its copy, with EMFILE), the copies that
+// wait are put in place first and the open is made again.
+TEST(PageGroups, AnOpenMeetingTheLimitOfOpenFilesSettlesTheGroupFirst)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	for (const char* name : {"p005.htm", "p005.tmp"}) {
+		SCOPED_TRACE(name);
+		TempFolder folder;
+		const int count = 10;
+		PipeRun run = RunTraced(folder, count, {"-o", "/dev/null", "-P", name, "-e", "trace=openat",
+		    "-e", "inject=openat:error=EMFILE:when=1"});
+		EXPECT_TRUE(run.ending.exited && run.ending.status == 0) << run.output;
+		EXPECT_EQ(run.output.find("Too many open files"), std::string::npos) << run.output;
+		for (int n = 0; n < count; ++n) {
+			std::string page = PageName(n);
+			std::string stem = page.substr(0, page.size() - 4);
+			EXPECT_EQ(folder.Read(page), kCleaned) << page;
+			EXPECT_EQ(folder.Read(stem + ".bak"), kPage) << page;
+			EXPECT_FALSE(folder.Has(stem + ".tmp")) << page;
+		}
+	}
+}
+
 TEST(PageGroups, AnEndingSignalLeavesEveryPageOfTheGroupWhole)
 {
 	std::string why = WhyNoStrace();
