@@ -6,8 +6,6 @@
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/html_file_job.h"
-#include "filejob/replace_page.h"
-#include "filejob/report.h"
 #include "filejob/run_backups.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -75,19 +73,17 @@ bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 	return false;
 }
 
-// A file that, cleaned, gives the page, yet may not stand for its
-// original, is named with the reason: it goes as an old backup does.
-bool IsKeptOriginal(const char* backup, const char* page)
+// What stands at a backup name, for the page: its original; a file that,
+// cleaned, gives the page yet may not stand for its original (*refused
+// says why), which is left as it is, as nothing tells what it holds; or
+// neither.
+enum Holding { kHoldsOriginal, kHoldsRefused, kHoldsOther };
+
+Holding JudgeHolding(const char* backup, const char* page, BackupStanding* refused)
 {
-	BackupStanding standing;
-	if (CountsAsOriginal(backup, page, &standing))
-		return true;
-	if (standing != kBackupMayStand && IsOriginalOf(backup, page)) {
-		char shown[kShownSize];
-		Report("%s is not taken for the page's original: %s.\n", Shown(backup, shown),
-		    DescribeStanding(standing));
-	}
-	return false;
+	if (CountsAsOriginal(backup, page, refused))
+		return kHoldsOriginal;
+	return *refused != kBackupMayStand && IsOriginalOf(backup, page) ? kHoldsRefused : kHoldsOther;
 }
 
 bool NameIsFree(const char* name)
@@ -103,15 +99,19 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
     char* otherOwner)
 {
 	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr,
-	    .otherOwner = nullptr};
+	    .otherOwner = nullptr, .refused = kBackupMayStand, .otherRefused = kBackupMayStand};
 	if (NameIsFree(backup))
 		return choice;
+	Holding holding = kHoldsOther;
 	if (IsBackupOfThisRun(backup)) {
 		choice.ranBefore = true;
-	} else if (IsKeptOriginal(backup, page)) {
+	} else if ((holding = JudgeHolding(backup, page, &choice.refused)) == kHoldsOriginal) {
 		choice.action = kBackupKeep;
 		return choice;
+	} else if (holding == kHoldsRefused) {
+		// Left as it is, beside the page's own backup.
 	} else if (FindOtherOriginal(page, backup, sibling)) {
+		choice.refused = kBackupMayStand;
 		choice.sibling = sibling;
 	} else {
 		return choice;
@@ -124,14 +124,20 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	choice.name = other;
 	if (IsBackupOfThisRun(other))
 		return choice;
-	if (NameIsFree(other))
+	if (NameIsFree(other)) {
 		choice.action = kBackupMove;
-	else if (IsKeptOriginal(other, page))
+		return choice;
+	}
+	holding = JudgeHolding(other, page, &choice.otherRefused);
+	if (holding == kHoldsOriginal)
 		choice.action = kBackupKeep;
+	else if (holding == kHoldsRefused)
+		return choice;
 	else if (FindOtherOriginal(page, other, otherOwner))
 		choice.otherOwner = otherOwner;
 	else
 		choice.action = kBackupMove;
+	choice.otherRefused = kBackupMayStand;
 	return choice;
 }
 

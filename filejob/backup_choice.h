@@ -5,6 +5,8 @@
 #ifndef QUELLMARK_FILEJOB_BACKUP_CHOICE_H
 #define QUELLMARK_FILEJOB_BACKUP_CHOICE_H
 
+#include "filejob/backup_standing.h"
+
 enum BackupAction {
 	kBackupMove,    // the page moves to name, replacing what stands there
 	kBackupKeep,    // name holds the page's original: it stays, the page is replaced
@@ -22,6 +24,11 @@ struct BackupChoice {
 	// For kBackupNoName: the page whose original the page's name with
 	// ".bak" added holds, or nullptr.
 	const char* otherOwner;
+	// Why the file at the backup name, or at the page's name with ".bak"
+	// added, which cleaned gives the page, may not stand for its original
+	// (kBackupMayStand: it is none such): it is left as it is.
+	BackupStanding refused;
+	BackupStanding otherRefused;
 };
 
 // page is the path of a page (an HTML name), backup its backup name.

@@ -69,7 +69,8 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		return false;
 	}
 	BackupChoice choice{.action = kBackupKeep, .name = options.original, .ranBefore = false,
-	    .sibling = nullptr, .otherOwner = nullptr};
+	    .sibling = nullptr, .otherOwner = nullptr, .refused = kBackupMayStand,
+	    .otherRefused = kBackupMayStand};
 	if (options.original == nullptr)
 		choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
@@ -88,7 +89,11 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	RememberBackup(moved);
 	if (options.trail != nullptr)
 		std::strcpy(options.trail->backup, backup);
-	if (backup == other && choice.sibling != nullptr) {
+	if (backup == other && choice.refused != kBackupMayStand) {
+		Report("%s is not taken for the page's original: %s. It is left as it is; the previous"
+		       " content of this page is %s\n", names.shownBackup, DescribeStanding(choice.refused),
+		    Shown(backup, shown));
+	} else if (backup == other && choice.sibling != nullptr) {
 		char shownSibling[kShownSize];
 		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
 		       " content of this page is %s\n",
@@ -186,8 +191,17 @@ void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 	if (choice.sibling != nullptr)
 		Report("%s holds %s as it was before an earlier cleaning", names.shownBackup,
 		    Shown(choice.sibling, shown));
+	else if (choice.refused != kBackupMayStand)
+		Report("%s is not taken for the page's original (%s)", names.shownBackup,
+		    DescribeStanding(choice.refused));
 	else
 		Report("%s holds the backup of another page made in this run", names.shownBackup);
+	if (choice.otherRefused != kBackupMayStand) {
+		Report(", and %s", Shown(choice.name, shown));
+		Report(" is not either (%s). The file is unchanged; the cleaned copy is %s\n",
+		    DescribeStanding(choice.otherRefused), names.shownTemporary);
+		return;
+	}
 	if (choice.otherOwner != nullptr) {
 		Report(", and %s", Shown(choice.name, shown));
 		Report(" holds %s as it was before an earlier cleaning. The file is unchanged; the cleaned"

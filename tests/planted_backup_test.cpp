@@ -73,8 +73,8 @@ struct PlantCase {
 	std::vector<std::string> arguments;
 	std::string said;
 	std::string pageAfter;
-	std::string backupAfter;  // as read through a link
-	bool backupIsRoots;       // page.bak afterwards a regular file of root's
+	std::string backupAfter;  // page.bak, left as it is (read through a link)
+	std::string ownBackup = "";  // page.htm.bak afterwards; "" for none
 };
 
 void PlantFile(const fs::path& folder, uid_t owner, mode_t mode, const std::string& bytes)
@@ -97,7 +97,7 @@ TEST(PlantedBackups, AreNeverTakenForThePagesOriginal)
 		    [](const fs::path& folder, uid_t uid) { PlantFile(folder, uid, 0666, kPlanted); }, kRestore,
 		    "page.htm: is left as it is: its backup page.bak is not taken for its original: it belongs to"
 		    " another user.\n",
-		    kRootsPage, kPlanted, false},
+		    kRootsPage, kPlanted},
 		{"a link to a file of root's, restored", kRootsPage,
 		    [](const fs::path& folder, uid_t) {
 			    WriteAt(folder / "elsewhere/original.htm", kPlanted);
@@ -106,12 +106,12 @@ TEST(PlantedBackups, AreNeverTakenForThePagesOriginal)
 		    kRestore,
 		    "page.htm: is left as it is: its backup page.bak is not taken for its original: it is a"
 		    " symbolic link.\n",
-		    kRootsPage, kPlanted, false},
+		    kRootsPage, kPlanted},
 		{"root's own file open to everyone, restored", kRootsPage,
 		    [](const fs::path& folder, uid_t) { PlantFile(folder, 0, 0666, kPlanted); }, kRestore,
 		    "page.htm: is left as it is: its backup page.bak is not taken for its original: it gives"
 		    " rights the page does not give.\n",
-		    kRootsPage, kPlanted, false},
+		    kRootsPage, kPlanted},
 #if defined(QUELLMARK_HAVE_LIBACL)
 		// Its bits the page's, its list giving the second user more.
 		{"root's own file with an access list the page has not, restored", kRootsPage,
@@ -126,14 +126,15 @@ TEST(PlantedBackups, AreNeverTakenForThePagesOriginal)
 		    kRestore,
 		    "page.htm: is left as it is: its backup page.bak is not taken for its original: its access"
 		    " list is not the page's.\n",
-		    kRootsPage, kPlanted, false},
+		    kRootsPage, kPlanted},
 #endif
 		{"another user's file, in a run that cleans the page", kLeftTags,
 		    [](const fs::path& folder, uid_t uid) { PlantFile(folder, uid, 0644, kPlantedForLeft); },
 		    {"--yes", "--all", "page.htm"},
 		    "FILE : page.htm\n1 tags have been removed.\npage.bak is not taken for the page's original:"
-		    " it belongs to another user.\n\n\n",
-		    kLeftTagsCleaned, kLeftTags, true},
+		    " it belongs to another user. It is left as it is; the previous content of this page is"
+		    " page.htm.bak\n\n\n",
+		    kLeftTagsCleaned, kPlantedForLeft, kLeftTags},
 	};
 	for (const PlantCase& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -151,10 +152,12 @@ TEST(PlantedBackups, AreNeverTakenForThePagesOriginal)
 		EXPECT_EQ(page.st_uid, 0u);
 		EXPECT_EQ(page.st_mode & 07777, 0644u);
 		EXPECT_EQ(folder.Read("page.bak"), c.backupAfter);
-		if (c.backupIsRoots) {
-			struct stat backup = StatOf(folder.Path() / "page.bak");
-			EXPECT_TRUE(S_ISREG(backup.st_mode));
-			EXPECT_EQ(backup.st_uid, 0u);
+		if (c.ownBackup.empty()) {
+			EXPECT_FALSE(fs::exists(folder.Path() / "page.htm.bak"));
+		} else {
+			EXPECT_EQ(folder.Read("page.htm.bak"), c.ownBackup);
+			struct stat own = StatOf(folder.Path() / "page.htm.bak");
+			EXPECT_EQ(own.st_uid, 0u);
 		}
 	}
 }
