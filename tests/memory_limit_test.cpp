@@ -48,6 +48,7 @@ void ExpectMemoryErrorsExplained(const std::string& output)
 	}
 }
 
+#if defined(QUELLMARK_FAIL_ALLOCATION)
 // The report of page in output: from its FILE line to the next one, or to
 // the run's last line.
 std::string ReportOf(const std::string& output, const std::string& page)
@@ -59,6 +60,7 @@ std::string ReportOf(const std::string& output, const std::string& page)
 	std::size_t stopped = output.find("\nThe run stopped:", from);
 	return output.substr(from, std::min(to, stopped) - from);
 }
+#endif
 
 // Memory running out while the copies of a group are put in place: one
 // allocation failing, at each point of the settle in turn, and every one
