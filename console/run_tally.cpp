@@ -1,6 +1,6 @@
 #include "console/run_tally.h"
 
-#include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/folder_walk.h"
 #include "filejob/page_group.h"
 #include "platform/platform.h"
@@ -10,6 +10,11 @@ namespace {
 void CleanFoundPage(void* context, const char* path)
 {
 	CleanAndRecord(path, static_cast<RunTally*>(context));
+}
+
+void ReportFoundBackup(void*, const char* path)
+{
+	ReportBackupWithoutPage(path);
 }
 
 void RecordUnreadableFolder(void* context, const char* folder)
@@ -88,7 +93,8 @@ void CleanPath(const char* named, RunTally* tally)
 		RecordOutcome(path, RunJob(path, &page, tally, &trail), trail, tally);
 		return;
 	}
-	WalkVisitor visitor = {.page = CleanFoundPage, .unreadableFolder = RecordUnreadableFolder, .context = tally};
+	WalkVisitor visitor = {.page = CleanFoundPage, .unreadableFolder = RecordUnreadableFolder, .context = tally,
+	    .backup = tally->restore != nullptr ? ReportFoundBackup : nullptr};
 	tally->walking = path;
 	std::int64_t walked = WalkFolder(path, visitor);
 	tally->walking = nullptr;
@@ -136,11 +142,13 @@ void RetryWithWholeTags(RunTally* tally)
 			continue;
 		retry.page = &page;
 		PathKindScope pathKind(page.kind);
-		// Only a backup that cleaned gives the page as it now stands stands
-		// for its original, and only while the page is as it was checked.
+		// Only a backup that may stand for the page's original and, cleaned,
+		// gives the page as it now stands is read for it, and only while
+		// the page is as it was checked.
 		FileStamp checked;
+		BackupStanding standing;
 		bool fromBackup = !page.backup.empty() && StampFile(page.path.c_str(), &checked) == 0 &&
-		    IsOriginalOf(page.backup.c_str(), page.path.c_str());
+		    CountsAsOriginal(page.backup.c_str(), page.path.c_str(), &standing);
 		retry.options.original = fromBackup ? page.backup.c_str() : nullptr;
 		retry.options.checkedPage = fromBackup ? &checked : nullptr;
 		if (page.walkedFrom.empty())

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/html_file_job.h"
 #include "filejob/run_backups.h"
 #include "platform/ascii.h"
@@ -11,64 +12,78 @@
 
 namespace {
 
-// Up to three names of the page that shares the backup name: its other
-// extension in the case of the page's own, in small letters and in
-// capitals. The page's name ends in ".htm" or ".html".
-std::size_t SiblingNames(const char* page, char names[3][kPathBytesSize])
+// Every name of a page whose backup name, or whose name with ".bak" added,
+// is backup: the names with ".bak" in place of which ".htm" or ".html" in
+// any case gives backup, and backup without its ".bak" when that is a
+// page's name (x.html for x.html.bak, whose own is x.html.htm's too).
+// OwnerName makes the k-th of them in name, a path buffer: false when it
+// is none.
+constexpr unsigned kOwnerNames = 1 + 8 + 16;
+
+bool OwnerName(const char* backup, unsigned k, char* name)
 {
-	std::size_t length = std::strlen(page);
-	bool four = IsLetterInAnyCase(static_cast<unsigned char>(page[length - 1]), 'm');
-	std::size_t stem = length - (four ? 4 : 5);
-	if (stem + 6 > kPathBytesSize || PathLength(page) + 1 >= kPathBufferSize)
-		return 0;
-	std::memcpy(names[0], page, length + 1);
-	if (four) {
-		names[0][length] = page[length - 1] == 'm' ? 'l' : 'L';
-		names[0][length + 1] = '\0';
-	} else {
-		names[0][length - 1] = '\0';
+	std::size_t stem = std::strlen(backup) - 4;
+	if (stem + 6 > kPathBytesSize)
+		return false;
+	std::memcpy(name, backup, stem);
+	name[stem] = '\0';
+	if (k == 0)
+		return IsHtmlName(name);
+	const char* extension = k <= 8 ? ".htm" : ".html";
+	unsigned capitals = k <= 8 ? k - 1 : k - 9;
+	std::size_t letters = std::strlen(extension) - 1;
+	name[stem] = '.';
+	for (std::size_t i = 0; i < letters; ++i) {
+		char letter = extension[1 + i];
+		name[stem + 1 + i] = (capitals & (1u << i)) != 0 ? UpperAscii(letter) : letter;
 	}
-	const char* lower = four ? ".html" : ".htm";
-	const char* upper = four ? ".HTML" : ".HTM";
-	std::size_t count = 1;
-	for (const char* extension : {lower, upper}) {
-		std::memcpy(names[count], page, stem);
-		std::strcpy(names[count] + stem, extension);
-		bool again = false;
-		for (std::size_t i = 0; i < count; ++i)
-			again = again || std::strcmp(names[i], names[count]) == 0;
-		if (!again)
-			++count;
-	}
-	return count;
+	name[stem + 1 + letters] = '\0';
+	// A lead byte before the dot hides it: that name's backup is another.
+	char derived[kPathBytesSize];
+	std::strcpy(derived, name);
+	return MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0;
 }
 
-// The page whose original backup holds, among the page's namesakes: its
-// name copied into sibling, or false.
-bool FindSiblingOriginal(const char* page, const char* backup, char* sibling)
+// The page other than page whose original backup holds: its name copied
+// into owner (a path buffer), or false.
+bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 {
-	char names[3][kPathBytesSize];
-	std::size_t count = SiblingNames(page, names);
-	FileId seen[3];
+	FileId named;
+	FileId pageFile;
+	if (IdentifyName(page, &named, &pageFile) != 0)
+		return false;
+	FileId seen[kOwnerNames];
 	std::size_t tried = 0;
-	for (std::size_t i = 0; i < count; ++i) {
-		FileId named;
+	for (unsigned k = 0; k < kOwnerNames; ++k) {
 		FileId target;
-		if (IdentifyName(names[i], &named, &target) != 0)
+		if (!OwnerName(backup, k, owner) || std::strcmp(owner, page) == 0 ||
+		    IdentifyName(owner, &named, &target) != 0 || IsSameFile(target, pageFile))
 			continue;
 		// One file under names that differ only in case is tried once.
 		bool again = false;
-		for (std::size_t k = 0; k < tried; ++k)
-			again = again || IsSameFile(seen[k], target);
+		for (std::size_t i = 0; i < tried; ++i)
+			again = again || IsSameFile(seen[i], target);
 		if (again)
 			continue;
 		seen[tried++] = target;
-		if (IsOriginalOf(backup, names[i])) {
-			std::strcpy(sibling, names[i]);
+		BackupStanding standing;
+		if (CountsAsOriginal(backup, owner, &standing))
 			return true;
-		}
 	}
 	return false;
+}
+
+// What stands at a backup name, for the page: its original; a file that,
+// cleaned, gives the page yet may not stand for its original (*refused
+// says why), which is left as it is, as nothing tells what it holds; or
+// neither.
+enum Holding { kHoldsOriginal, kHoldsRefused, kHoldsOther };
+
+Holding JudgeHolding(const char* backup, const char* page, BackupStanding* refused)
+{
+	if (CountsAsOriginal(backup, page, refused))
+		return kHoldsOriginal;
+	return *refused != kBackupMayStand && IsOriginalOf(backup, page) ? kHoldsRefused : kHoldsOther;
 }
 
 bool NameIsFree(const char* name)
@@ -80,17 +95,23 @@ bool NameIsFree(const char* name)
 
 }  // namespace
 
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling)
+BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
+    char* otherOwner)
 {
-	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr};
+	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr,
+	    .otherOwner = nullptr, .refused = kBackupMayStand, .otherRefused = kBackupMayStand};
 	if (NameIsFree(backup))
 		return choice;
+	Holding holding = kHoldsOther;
 	if (IsBackupOfThisRun(backup)) {
 		choice.ranBefore = true;
-	} else if (IsOriginalOf(backup, page)) {
+	} else if ((holding = JudgeHolding(backup, page, &choice.refused)) == kHoldsOriginal) {
 		choice.action = kBackupKeep;
 		return choice;
-	} else if (FindSiblingOriginal(page, backup, sibling)) {
+	} else if (holding == kHoldsRefused) {
+		// Left as it is, beside the page's own backup.
+	} else if (FindOtherOriginal(page, backup, sibling)) {
+		choice.refused = kBackupMayStand;
 		choice.sibling = sibling;
 	} else {
 		return choice;
@@ -103,8 +124,33 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	choice.name = other;
 	if (IsBackupOfThisRun(other))
 		return choice;
-	choice.action = !NameIsFree(other) && IsOriginalOf(other, page) ? kBackupKeep : kBackupMove;
+	if (NameIsFree(other)) {
+		choice.action = kBackupMove;
+		return choice;
+	}
+	holding = JudgeHolding(other, page, &choice.otherRefused);
+	if (holding == kHoldsOriginal)
+		choice.action = kBackupKeep;
+	else if (holding == kHoldsRefused)
+		return choice;
+	else if (FindOtherOriginal(page, other, otherOwner))
+		choice.otherOwner = otherOwner;
+	else
+		choice.action = kBackupMove;
+	choice.otherRefused = kBackupMayStand;
 	return choice;
+}
+
+bool HasPageOfBackup(const char* backup)
+{
+	char name[kPathBytesSize];
+	for (unsigned k = 0; k < kOwnerNames; ++k) {
+		FileId named;
+		FileId target;
+		if (OwnerName(backup, k, name) && IdentifyName(name, &named, &target) == 0)
+			return true;
+	}
+	return false;
 }
 
 bool AddBackupExtension(const char* page, char* name)

@@ -5,6 +5,8 @@
 #ifndef QUELLMARK_FILEJOB_BACKUP_CHOICE_H
 #define QUELLMARK_FILEJOB_BACKUP_CHOICE_H
 
+#include "filejob/backup_standing.h"
+
 enum BackupAction {
 	kBackupMove,    // the page moves to name, replacing what stands there
 	kBackupKeep,    // name holds the page's original: it stays, the page is replaced
@@ -19,11 +21,27 @@ struct BackupChoice {
 	// in this run; else sibling names the page whose original it holds.
 	bool ranBefore;
 	const char* sibling;
+	// For kBackupNoName: the page whose original the page's name with
+	// ".bak" added holds, or nullptr.
+	const char* otherOwner;
+	// Why the file at the backup name, or at the page's name with ".bak"
+	// added, which cleaned gives the page, may not stand for its original
+	// (kBackupMayStand: it is none such): it is left as it is.
+	BackupStanding refused;
+	BackupStanding otherRefused;
 };
 
 // page is the path of a page (an HTML name), backup its backup name.
-// other and sibling are path buffers that name and sibling may point into.
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling);
+// other, sibling and otherOwner are path buffers that name, sibling and
+// otherOwner may point into. A backup is kept for every page whose backup
+// name it can be (its name with ".bak" in place of ".htm" or ".html" in
+// any case, or added), where it holds that page's original.
+BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
+    char* otherOwner);
+
+// True when a page stands whose backup name is backup, or whose name with
+// ".bak" added is.
+bool HasPageOfBackup(const char* backup);
 
 // The backup name a page takes where its own holds another page's
 // original: the page's name with ".bak" added, into name, a path buffer.

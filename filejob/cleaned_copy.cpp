@@ -29,6 +29,7 @@ JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptio
 		DropTemporary(names);
 		return kJobNotReplaced;
 	}
+	KeepTraitsChangedMeanwhile(&files->page, files->temporary);
 	// A page that cannot be held while it stands at the temporary name is
 	// not put there: the copy takes its place by two renames instead.
 	bool canSwap = HoldPageForRenames(&files->page.file) == 0;
@@ -47,6 +48,46 @@ JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptio
 		CloseFile(files->temporary);
 	files->temporary = kNoFile;
 	return CheckTagsLeft(names, stop, options, files->page, kJobCleaned);
+}
+
+void KeepPageTraits(const OpenedPage& page, FileHandle copy)
+{
+	int error = 0;
+	int lost = CopyPageTraits(page, copy, &error);
+	ReportLostTraits(lost, error);
+}
+
+// A chmod, chown or setfacl of the page, or a new name of it, while the
+// copy waited (in a group, or through a large page's sync) is the page's
+// now: the copy takes it too, and the report counts the new names.
+void KeepTraitsChangedMeanwhile(OpenedPage* page, FileHandle copy)
+{
+	OpenedPage now = *page;
+	if (copy == kNoFile || RereadPageTraits(&now) != 0 || now.changed == page->changed)
+		return;
+	*page = now;
+	KeepPageTraits(now, copy);
+}
+
+void ReportLostTraits(int lost, int error)
+{
+	static const struct {
+		int trait;
+		const char* name;
+	} kTraits[] = {
+		{kTraitPermissions, "permissions"}, {kTraitOwner, "owner"}, {kTraitGroup, "group"},
+		{kTraitAccessList, "access control list"}, {kTraitAttributes, "extended attributes"},
+	};
+	for (const auto& t : kTraits) {
+		if ((lost & t.trait) != 0)
+			Report("The cleaned copy could not keep the file's %s (%s).\n", t.name, DescribeError(error));
+	}
+	if ((lost & kTraitSetIdBits) != 0)
+		Report("The cleaned copy does not keep the file's set-user-ID and set-group-ID bits: a page"
+		       " is no program.\n");
+	if ((lost & kTraitCapabilities) != 0)
+		Report("The cleaned copy does not keep the file's capabilities (security.capability): a page"
+		       " is no program.\n");
 }
 
 JobOutcome CheckTagsLeft(const JobNames& names, const StripStop& stop, const JobOptions& options,

@@ -17,6 +17,18 @@ int MakeCopyDurable(JobFiles* files);
 JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptions& options,
     const StripStop& stop, int durable);
 
+// Gives the copy what the page carries besides its bytes, with a line
+// for each trait it could not keep.
+void KeepPageTraits(const OpenedPage& page, FileHandle copy);
+
+// Before the copy takes the page's place: traits the page was given while
+// the copy waited go to the copy too.
+void KeepTraitsChangedMeanwhile(OpenedPage* page, FileHandle copy);
+
+// The line for each trait in lost (kTrait* bits) that the copy could not
+// keep, with error.
+void ReportLostTraits(int lost, int error);
+
 // After the line scan: a page that may hold language spans of other forms
 // is counted with the whole-tag scan as it now stands, and one line says
 // how many remain; one that holds none but that the whole-tag scan of its

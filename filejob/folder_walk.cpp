@@ -139,6 +139,23 @@ void ReportUnopened(const char* folder, int error)
 
 // The pages of one opened folder, each found and changed in that folder
 // (see UseFolderOfNames). A link at a page's name is named, not followed.
+// In the folder of names the pages were found in.
+void VisitBackups(Folder* folder, const Entries& entries, const WalkVisitor& visitor)
+{
+	if (visitor.backup == nullptr)
+		return;
+	std::string path;
+	for (const Entry& entry : entries) {
+		std::size_t length = entry.name.size();
+		if (entry.kind != kPathFile || length < 4 || std::strcmp(entry.name.c_str() + length - 4, ".bak") != 0)
+			continue;
+		if (!PathOf(folder, entry, &path))
+			continue;
+		PathKindScope pathKind(entry.nameKind);
+		visitor.backup(visitor.context, path.c_str());
+	}
+}
+
 std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& entries,
     const WalkVisitor& visitor)
 {
@@ -164,6 +181,7 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	// one their names are found in.
 	UseFolderOfNames(handle, folder->prefix.c_str());
 	SettlePageGroup();
+	VisitBackups(folder, entries, visitor);
 	UseFolderOfNames(kNoFolder, nullptr);
 	return pages;
 }

@@ -29,6 +29,9 @@ struct WalkVisitor {
 	void* context;
 	// The names that page is called for; null for pages (IsHtmlName).
 	bool (*takes)(const char* name) = nullptr;
+	// For each regular file named as a backup is (ending in ".bak"), after
+	// the folder's pages, where it is not null.
+	void (*backup)(void* context, const char* path) = nullptr;
 };
 
 // True for a folder name the walk passes over.

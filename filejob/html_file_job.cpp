@@ -46,7 +46,6 @@ JobOutcome EndFailedScan(const JobNames& names, const JobFiles& files, const Str
 void ReportStop(const StripStop& stop, const JobOptions& options);
 JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t removed,
     const JobOptions& options, const StripStop& stop);
-void ReportLostTraits(int lost, int error);
 
 }  // namespace
 
@@ -145,6 +144,9 @@ int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPa
 	if (opened == nullptr && !fits)
 		return 0;
 	int error = TakeOrOpenPage(path, opened, page);
+	// The files the group holds may be all the process may open.
+	if (error == EMFILE && SettlePageGroup())
+		error = OpenPage(path, page);
 	if (error != 0)
 		return error;
 	if (!IsInPageGroup(*page)) {
@@ -294,8 +296,9 @@ bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed)
 	bool ownLeftover = IsKeptCopyOfThisRun(names.temporary);
 	int error = CreateLiveTemporary(names, files);
 	// A copy waiting in the group may hold the name (index.htm's, for
-	// index.html): its page goes first, and may leave its copy there.
-	if (error == kFileInUse && SettlePageGroup()) {
+	// index.html), or the group all the files the process may open: its
+	// pages go first, and may leave a copy there.
+	if ((error == kFileInUse || error == EMFILE) && SettlePageGroup()) {
 		if (IsStrandedCopy(names))
 			return false;
 		error = CreateLiveTemporary(names, files);
@@ -437,27 +440,10 @@ JobOutcome FinishCleaned(const JobNames& names, JobFiles* files, std::int64_t re
 	ReportRoutine("%lld tags have been removed.\n", static_cast<long long>(removed));
 	if (options.trail != nullptr)
 		options.trail->removed = removed;
-	int error = 0;
-	int lost = CopyPageTraits(files->page, files->temporary, &error);
-	ReportLostTraits(lost, error);
+	KeepPageTraits(files->page, files->temporary);
 	if (JoinPageGroup(names, files, options, stop))
 		return kJobPending;
 	return PutCopyInPlace(names, files, options, stop, MakeCopyDurable(files));
-}
-
-void ReportLostTraits(int lost, int error)
-{
-	static const struct {
-		int trait;
-		const char* name;
-	} kTraits[] = {
-		{kTraitPermissions, "permissions"}, {kTraitOwner, "owner"}, {kTraitGroup, "group"},
-		{kTraitAccessList, "access control list"}, {kTraitAttributes, "extended attributes"},
-	};
-	for (const auto& t : kTraits) {
-		if ((lost & t.trait) != 0)
-			Report("The cleaned copy could not keep the file's %s (%s).\n", t.name, DescribeError(error));
-	}
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr std::size_t kPathBytesSize = kSystemPathBytes;
 
 // A page not opened (yet).
 constexpr OpenedPage kNoPage{.file = kNoFile, .id = {.volume = 0, .index = 0}, .mode = 0, .owner = 0,
-    .group = 0, .size = 0, .modified = 0, .links = 0};
+    .group = 0, .size = 0, .modified = 0, .links = 0, .changed = 0};
 
 // True when the path ends in ".htm" or ".html", in any case.
 bool IsHtmlName(const char* path);

@@ -4,6 +4,7 @@
 
 #include "filejob/backup_choice.h"
 #include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
 #include "platform/platform.h"
@@ -60,7 +61,10 @@ namespace {
 // a page without tags is the page, which the page cleaned gives too.
 bool IsLeftOriginal(const JobNames& names)
 {
-	return IsOriginalOf(names.temporary, names.path) && !IsOriginalOf(names.path, names.temporary);
+	// A file another user put there is no one's original, whatever it holds.
+	BackupStanding standing;
+	return CountsAsOriginal(names.temporary, names.path, &standing) &&
+	    !IsOriginalOf(names.path, names.temporary);
 }
 
 // The backup name is chosen as the cut-off cleaning chose it: a backup
@@ -70,8 +74,9 @@ bool MoveToBackup(const JobNames& names)
 {
 	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
+	char otherOwner[kPathBytesSize];
 	char shown[kShownSize];
-	BackupChoice choice = ChooseBackup(names.path, names.backup, other, sibling);
+	BackupChoice choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return true;
 	if (choice.action == kBackupNoName) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The group is given up without asking for memory: nothing of a page that
+// waits is allocated anew then.
 struct WaitingPage {
 	std::string path;
 	PathKind kind;
@@ -18,22 +20,33 @@ struct WaitingPage {
 	StripStop stop;
 	JobTrail trail;
 	int durable;
+	bool settled;      // its copy took its place, or its job ended without
+	bool reportEnded;  // its report went out
 };
 
 bool gGrouping = false;
+int gGroupPages = kGroupPages;
 GroupOutcomes gOutcomes = {nullptr, nullptr};
 std::vector<WaitingPage> gWaiting;
 
 void Settle(WaitingPage* page);
+const char* GiveUpCopy(WaitingPage* page);
 bool HasRoomFor(const OpenedPage& page);
 
 }  // namespace
 
 void BeginPageGroups(const GroupOutcomes& outcomes)
 {
-	gGrouping = true;
+	gGroupPages = GroupPagesAllowed(OpenFilesAllowed());
+	gGrouping = gGroupPages > 1;
 	gOutcomes = outcomes;
 	gWaiting.reserve(kGroupPages);
+}
+
+int GroupPagesAllowed(long openFiles)
+{
+	long pages = (openFiles - kFilesBesideGroup) / 2;
+	return pages < kGroupPages ? static_cast<int>(pages < 0 ? 0 : pages) : kGroupPages;
 }
 
 void EndPageGroups()
@@ -42,20 +55,19 @@ void EndPageGroups()
 	gGrouping = false;
 }
 
+// Memory ran out, maybe while a group was being settled: the pages whose
+// copies took their places say so as far as they got, and each other copy
+// is deleted, its page as it was. Nothing here asks for memory.
 void AbandonPageGroups()
 {
+	const char* lines[kGroupPages];
+	std::size_t count = 0;
 	for (WaitingPage& page : gWaiting) {
-		PathKindScope pathKind(page.kind);
-		JobNames names;
-		ResumeReportSetAside();
-		if (DeriveNames(page.path.c_str(), &names))
-			DropTemporary(names);
-		CloseJobFiles(&page.files);
-		Report("The run stopped before the cleaned copy took the page's place. The file is"
-		       " unchanged.\n");
-		ReportRoutine("\n\n");
-		EndReportSetAside(kJobWentWrong);
+		const char* line = page.settled ? "\n\n" : GiveUpCopy(&page);
+		if (!page.reportEnded)
+			lines[count++] = line;
 	}
+	EndReportsSetAsideWith(lines, count);
 	gWaiting.clear();
 	gGrouping = false;
 }
@@ -98,7 +110,8 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 		return false;
 	StartWriteBack(files->temporary);
 	gWaiting.push_back(WaitingPage{.path = names.path, .kind = CurrentPathKind(), .files = *files,
-	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0});
+	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0, .settled = false,
+	    .reportEnded = false});
 	files->page.file = kNoFile;
 	files->temporary = kNoFile;
 	files->original.file = kNoFile;
@@ -117,11 +130,38 @@ void Settle(WaitingPage* page)
 	page->options.trail = &page->trail;
 	ResumeReportSetAside();
 	JobOutcome outcome = PutCopyInPlace(names, &page->files, page->options, page->stop, page->durable);
+	page->settled = true;
 	ReportLeftover(names, page->files);
 	CloseJobFiles(&page->files);
 	ReportRoutine("\n\n");
+	// Its report is done before it goes out, which may ask for memory.
+	page->reportEnded = true;
 	EndReportSetAside(EndOfJob(outcome, page->options));
 	gOutcomes.settled(gOutcomes.context, outcome, page->trail);
+}
+
+// The copy still at the temporary name is deleted; one that left it while
+// memory ran out took the page's place. The line that ends its report.
+const char* GiveUpCopy(WaitingPage* page)
+{
+	PathKindScope pathKind(page->kind);
+	JobNames names;
+	const char* line = "The run stopped before the cleaned copy took the page's place. The file is"
+	                   " unchanged.\n\n\n";
+	FileId named;
+	FileId target;
+	if (DeriveNames(page->path.c_str(), &names)) {
+		bool ours = IdentifyName(names.temporary, &named, &target) == 0 &&
+		    IsSameFile(named, page->files.temporaryId);
+		ForgetLiveTemporary(names.temporary);
+		if (!ours)
+			line = "The run stopped once the cleaned copy had taken the page's place.\n\n\n";
+		else if (int error = RemoveFile(names.temporary); error != 0 && error != kNoSuchFile)
+			line = "The run stopped before the cleaned copy took the page's place. The file is"
+			       " unchanged; its cleaned copy could not be deleted.\n\n\n";
+	}
+	CloseJobFiles(&page->files);
+	return line;
 }
 
 // A page larger than one block is its own group: its first line goes out
@@ -129,7 +169,7 @@ void Settle(WaitingPage* page)
 bool HasRoomFor(const OpenedPage& page)
 {
 	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize) &&
-	    static_cast<int>(gWaiting.size()) < kGroupPages;
+	    static_cast<int>(gWaiting.size()) < gGroupPages;
 }
 
 }  // namespace

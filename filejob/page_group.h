@@ -13,8 +13,18 @@
 
 // Up to this many pages wait in a group, each of one block (1 MiB) at
 // most, so that a group holds at most 64 MiB; a larger page is a group of
-// its own.
+// its own. Fewer where the limit of open files would not let each hold
+// its page and its copy open (see GroupPagesAllowed).
 constexpr int kGroupPages = 64;
+
+// Files a run may hold open besides those of the pages that wait: the
+// standard streams, the folders of a deep walk, a backup and a page
+// compared, a page under way.
+constexpr long kFilesBesideGroup = 32;
+
+// How many pages may wait in a group when the process may hold open files
+// at once: two files each, the page and its copy, beside the run's own.
+int GroupPagesAllowed(long openFiles);
 
 // Told the outcome of each page that waited (kJobPending when its job
 // returned), in the order the pages were met, once its copy took its

@@ -232,8 +232,10 @@ int ReadWholePage(const OpenedPage& page, std::string* bytes)
 	}
 }
 
-JobOutcome ReportChange(const char* shown, const HeldText* original, const Preview& preview,
-    PreviewRun* run)
+// The diff names the page by its own bytes: its header quotes a name with
+// control bytes, as patch reads it back.
+JobOutcome ReportChange(const char* path, const char* shown, const HeldText* original,
+    const Preview& preview, PreviewRun* run)
 {
 	long long tags = static_cast<long long>(preview.scan.removed);
 	if (preview.lineScanUnended)
@@ -249,7 +251,8 @@ JobOutcome ReportChange(const char* shown, const HeldText* original, const Previ
 		return kJobCleaned;
 	static DiffOutput out;
 	char header[kShownNameSize];
-	WriteUnifiedDiff(DiffHeaderName(shown, header, sizeof header), original->bytes.data(), original->bytes.size(), preview.copy.bytes.data(),
+	WriteUnifiedDiff(DiffHeaderName(path, header, sizeof header), original->bytes.data(), original->bytes.size(),
+	    preview.copy.bytes.data(),
 	    preview.copy.bytes.size(), DiffSink{WriteDiffBytes, &out});
 	FlushDiff(&out);
 	return kJobCleaned;
@@ -266,7 +269,8 @@ JobOutcome CleanOrUtf16(const char* shown, const OpenedPage& page)
 	return kJobUtf16;
 }
 
-JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun* run)
+JobOutcome PreviewOpenPage(const char* path, const char* shown, const OpenedPage& page,
+    PreviewRun* run)
 {
 	HeldText original;
 	PageSource source{.page = &page, .held = nullptr};
@@ -293,7 +297,16 @@ JobOutcome PreviewOpenPage(const char* shown, const OpenedPage& page, PreviewRun
 	}
 	if (preview.scan.removed == 0)
 		return CleanOrUtf16(shown, page);
-	return ReportChange(shown, source.held, preview, run);
+	return ReportChange(path, shown, source.held, preview, run);
+}
+
+bool WouldBeCleanedBefore(const FileId& page, const PreviewRun& run)
+{
+	for (const FileId& changed : run.changed) {
+		if (IsSameFile(changed, page))
+			return true;
+	}
+	return false;
 }
 
 JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
@@ -317,21 +330,27 @@ JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPag
 		return kJobOpenFailed;
 	}
 	JobOutcome outcome = kJobSameFile;
-	if (IsPageOwnSibling(path, page))
+	if (WouldBeCleanedBefore(page.id, *run))
+		outcome = kJobNothingToClean;
+	else if (IsPageOwnSibling(path, page))
 		Report("%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
 		       " leaves it alone.\n", shown);
 	else
-		outcome = PreviewOpenPage(shown, page, run);
+		outcome = PreviewOpenPage(path, shown, page, run);
+	if (outcome == kJobCleaned)
+		run->changed.push_back(page.id);
 	CloseFile(page.file);
 	return outcome;
 }
 
 }  // namespace
 
+// Each line is one page's, for a script to read, wherever it goes: a name
+// with a line end must not make a line of its own (nor a diff's).
 JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRun* run)
 {
 	char shown[kShownNameSize];
-	const char* name = ShownName(path, shown, sizeof shown);
+	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
 	if (SkippedAsNotHtml(path, name, opened))
 		return kJobNotHtml;
 	return PreviewNamedPage(path, name, opened, run);

@@ -7,6 +7,7 @@
 #define QUELLMARK_FILEJOB_PREVIEW_JOB_H
 
 #include <cstdint>
+#include <vector>
 
 #include "filejob/html_file_job.h"
 #include "platform/platform.h"
@@ -16,6 +17,9 @@ struct PreviewRun {
 	bool diff = false;       // print the diff of each page that would change
 	LineEnds lineEnds = SystemLineEnds();  // as the run would write them
 	std::int64_t tags = 0;   // language tags the pages of the run would lose
+	// The pages found to change: reached again (named twice, or through a
+	// link), the run finds each clean by then.
+	std::vector<FileId> changed;
 };
 
 // The outcome the run would have: kJobCleaned for a page that would

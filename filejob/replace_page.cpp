@@ -61,6 +61,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 {
 	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
+	char otherOwner[kPathBytesSize];
 	char shown[kShownSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
@@ -70,9 +71,10 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		return false;
 	}
 	BackupChoice choice{.action = kBackupKeep, .name = options.original, .ranBefore = false,
-	    .sibling = nullptr};
+	    .sibling = nullptr, .otherOwner = nullptr, .refused = kBackupMayStand,
+	    .otherRefused = kBackupMayStand};
 	if (options.original == nullptr)
-		choice = ChooseBackup(names.path, names.backup, other, sibling);
+		choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return ReplaceKeepingOriginal(names, choice.name, options);
 	const char* backup = choice.name;
@@ -88,7 +90,11 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	RememberBackup(moved);
 	if (options.trail != nullptr)
 		std::strcpy(options.trail->backup, backup);
-	if (backup == other && choice.sibling != nullptr) {
+	if (backup == other && choice.refused != kBackupMayStand) {
+		Report("%s is not taken for the page's original: %s. It is left as it is; the previous"
+		       " content of this page is %s\n", names.shownBackup, DescribeStanding(choice.refused),
+		    Shown(backup, shown));
+	} else if (backup == other && choice.sibling != nullptr) {
 		char shownSibling[kShownSize];
 		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
 		       " content of this page is %s\n",
@@ -179,18 +185,34 @@ void ReportKept(const char* what, const char* name, int error, const JobNames& n
 	    DescribeError(error), names.shownTemporary);
 }
 
+// Says what each backup name holds: the page's own with ".bak" added may
+// hold a third page's original too (x.html.bak, x.html.htm's backup). One
+// name a piece: the job's frame stays small.
 void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 {
-	if (choice.sibling != nullptr) {
-		char shown[kShownSize];
-		Report("%s holds %s as it was before an earlier cleaning, and no other backup name is"
-		       " free. The file is unchanged; the cleaned copy is %s\n",
-		    names.shownBackup, Shown(choice.sibling, shown), names.shownTemporary);
+	char shown[kShownSize];
+	if (choice.sibling != nullptr)
+		Report("%s holds %s as it was before an earlier cleaning", names.shownBackup,
+		    Shown(choice.sibling, shown));
+	else if (choice.refused != kBackupMayStand)
+		Report("%s is not taken for the page's original (%s)", names.shownBackup,
+		    DescribeStanding(choice.refused));
+	else
+		Report("%s holds the backup of another page made in this run", names.shownBackup);
+	if (choice.otherRefused != kBackupMayStand) {
+		Report(", and %s", Shown(choice.name, shown));
+		Report(" is not either (%s). The file is unchanged; the cleaned copy is %s\n",
+		    DescribeStanding(choice.otherRefused), names.shownTemporary);
 		return;
 	}
-	Report("%s holds the backup of another page made in this run, and no other backup"
-	       " name is free. The file is unchanged; the cleaned copy is %s\n",
-	    names.shownBackup, names.shownTemporary);
+	if (choice.otherOwner != nullptr) {
+		Report(", and %s", Shown(choice.name, shown));
+		Report(" holds %s as it was before an earlier cleaning. The file is unchanged; the cleaned"
+		       " copy is %s\n", Shown(choice.otherOwner, shown), names.shownTemporary);
+		return;
+	}
+	Report(", and no other backup name is free. The file is unchanged; the cleaned copy is %s\n",
+	    names.shownTemporary);
 }
 
 // The copy and the page swap names in one step, then the page moves onto

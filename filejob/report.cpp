@@ -188,6 +188,26 @@ void EndReportSetAside(JobEnd end)
 	ReleaseEndingAtReportEnd();
 }
 
+void EndReportsSetAsideWith(const char* const* lines, std::size_t count)
+{
+	std::size_t n = 0;
+	for (const AsideText& aside : gAside) {
+		const char* line = "";
+		if (aside.waiting && n < count)
+			line = lines[n++];
+		bool shown = aside.waiting ? !gQuiet || aside.saidMore || line[0] != '\0' : aside.shown;
+		if (!shown)
+			continue;
+		WriteConsoleBytes(aside.text.data(), aside.text.size());
+		WriteConsoleBytes(line, std::strlen(line));
+	}
+	gAside.clear();
+	gResumed = nullptr;
+	gHolding = gPaused.holding;
+	gInJob = gPaused.inJob;
+	gJobSaidMore = gPaused.saidMore;
+}
+
 void ReportBytes(const char* bytes, std::size_t size)
 {
 	gJobSaidMore = gJobSaidMore || gInJob;

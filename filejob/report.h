@@ -59,6 +59,11 @@ void SetJobReportAside();
 void ResumeReportSetAside();
 void EndReportSetAside(JobEnd end);
 
+// Where the run stops short for want of memory: every report set aside
+// goes out as it stands, in order, the n-th one whose job is not done
+// followed by lines[n]. Nothing is allocated.
+void EndReportsSetAsideWith(const char* const* lines, std::size_t count);
+
 // Where a name's control bytes are escaped: on a console only, so that a
 // job's own lines keep a name's bytes for a script; or always, for the
 // lines a script reads as one line each (the summary).

@@ -4,10 +4,12 @@
 // page as it now stands is renamed onto the page in one step.
 #include "filejob/restore_job.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "filejob/backup_choice.h"
 #include "filejob/backup_origin.h"
+#include "filejob/backup_standing.h"
 #include "filejob/leftover_original.h"
 #include "filejob/report.h"
 
@@ -32,32 +34,43 @@ void FindBackupNames(const char* path, BackupNames* backups)
 }
 
 // What the search for the page's original found.
-enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable };
+enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable, kFoundRefused };
 
 struct BackupSearch {
 	BackupFound found;
 	const char* name;    // the original, the last backup that is not, or the unreadable one
 	FileStamp stamp;     // the original's, when it was checked
 	int error;           // why a backup could not be read
+	BackupStanding standing;  // why a backup may not stand for the original
 };
 
 BackupSearch FindOriginal(const char* path, BackupNames* backups)
 {
-	BackupSearch search{.found = kFoundNone, .name = nullptr, .stamp = {}, .error = 0};
+	BackupSearch search{.found = kFoundNone, .name = nullptr, .stamp = {}, .error = 0,
+	    .standing = kBackupMayStand};
 	for (int i = 0; i < backups->count; ++i) {
 		const char* name = backups->names[i];
 		FileStamp stamp;
 		int error = StampFile(name, &stamp);
-		if (error == kNoSuchFile)
+		// A page's name may be as long as a name can be, and its name with
+		// ".bak" added then longer: no file has such a name.
+		if (error == kNoSuchFile || error == ENAMETOOLONG)
 			continue;
 		if (error != 0) {
-			search = BackupSearch{.found = kFoundUnreadable, .name = name, .stamp = {}, .error = error};
+			search = BackupSearch{.found = kFoundUnreadable, .name = name, .stamp = {}, .error = error,
+			    .standing = kBackupMayStand};
 			continue;
 		}
-		if (IsOriginalOf(name, path) && HasStamp(name, stamp))
-			return BackupSearch{.found = kFoundOriginal, .name = name, .stamp = stamp, .error = 0};
-		if (search.found == kFoundNone)
-			search = BackupSearch{.found = kFoundOthers, .name = name, .stamp = {}, .error = 0};
+		BackupStanding standing;
+		if (CountsAsOriginal(name, path, &standing) && HasStamp(name, stamp))
+			return BackupSearch{.found = kFoundOriginal, .name = name, .stamp = stamp, .error = 0,
+			    .standing = kBackupMayStand};
+		if (standing != kBackupMayStand && search.found != kFoundUnreadable)
+			search = BackupSearch{.found = kFoundRefused, .name = name, .stamp = {}, .error = 0,
+			    .standing = standing};
+		else if (search.found == kFoundNone)
+			search = BackupSearch{.found = kFoundOthers, .name = name, .stamp = {}, .error = 0,
+			    .standing = kBackupMayStand};
 	}
 	return search;
 }
@@ -67,11 +80,16 @@ JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
 	char backup[kShownNameSize];
 	if (search.found == kFoundNone)
 		return kJobNoBackup;
-	const char* name = ShownName(search.name, backup, sizeof backup);
+	const char* name = ShownName(search.name, backup, sizeof backup, kEscapeAlways);
 	if (search.found == kFoundUnreadable) {
 		Report("%s: is left as it is: its backup %s could not be read (%s).\n", shown, name,
 		    DescribeError(search.error));
 		return kJobOpenFailed;
+	}
+	if (search.found == kFoundRefused) {
+		Report("%s: is left as it is: its backup %s is not taken for its original: %s.\n", shown,
+		    name, DescribeStanding(search.standing));
+		return kJobNotOriginal;
 	}
 	Report("%s: is left as it is: its backup %s, cleaned, does not give the page as it is now"
 	       " (the page was changed since, or the backup is another page's).\n", shown, name);
@@ -84,7 +102,7 @@ JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* pag
     const BackupSearch& search, const RestoreRun& run)
 {
 	char backup[kShownNameSize];
-	const char* name = ShownName(search.name, backup, sizeof backup);
+	const char* name = ShownName(search.name, backup, sizeof backup, kEscapeAlways);
 	FileStamp stamp = StampOf(*page);
 	CloseFile(page->file);
 	page->file = kNoFile;
@@ -184,11 +202,21 @@ JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPag
 
 JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
 {
+	// One line a page, as in a check: a name's line end is escaped.
 	char shown[kShownNameSize];
-	const char* name = ShownName(path, shown, sizeof shown);
+	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
 	if (SkippedAsNotHtml(path, name, opened))
 		return kJobNotHtml;
 	return RestoreNamedPage(path, name, opened, run);
+}
+
+void ReportBackupWithoutPage(const char* path)
+{
+	if (HasPageOfBackup(path))
+		return;
+	char shown[kShownNameSize];
+	Report("%s: its page is gone; the backup is left as it is.\n",
+	    ShownName(path, shown, sizeof shown, kEscapeAlways));
 }
 
 bool IsRestoreFailure(JobOutcome outcome)

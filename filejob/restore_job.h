@@ -21,6 +21,10 @@ struct RestoreRun {
 // closed here.
 JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run);
 
+// A backup met in a walk whose page is gone (no page whose backup it can
+// be stands beside it) gets a line: nothing would put it back otherwise.
+void ReportBackupWithoutPage(const char* path);
+
 // True for the outcomes of RestoreHtmlFile in which a page that has a
 // backup was left as it is.
 bool IsRestoreFailure(JobOutcome outcome);

@@ -104,7 +104,14 @@ struct OpenedPage {
 	std::int64_t size;    // bytes when it was opened
 	std::int64_t modified;  // when it was last written, in the system's own units
 	std::uint32_t links;  // names the file has, this one included
+	std::int64_t changed;  // when its owner, bits, lists or names last changed
+	                       // (POSIX ctime); 0 on Windows
 };
+
+// Reads the traits of an open page anew (mode, owner, group, links,
+// changed), as they may have changed since it was opened: on Windows the
+// links only.
+int RereadPageTraits(OpenedPage* page);
 
 // Opens a regular file for reading, never waiting on a pipe or a device.
 int OpenPage(const char* path, OpenedPage* page);
@@ -131,6 +138,30 @@ struct FileStamp {
 };
 int StampFile(const char* path, FileStamp* stamp);
 
+// What a name holds as the system keeps it, for judging whether a backup
+// may stand for a page's original: a link or not, a regular file or not,
+// its owner, its permission bits, and its access list as the bytes of the
+// system's own attribute (size 0: none; kAccessListUnknown: too long for
+// the buffer, or unreadable). Where a system has no owners or bits (Windows)
+// they are 0 for every file.
+constexpr std::size_t kAccessListBytes = 512;
+constexpr int kAccessListUnknown = -1;
+struct FileStanding {
+	bool link;
+	bool regular;
+	std::uint32_t owner;
+	std::uint32_t mode;  // 07777 of the mode
+	int accessListSize;
+	unsigned char accessList[kAccessListBytes];
+};
+
+// With followLink, of the file a link at path leads to (a page may be
+// named through one); else of the name itself.
+int InspectStanding(const char* path, bool followLink, FileStanding* standing);
+
+// The user the program runs as (0 where the system has no such ids).
+std::uint32_t RunningUser();
+
 // Creates a new file at path, writable by its owner only, and holds it for
 // this run until it is closed: another run that meets it gets kFileInUse. A
 // file left at the name by no live run (and a link) is deleted first; a
@@ -149,6 +180,10 @@ enum PageTrait {
 	kTraitGroup = 4,
 	kTraitAccessList = 8,
 	kTraitAttributes = 16,
+	// Never given, whatever the system allows: a page is no program, and
+	// a copy written by root must not run as anyone.
+	kTraitSetIdBits = 32,      // set-user-ID, set-group-ID
+	kTraitCapabilities = 64,   // security.capability
 };
 
 // Gives copy what page carries: permissions, owner and group where allowed,
@@ -224,6 +259,10 @@ int CloseKeepingHold(FileHandle* file);
 
 // The platform's message for an error code, for reports ("No space left...").
 const char* DescribeError(int error);
+
+// How many files the process may hold open at once (the soft limit of
+// ulimit -n); LONG_MAX where there is no such limit.
+long OpenFilesAllowed();
 
 // True where the system's text mode writes each LF as CR LF, as Windows'
 // does: there a cleaned page gets CR LF for a bare LF, unless the user
@@ -384,8 +423,8 @@ bool IsJapaneseLocale();
 // Installed once for the whole run: Ctrl-C, a terminal closing or a request
 // to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the console's close events)
 // give the terminal back, delete the live temporary file and end the
-// program as the signal would. A reader that went away (SIGPIPE) is no
-// reason to end.
+// program as the signal would. A reader that went away (SIGPIPE) and a
+// write past the file size limit (SIGXFSZ) are no reason to end.
 void InstallEndingHandlers();
 
 // The temporary files of the jobs under way (the one being written, and

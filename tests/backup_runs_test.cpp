@@ -34,6 +34,9 @@ const std::string kLeftPage =
 const std::string kPlainPage = "<p><span lang=en>a</span> b</p>\r\n";
 // No tag of the line rule's form, one of another.
 const std::string kOnlyOtherForm = "<p><span class=x\r\nlang=ja>b</span></p>\r\n";
+// Two more pages of plain tags, each its own.
+const std::string kPlainOther = "<p><span lang=ja>c</span> d</p>\r\n";
+const std::string kPlainThird = "<p><span lang=fr>e</span> f</p>\r\n";
 // Ends in "Error -1" in the line scan.
 const std::string kWrappedTag = "<span lang=en\r\nstyle=x>a</span>\r\n";
 
@@ -222,6 +225,36 @@ INSTANTIATE_TEST_SUITE_P(Sites, RunsInARow,
             {{"index.bak", kOtherLeft}, {"index.htm.bak", kPlainPage}, {"index.htm", CleanedBytes(kPlainPage)}},
             {"FILE : index.htm\n1 tags have been removed.\nindex.bak is kept: it holds index.html as it was before"
              " an earlier cleaning; the previous content of this page is index.htm.bak\n"},
+            {}},
+        // page.bak holds page.htm's original: page.HTM, a page of its own
+        // where names differ in case, puts its own beside it.
+        RunsCase{"NamesThatDifferOnlyInCase", {{"page.htm", kPlainPage}, {"page.HTM", kPlainOther}},
+            {{{"page.htm"}, "yn"}, {{"page.HTM"}, "yn"}},
+            {{"page.bak", kPlainPage}, {"page.HTM.bak", kPlainOther}, {"page.HTM", CleanedBytes(kPlainOther)}},
+            {"FILE : page.HTM\n1 tags have been removed.\npage.bak is kept: it holds page.htm as it was before"
+             " an earlier cleaning; the previous content of this page is page.HTM.bak\n"},
+            {}},
+        // x.html.bak is the backup of x.html.htm and the fallback of x.html:
+        // x.html, whose x.bak this run's x.htm took, leaves it and is not
+        // cleaned.
+        RunsCase{"FallbackNameHoldsAnotherPagesOriginal",
+            {{"x.html.htm", kPlainThird}, {"x.htm", kPlainPage}, {"x.html", kPlainOther}},
+            {{{"x.html.htm"}, "yn"}, {{"x.htm", "x.html"}, "yn"}},
+            {{"x.html.bak", kPlainThird}, {"x.bak", kPlainPage}, {"x.html", kPlainOther},
+                {"x.tmp", CleanedBytes(kPlainOther)}},
+            {"FILE : x.html\n1 tags have been removed.\nx.bak holds the backup of another page made in this"
+             " run, and x.html.bak holds x.html.htm as it was before an earlier cleaning. The file is"
+             " unchanged; the cleaned copy is x.tmp\n"},
+            {}},
+        // The other way round: x.html's fallback is there first, and
+        // x.html.htm puts its own original beside it.
+        RunsCase{"BackupNameIsAnotherPagesFallback",
+            {{"x.html.htm", kPlainThird}, {"x.htm", kPlainPage}, {"x.html", kPlainOther}},
+            {{{"x.htm", "x.html"}, "yn"}, {{"x.html.htm"}, "yn"}},
+            {{"x.html.bak", kPlainOther}, {"x.bak", kPlainPage}, {"x.html.htm.bak", kPlainThird},
+                {"x.html.htm", CleanedBytes(kPlainThird)}},
+            {"FILE : x.html.htm\n1 tags have been removed.\nx.html.bak is kept: it holds x.html as it was"
+             " before an earlier cleaning; the previous content of this page is x.html.htm.bak\n"},
             {}},
         // Edited by hand, the page is its own original now: the old backup
         // goes, as it always did.

@@ -215,17 +215,23 @@ TEST_F(EndToEnd, PathGivenTwice)
 // ---- Writes that fail ---------------------------------------------------
 
 // A file size limit makes every write past it fail, as a full disk does,
-// without privileges: here the first block of a large copy.
+// without privileges: here the first block of a large copy. The program
+// starts with SIGXFSZ at its default action, as ulimit -f leaves it, so
+// the signal must not end the run: the small page after it is cleaned.
 TEST_F(EndToEnd, WriteFailingPartwayThroughTheCopy)
 {
 	const std::string large = LargePage(300 * 1024);
 	folder.Write("large.htm", large);
 	folder.Write("large.bak", "an older backup");
+	folder.Write("after.htm", kTwoSpans);
 	Launch limited;
 	limited.fileSizeLimit = 100 * 1024;
-	PipeRun run = Run({"large.htm"}, limited);
-	EXPECT_TRUE(ContainsInOrder(run.output, {Job("large.htm", "Error 27")}));
-	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"}}))
+	PipeRun run = Run({"large.htm", "after.htm"}, limited);
+	EXPECT_TRUE(run.ending.exited) << "ended by signal " << run.ending.status;
+	EXPECT_TRUE(ContainsInOrder(run.output, {Job("large.htm", "Error 27"),
+	    Job("after.htm", "2 tags have been removed.")}));
+	EXPECT_EQ(folder.Contents(), (Files{{"large.htm", large}, {"large.bak", "an older backup"},
+	    {"after.htm", kTwoSpansCleaned}, {"after.bak", kTwoSpans}}))
 	    << "the partial copy is deleted";
 }
 

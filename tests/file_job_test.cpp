@@ -18,7 +18,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #endif
 
 #include "filejob/html_file_job.h"
@@ -387,6 +391,47 @@ TEST_F(FileJob, PageWithOtherNamesSaysTheyStillShowThePreviousContent)
 	    "The file has other names (hard links); they still show its previous content.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"index.htm", "1"}, {"index.bak", "<span lang=x>1</span>"},
 	    {"copy.htm", "<span lang=x>1</span>"}}));
+}
+#endif
+
+#if !defined(_WIN32)
+// A page is no program: its set-ID bits and file capabilities are not
+// given to the copy, and a line says so. The capability needs root to set.
+TEST_F(FileJob, SetIdBitsAndCapabilitiesAreNamedAndNotGiven)
+{
+	const std::string setIds = "The cleaned copy does not keep the file's set-user-ID and set-group-ID"
+	                           " bits: a page is no program.\n";
+	const std::string capabilities = "The cleaned copy does not keep the file's capabilities"
+	                                 " (security.capability): a page is no program.\n";
+	// A version 2 capability set giving nothing; the system checks only
+	// its form.
+	const unsigned char capability[20] = {0, 0, 0, 2};
+	const struct {
+		const char* what;
+		unsigned mode;
+		bool capability;
+		std::string lines;
+	} cases[] = {
+		{"set-user-ID", 04644, false, setIds},
+		{"set-group-ID", 02644, false, setIds},
+		{"a capability", 0644, true, capabilities},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		folder.Write("p.htm", "<span lang=x>1</span>");
+		ASSERT_EQ(chmod((folder / "p.htm").c_str(), c.mode), 0);
+		if (c.capability && setxattr((folder / "p.htm").c_str(), "security.capability", capability,
+		        sizeof capability, 0) != 0) {
+			std::printf("skipped %s: it cannot be set here (%s)\n", c.what, std::strerror(errno));
+			continue;
+		}
+		EXPECT_EQ(Run("p.htm"), FileLine("p.htm") + "1 tags have been removed.\n" + c.lines + "\n\n");
+		struct stat info;
+		ASSERT_EQ(stat((folder / "p.htm").c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, 0644u);
+		EXPECT_LT(getxattr((folder / "p.htm").c_str(), "security.capability", nullptr, 0), 0);
+		std::filesystem::remove(folder.Path() / "p.bak");
+	}
 }
 #endif
 

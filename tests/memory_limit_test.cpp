@@ -48,6 +48,72 @@ void ExpectMemoryErrorsExplained(const std::string& output)
 	}
 }
 
+#if defined(QUELLMARK_FAIL_ALLOCATION)
+// The report of page in output: from its FILE line to the next one, or to
+// the run's last line.
+std::string ReportOf(const std::string& output, const std::string& page)
+{
+	std::size_t from = output.find("FILE : " + page + "\n");
+	if (from == std::string::npos)
+		return "";
+	std::size_t to = output.find("FILE : ", from + 1);
+	std::size_t stopped = output.find("\nThe run stopped:", from);
+	return output.substr(from, std::min(to, stopped) - from);
+}
+#endif
+
+// Memory running out while the copies of a group are put in place: one
+// allocation failing, at each point of the settle in turn, and every one
+// failing from there on, so that the run's last lines get no memory
+// either. The run ends by its own hand; every page is cleaned beside its
+// backup and reported so, or is as it was and reported unchanged; no copy
+// is left at a temporary name.
+TEST(MemoryLimits, AllocationsFailingWhileAGroupIsSettledLoseNoPageAndNoReport)
+{
+#if !defined(QUELLMARK_FAIL_ALLOCATION)
+	GTEST_SKIP() << "skipped: allocations are failed through a library loaded first, which a sanitized"
+	                " program's allocator must be";
+#else
+	const std::string unchanged =
+	    "The run stopped before the cleaned copy took the page's place. The file is unchanged.\n";
+	const int count = 10;
+	for (int failing = 1; failing <= 40; ++failing) {
+		for (bool onward : {false, true}) {
+			std::string which = std::to_string(failing) + (onward ? "+" : "");
+			SCOPED_TRACE("allocations failing: " + which);
+			TempFolder folder;
+			Launch launch;
+			launch.folder = folder.Path().string();
+			launch.arguments = {"--yes"};
+			launch.environment = {{"LANG", "C"}, {"LD_PRELOAD", QUELLMARK_FAIL_ALLOCATION},
+			    {"FAIL_ALLOCATION", which}};
+			for (int n = 0; n < count; ++n) {
+				std::string name = "p" + std::to_string(n) + ".htm";
+				folder.Write(name, kPage);
+				launch.arguments.push_back(name);
+			}
+			PipeRun run = RunWithoutInput(launch);
+			ASSERT_TRUE(run.ending.exited) << "ended by signal " << run.ending.status << ":\n" << run.output;
+			for (int n = 0; n < count; ++n) {
+				std::string name = "p" + std::to_string(n) + ".htm";
+				std::string stem = "p" + std::to_string(n);
+				std::string report = ReportOf(run.output, name);
+				EXPECT_FALSE(folder.Has(stem + ".tmp")) << name;
+				if (folder.Read(name) == kCleaned) {
+					EXPECT_EQ(folder.Read(stem + ".bak"), kPage) << name;
+					EXPECT_EQ(report.find(unchanged), std::string::npos) << name << " is cleaned:\n" << run.output;
+				} else {
+					EXPECT_EQ(folder.Read(name), kPage) << name;
+					EXPECT_FALSE(folder.Has(stem + ".bak")) << name;
+					EXPECT_TRUE(report.empty() || report.find(unchanged) != std::string::npos)
+					    << name << " is unchanged:\n" << run.output;
+				}
+			}
+		}
+	}
+#endif
+}
+
 TEST(MemoryLimits, EveryLimitEndsTheRunByItsOwnHandAndLosesNoPage)
 {
 #if defined(QUELLMARK_SANITIZED)

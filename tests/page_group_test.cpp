@@ -149,6 +149,44 @@ TEST(PageGroups, AQuietRunShowsTheSameFailuresInTheSameOrder)
 	ExpectSameAsPageByPage(false, true);
 }
 
+// ---- The limit of open files ------------------------------------------------
+
+// Under ulimit -n, the copies that wait must not take the descriptors the
+// next page needs: 110 pages, named and walked, are each cleaned beside
+// their backups, with no "Too many open files". 70 leaves room for a few
+// pages a group, 40 for one or two, 20 for none (one by one).
+TEST(PageGroups, ALimitOfOpenFilesCleansEveryPage)
+{
+	const int count = 110;
+	for (long limit : {70L, 40L, 20L}) {
+		for (bool walk : {false, true}) {
+			SCOPED_TRACE("ulimit -n " + std::to_string(limit) + (walk ? ", walked" : ", named"));
+			TempFolder folder;
+			std::vector<std::string> arguments = {"--yes"};
+			for (int n = 0; n < count; ++n) {
+				folder.Write("site/" + PageName(n), kPage);
+				if (!walk)
+					arguments.push_back("site/" + PageName(n));
+			}
+			if (walk)
+				arguments.push_back("site");
+			Launch launch{arguments, {{"LANG", "C"}}, folder.Path().string()};
+			launch.openFileLimit = limit;
+			PipeRun run = RunWithoutInput(launch);
+			ExpectCleanExit(run);
+			EXPECT_EQ(run.ending.status, 0) << run.output;
+			EXPECT_EQ(run.output.find("Too many open files"), std::string::npos) << run.output;
+			for (int n = 0; n < count; ++n) {
+				std::string name = "site/" + PageName(n);
+				std::string stem = name.substr(0, name.size() - 4);
+				EXPECT_EQ(folder.Read(name), kCleaned) << name;
+				EXPECT_EQ(folder.Read(stem + ".bak"), kPage) << name;
+				EXPECT_FALSE(folder.Has(stem + ".tmp")) << name;
+			}
+		}
+	}
+}
+
 // ---- The system calls, as strace sees them --------------------------------
 
 // The program with --yes on count small pages in folder, under strace with
@@ -236,6 +274,32 @@ TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 // at the swap of its third page): every page is whole, either as it was
 // with no copy or backup left, or cleaned with its original as backup; the
 // pages the report calls cleaned are.
+// Where the limit of open files is met all the same (strace fails the open
+// of one page, or the making of its copy, with EMFILE), the copies that
+// wait are put in place first and the open is made again.
+TEST(PageGroups, AnOpenMeetingTheLimitOfOpenFilesSettlesTheGroupFirst)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	for (const char* name : {"p005.htm", "p005.tmp"}) {
+		SCOPED_TRACE(name);
+		TempFolder folder;
+		const int count = 10;
+		PipeRun run = RunTraced(folder, count, {"-o", "/dev/null", "-P", name, "-e", "trace=openat",
+		    "-e", "inject=openat:error=EMFILE:when=1"});
+		EXPECT_TRUE(run.ending.exited && run.ending.status == 0) << run.output;
+		EXPECT_EQ(run.output.find("Too many open files"), std::string::npos) << run.output;
+		for (int n = 0; n < count; ++n) {
+			std::string page = PageName(n);
+			std::string stem = page.substr(0, page.size() - 4);
+			EXPECT_EQ(folder.Read(page), kCleaned) << page;
+			EXPECT_EQ(folder.Read(stem + ".bak"), kPage) << page;
+			EXPECT_FALSE(folder.Has(stem + ".tmp")) << page;
+		}
+	}
+}
+
 TEST(PageGroups, AnEndingSignalLeavesEveryPageOfTheGroupWhole)
 {
 	std::string why = WhyNoStrace();

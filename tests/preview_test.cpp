@@ -296,6 +296,54 @@ TEST(Preview, QuietLeavesOutTheLinesOfPagesThatWouldChange)
 	EXPECT_EQ(diff.output, "--- site/a.htm\n+++ site/a.htm\n@@ -1 +1 @@\n-<span lang=en>a</span>\r\n+a\r\n" + Total(1, 1, 1, 0, 0));
 }
 
+// A page reached again, named twice or through a link, is one the run
+// finds clean by then: the check counts it as the run does.
+TEST(Preview, APageReachedTwiceIsCountedAsTheRunCountsIt)
+{
+	TempFolder folder;
+	folder.Write("a.htm", "<span lang=en>a</span>\r\n");
+	folder.Write("b.htm", "no tag\r\n");
+	fs::create_symlink("a.htm", folder.Path() / "link.htm");
+	const std::vector<std::string> pages = {"a.htm", "./a.htm", "link.htm", "b.htm"};
+	std::vector<std::string> arguments = {"--check"};
+	arguments.insert(arguments.end(), pages.begin(), pages.end());
+	PipeRun check = RunIn(folder.Path(), arguments);
+	EXPECT_EQ(check.output, "a.htm: 1 language tags\n" + Total(4, 1, 1, 3, 0));
+	arguments[0] = "--yes";
+	PipeRun run = RunIn(folder.Path(), arguments);
+	EXPECT_NE(run.output.find("Summary: 4 pages: 1 cleaned, 3 had no language tag, 0 not cleaned.\n"),
+	    std::string::npos) << run.output;
+}
+
+// A page whose name holds line ends and the lines of a diff of another
+// file: the check's line and the diff's header name it on one line each,
+// so patch -p0 cleans that page and makes no file of the namer's; named
+// and walked, --check, --diff and --check --restore alike.
+TEST(Preview, ANameCannotForgeALineOrAHunk)
+{
+	const std::string name = "a\n--- inj.txt\n+++ inj.txt\n@@ -0,0 +1 @@\n+the namer's content\n.htm";
+	const std::string escaped = "a\\x0A--- inj.txt\\x0A+++ inj.txt\\x0A@@ -0,0 +1 @@\\x0A+the namer's"
+	                            " content\\x0A.htm";
+	for (bool walk : {false, true}) {
+		SCOPED_TRACE(walk ? "walked" : "named");
+		TempFolder folder;
+		TempFolder patched;
+		for (const TempFolder* copy : {&folder, &patched})
+			copy->Write("site/" + name, "<span lang=en>a</span>\r\n");
+		const std::string target = walk ? "site" : "site/" + name;
+		PipeRun check = RunIn(folder.Path(), {"--check", target});
+		EXPECT_EQ(check.output, "site/" + escaped + ": 1 language tags\n" + Total(1, 1, 1, 0, 0));
+		PipeRun diff = RunIn(folder.Path(), {"--diff", target});
+		Patch(patched.Path(), diff.output);
+		EXPECT_FALSE(patched.Has("inj.txt")) << diff.output;
+		EXPECT_EQ(patched.Read("site/" + name), "a\r\n") << diff.output;
+		RunIn(folder.Path(), {"--yes", target});
+		PipeRun restore = RunIn(folder.Path(), {"--check", "--restore", target});
+		EXPECT_TRUE(restore.output.starts_with("site/" + escaped + ": would be restored from site/" +
+		    escaped.substr(0, escaped.size() - 4) + ".bak\n")) << restore.output;
+	}
+}
+
 // ---- The corpus -------------------------------------------------------------------
 
 std::vector<std::string> CorpusPages(const fs::path& root)

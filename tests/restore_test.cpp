@@ -199,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreLeavesAlone, testing::Values(
 	LeftCase{"pages without a backup are only counted",
 	    {{"c.htm", "<p>c</p>\r\n"}, {"d.html", "<span lang=en>d</span>\r\n"}, {"note.txt", "x\r\n"}},
 	    {}, "", Total(2, 0, 2, 0), 0},
+	// Its name with ".bak" added is longer than any name can be.
+	LeftCase{"a page never cleaned, its name as long as a name can be",
+	    {{std::string(251, 'x') + ".htm", "<p>long</p>\r\n"}}, {}, "", Total(1, 0, 1, 0), 0},
+	LeftCase{"a backup whose page is gone, beside a page without one",
+	    {{"gone.bak", "<p><span lang=en>x</span></p>\r\n"}, {"c.htm", "<p>c</p>\r\n"}}, {},
+	    "site/gone.bak: its page is gone; the backup is left as it is.\n", Total(1, 0, 1, 0), 0},
 	LeftCase{"a name that is no page is passed over",
 	    {{"e.txt", "<span lang=en>e</span>\r\n"}, {"e.bak", "x\r\n"}}, {"e.txt"},
 	    "site/e.txt is not a HTML file. Skipping.\n", Total(0, 0, 0, 0), 0}));
@@ -237,6 +243,27 @@ TEST(Restore, ABackupThatIsThePageItselfIsNoOriginal)
 	EXPECT_EQ(run.output, "site/a.htm: is left as it is: it is the same file as its .tmp or .bak"
 	                      " name.\n" + Total(1, 0, 0, 1) + "Left as it is (same-file): site/a.htm\n\n\n");
 	ExpectSameTree(before, TakeSnapshot(folder.Path()));
+}
+
+// A backup name that is a symbolic link, to a file whose cleaning gives
+// the page, holds no original: renamed onto the page it would make the
+// page a link. Walked or named, the line says why, and nothing changes.
+TEST(Restore, ABackupThatIsALinkIsNoOriginal)
+{
+	for (bool walk : {true, false}) {
+		SCOPED_TRACE(walk ? "walked" : "named");
+		TempFolder folder;
+		folder.Write("site/a.htm", "<p>a</p>\r\n");
+		folder.Write("other/original.htm", "<p><span lang=en>a</span></p>\r\n");
+		fs::create_symlink("../other/original.htm", folder.Path() / "site/a.bak");
+		Snapshot before = TakeSnapshot(folder.Path());
+		PipeRun run = RunIn(folder.Path(), {"--yes", "--quiet", "--restore", walk ? "site" : "site/a.htm"});
+		EXPECT_EQ(run.ending.status, 1);
+		EXPECT_EQ(run.output, "site/a.htm: is left as it is: its backup site/a.bak is not taken for its"
+		                      " original: it is a symbolic link.\n" + Total(1, 0, 0, 1) +
+		                      "Left as it is (not-original): site/a.htm\n\n\n");
+		ExpectSameTree(before, TakeSnapshot(folder.Path()));
+	}
 }
 
 // ---- Which backup ------------------------------------------------------------------

@@ -946,6 +946,41 @@ TEST_F(Traced, CopiesWaitingInAGroupAreCheckedEachInTurn)
 	}
 }
 
+// While the copies of a group wait (stopped at the first one's sync), the
+// user changes b.htm's mode and gives c.htm a second name: b.htm's copy
+// takes the mode it has now, and c.htm's report names its other name.
+TEST_F(Traced, TraitsChangedWhileTheCopiesWaitAreThePagesNow)
+{
+	fs::remove_all(folder.Path() / "site");
+	for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
+		folder.Write(std::string("site/") + name, kPage);
+		ASSERT_EQ(chmod((folder / "site/" + name).c_str(), 0644), 0);
+	}
+	const std::string site = folder / "site";
+	TempFolder reportFolder;
+	bool met = false;
+	int status = RunTraced(site, folder / "site/a.tmp", [&](const Moment& m) {
+		if (m.op != Op::kSyncTemporary || m.after || met)
+			return Action::kGoOn;
+		met = true;
+		EXPECT_EQ(chmod((folder / "site/b.htm").c_str(), 0600), 0);
+		EXPECT_EQ(link((folder / "site/c.htm").c_str(), (folder / "site/c.saved").c_str()), 0);
+		return Action::kGoOn;
+	}, reportFolder / "out");
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(met) << "a.tmp was never synced";
+	EXPECT_EQ(status, 0);
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(site + "/b.htm", "1 tags have been removed."),
+	    Job(site + "/c.htm", "1 tags have been removed.\nThe file has other names (hard links); they still"
+	    " show its previous content.")})) << reportFolder.Read("out");
+	struct stat info;
+	ASSERT_EQ(stat((folder / "site/b.htm").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0600u) << "the mode set while the copy waited is undone";
+	EXPECT_EQ(folder.Read("site/b.htm"), kCleaned);
+	EXPECT_EQ(folder.Read("site/c.saved"), kPage);
+}
+
 // The system gives no thread (a process limit, no memory for its stack):
 // the page is cleaned on one thread, as a small page always is.
 TEST_F(Traced, PageIsCleanedWhenNoThreadCanStart)

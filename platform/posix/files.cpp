@@ -59,6 +59,18 @@ std::int64_t ModifiedAt(const struct stat& info)
 	return static_cast<std::int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
 }
 
+// A chmod, chown, setfacl or new hard link changes it, and no write does
+// without changing the time of writing too.
+std::int64_t ChangedAt(const struct stat& info)
+{
+#if defined(__APPLE__)
+	const struct timespec& at = info.st_ctimespec;
+#else
+	const struct timespec& at = info.st_ctim;
+#endif
+	return static_cast<std::int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
+}
+
 }  // namespace
 
 int OpenPage(const char* path, OpenedPage* page)
@@ -91,6 +103,20 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->size = static_cast<std::int64_t>(info.st_size);
 	page->modified = ModifiedAt(info);
 	page->links = static_cast<std::uint32_t>(info.st_nlink);
+	page->changed = ChangedAt(info);
+	return 0;
+}
+
+int RereadPageTraits(OpenedPage* page)
+{
+	struct stat info;
+	if (fstat(page->file, &info) != 0)
+		return errno;
+	page->mode = info.st_mode & 07777;
+	page->owner = info.st_uid;
+	page->group = info.st_gid;
+	page->links = static_cast<std::uint32_t>(info.st_nlink);
+	page->changed = ChangedAt(info);
 	return 0;
 }
 

@@ -64,6 +64,9 @@ void InstallEndingHandlers()
 	}
 	// A write to a reader that went away fails instead; the jobs go on.
 	std::signal(SIGPIPE, SIG_IGN);
+	// So does a write past the file size limit (ulimit -f): that page's
+	// job reports the error (27) and the next page is cleaned.
+	std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void RegisterLiveTemporary(const char* path)

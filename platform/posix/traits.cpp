@@ -35,9 +35,11 @@ int ToFd(FileHandle file)
 	return static_cast<int>(file);
 }
 
-int SetMode(int fd, mode_t mode, int* error)
+// current: the copy's bits as they are, which a copy made anew has from
+// its creation, and one given traits before has from them.
+int SetMode(int fd, mode_t mode, mode_t current, int* error)
 {
-	if (mode == (kCreationMode & ~ProcessUmask()))
+	if (mode == current)
 		return 0;
 	if (fchmod(fd, mode) == 0)
 		return 0;
@@ -50,14 +52,16 @@ int SetMode(int fd, mode_t mode, int* error)
 // one lost is named as it is. Where the group cannot be kept the copy is
 // in another group, which must not get the page's group's rights: its
 // bits go.
-int KeepOwner(const OpenedPage& page, int fd, mode_t* mode, int* error)
+int KeepOwner(const OpenedPage& page, int fd, mode_t* mode, mode_t* current, int* error)
 {
 	struct stat copy;
+	*current = kCreationMode & ~ProcessUmask();
 	if (fstat(fd, &copy) != 0) {
 		*error = errno;
 		*mode &= ~static_cast<mode_t>(070);
 		return kTraitOwner | kTraitGroup;
 	}
+	*current = copy.st_mode & 07777;
 	int lost = 0;
 	if (copy.st_uid != page.owner && fchown(fd, page.owner, static_cast<gid_t>(-1)) != 0) {
 		*error = errno;
@@ -89,10 +93,10 @@ bool KeepsNoAttributes(int error)
 // list names: the copy keeps no list but the page's. Once a list is gone
 // the bits are set whatever they are, as the list chose them, not the
 // umask. Where it cannot go, the group bits (the list's mask) go instead.
-int SetModeWithoutList(int fd, mode_t mode, int* error)
+int SetModeWithoutList(int fd, mode_t mode, mode_t current, int* error)
 {
 	if (fgetxattr(fd, kAccessList, nullptr, 0) < 0 && (errno == ENODATA || KeepsNoAttributes(errno)))
-		return SetMode(fd, mode, error);
+		return SetMode(fd, mode, current, error);
 	if (fremovexattr(fd, kAccessList) == 0) {
 		if (fchmod(fd, mode) == 0)
 			return 0;
@@ -101,7 +105,7 @@ int SetModeWithoutList(int fd, mode_t mode, int* error)
 	}
 	if (*error == 0)
 		*error = errno;
-	return kTraitAccessList | SetMode(fd, mode & ~static_cast<mode_t>(070), error);
+	return kTraitAccessList | SetMode(fd, mode & ~static_cast<mode_t>(070), current, error);
 }
 
 // Copies one attribute as it stands; false, with errno set, when it cannot.
@@ -142,7 +146,7 @@ bool ListAttributes(int fd, std::vector<char>* names)
 // belong to the system (a security label, a trusted mark) and are given to
 // a new file by the system itself.
 int KeepAttributes(int from, int to, const std::vector<char>& names, bool* hasAccessList,
-    int* error)
+    bool* hasCapabilities, int* error)
 {
 	std::vector<char> value;
 	int lost = 0;
@@ -152,11 +156,15 @@ int KeepAttributes(int from, int to, const std::vector<char>& names, bool* hasAc
 			*hasAccessList = true;
 			continue;
 		}
+		if (std::strcmp(name, "security.capability") == 0) {
+			*hasCapabilities = true;
+			continue;
+		}
 		if (std::strncmp(name, "user.", 5) != 0 || CopyAttribute(from, to, name, &value))
 			continue;
-		if (lost == 0)
+		if ((lost & kTraitAttributes) == 0)
 			*error = errno;
-		lost = kTraitAttributes;
+		lost |= kTraitAttributes;
 	}
 	return lost;
 }
@@ -165,35 +173,37 @@ int KeepAttributes(int from, int to, const std::vector<char>& names, bool* hasAc
 // the owning group more than its own entry: the list is copied whole (the
 // system sets the bits from it), and where it cannot be, the group bits go
 // rather than widen.
-int KeepAccessList(int from, int to, bool groupKept, mode_t mode, int* error)
+int KeepAccessList(int from, int to, bool groupKept, mode_t mode, mode_t current, int* error)
 {
 	std::vector<char> value;
 	if (groupKept && CopyAttribute(from, to, kAccessList, &value))
 		return 0;
 	if (groupKept)
 		*error = errno;
-	return kTraitAccessList | SetModeWithoutList(to, mode & ~static_cast<mode_t>(070), error);
+	return kTraitAccessList | SetModeWithoutList(to, mode & ~static_cast<mode_t>(070), current, error);
 }
 
 #endif
 
 }  // namespace
 
-int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
+namespace {
+
+int KeepTraits(const OpenedPage& page, int from, int to, bool* hasCapabilities, int* error)
 {
-	int to = ToFd(copy);
-	int from = ToFd(page.file);
 	mode_t mode = page.mode & 0777;
-	int lost = KeepOwner(page, to, &mode, error);
+	mode_t current = 0;
+	int lost = KeepOwner(page, to, &mode, &current, error);
 #if !defined(__linux__)
 	// Elsewhere the attribute calls differ; the bits and owner go along.
 	(void)from;
-	return lost | SetMode(to, mode, error);
+	(void)hasCapabilities;
+	return lost | SetMode(to, mode, current, error);
 #else
 	// Most pages carry neither a list nor attributes: one call tells.
 	ssize_t listed = flistxattr(from, nullptr, 0);
 	if (listed == 0 || (listed < 0 && KeepsNoAttributes(errno)))
-		return lost | SetModeWithoutList(to, mode, error);
+		return lost | SetModeWithoutList(to, mode, current, error);
 	std::vector<char> names;
 	if (listed < 0 || !ListAttributes(from, &names)) {
 		if (lost == 0)
@@ -201,16 +211,31 @@ int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
 		// What the page's list gave the group and the others is not known:
 		// the copy is the owner's alone.
 		return lost | kTraitAttributes | kTraitAccessList |
-		    SetModeWithoutList(to, mode & ~static_cast<mode_t>(077), error);
+		    SetModeWithoutList(to, mode & ~static_cast<mode_t>(077), current, error);
 	}
 	bool hasAccessList = false;
 	int attributeError = 0;
-	int attributesLost = KeepAttributes(from, to, names, &hasAccessList, &attributeError);
+	int attributesLost = KeepAttributes(from, to, names, &hasAccessList, hasCapabilities, &attributeError);
 	if (attributesLost != 0 && lost == 0)
 		*error = attributeError;
 	lost |= attributesLost;
 	if (!hasAccessList)
-		return lost | SetModeWithoutList(to, mode, error);
-	return lost | KeepAccessList(from, to, (lost & kTraitGroup) == 0, mode, error);
+		return lost | SetModeWithoutList(to, mode, current, error);
+	return lost | KeepAccessList(from, to, (lost & kTraitGroup) == 0, mode, current, error);
 #endif
+}
+
+}  // namespace
+
+// The set-ID bits and file capabilities are never given (see PageTrait):
+// each is named as a trait not kept.
+int CopyPageTraits(const OpenedPage& page, FileHandle copy, int* error)
+{
+	bool hasCapabilities = false;
+	int lost = KeepTraits(page, ToFd(page.file), ToFd(copy), &hasCapabilities, error);
+	if ((page.mode & 06000) != 0)
+		lost |= kTraitSetIdBits;
+	if (hasCapabilities)
+		lost |= kTraitCapabilities;
+	return lost;
 }

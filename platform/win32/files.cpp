@@ -149,6 +149,18 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 	page->modified = ModifiedAt(info);
 	page->links = static_cast<std::uint32_t>(info.nNumberOfLinks);
+	page->changed = 0;
+	return 0;
+}
+
+// Only the links: the attributes a page keeps here are given to its copy
+// as it is made, and its rights are the folder's.
+int RereadPageTraits(OpenedPage* page)
+{
+	BY_HANDLE_FILE_INFORMATION info;
+	if (!GetFileInformationByHandle(ToHandle(page->file), &info))
+		return LastError();
+	page->links = static_cast<std::uint32_t>(info.nNumberOfLinks);
 	return 0;
 }
 

@@ -68,8 +68,9 @@ void PrepareChild(const Launch& launch, ChildVectors* vectors)
 	// open shows (valgrind --track-fds) and none of the tests' leaks in.
 	close_range(3, ~0u, 0);
 	if (launch.fileSizeLimit >= 0) {
-		// Ignored, the signal would kill the program; so writes just fail.
-		signal(SIGXFSZ, SIG_IGN);
+		// At its default action, as a shell's ulimit -f leaves it: the
+		// program itself must keep the signal from ending it.
+		signal(SIGXFSZ, SIG_DFL);
 		rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
 		    static_cast<rlim_t>(launch.fileSizeLimit)};
 		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -79,6 +80,12 @@ void PrepareChild(const Launch& launch, ChildVectors* vectors)
 		rlimit limit{static_cast<rlim_t>(launch.addressSpaceLimit),
 		    static_cast<rlim_t>(launch.addressSpaceLimit)};
 		if (setrlimit(RLIMIT_AS, &limit) != 0)
+			_exit(125);
+	}
+	if (launch.openFileLimit >= 0) {
+		rlimit limit{static_cast<rlim_t>(launch.openFileLimit),
+		    static_cast<rlim_t>(launch.openFileLimit)};
+		if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
 			_exit(125);
 	}
 	if (launch.unprivileged && getuid() == 0 &&

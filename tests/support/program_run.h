@@ -33,6 +33,7 @@ struct Launch {
 	bool unprivileged = false;           // as user and group nobody, when the tests are root
 	long fileSizeLimit = -1;             // RLIMIT_FSIZE: writes past it fail with EFBIG
 	long addressSpaceLimit = -1;         // RLIMIT_AS: memory and thread stacks run out past it
+	long openFileLimit = -1;             // RLIMIT_NOFILE: opens past it fail with EMFILE
 };
 
 constexpr unsigned kNobody = 65534;

@@ -1,0 +1,9 @@
+// Windows gives a process millions of handles: no limit a run can meet.
+#include <climits>
+
+#include "platform/platform.h"
+
+long OpenFilesAllowed()
+{
+	return LONG_MAX;
+}
