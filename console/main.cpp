@@ -170,7 +170,6 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	// two give the same bytes and count, and a page it would stop at or
 	// leave tags in is read and written once instead of twice.
 	tally.options.wholeTags = options.all || options.yes;
-	tally.options.offerTakenUnasked = options.yes;
 	tally.options.lineEnds = options.lineEnds;
 	BeginGroupedCleaning(&tally);
 	HandlePaths(options, arguments, &tally);

@@ -18,8 +18,9 @@ const OptionRule kOptions[] = {
 	{'h', "help", &RunOptions::help, "show this help and end"},
 	{'V', "version", &RunOptions::version, "show the version and end"},
 	{'y', "yes", &RunOptions::yes,
-	    "answer Y to the disclaimer and to the offer of the whole-tag\n"
-	    "                 scan, and end without waiting for a key (for scripts)"},
+	    "answer Y to the disclaimer, clean each page with the whole-tag\n"
+	    "                 scan at once (the offer taken before it is made), and end\n"
+	    "                 without waiting for a key (for scripts)"},
 	{'a', "all", &RunOptions::all,
 	    "clean every page with the whole-tag scan (see Scans), for\n"
 	    "                 pages whose tags go on over line ends, as Word's do"},

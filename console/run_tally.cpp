@@ -136,7 +136,6 @@ void RetryWithWholeTags(RunTally* tally)
 {
 	Retry retry = {.page = nullptr, .options = tally->options};
 	retry.options.wholeTags = true;
-	retry.options.offerTakenUnasked = false;
 	for (PageRecord& page : tally->pages) {
 		if (page.outcome != kJobTagUnended && page.outcome != kJobTagsLeft)
 			continue;

@@ -64,11 +64,8 @@ bool IsJobFailure(JobOutcome outcome)
 	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
 }
 
-JobEnd EndOfJob(JobOutcome outcome, const JobOptions& options)
+JobEnd EndOfJob(JobOutcome outcome)
 {
-	bool retried = outcome == kJobTagUnended || outcome == kJobTagsLeft;
-	if (retried && options.offerTakenUnasked && !options.wholeTags)
-		return kJobTakenUpAgain;
 	return IsJobFailure(outcome) ? kJobWentWrong : kJobWentWell;
 }
 
@@ -111,7 +108,7 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	BeginJobReport();
 	JobOutcome outcome = RunPageJob(path, options, opened);
 	if (outcome != kJobPending)
-		EndJobReport(EndOfJob(outcome, options));
+		EndJobReport(EndOfJob(outcome));
 	return outcome;
 }
 
@@ -413,7 +410,6 @@ void ReportStop(const StripStop& stop, const JobOptions& options)
 		return;
 	}
 	const char* why = nullptr;
-	bool wholeTagsClean = true;
 	switch (stop.cause) {
 	case kStopTagPastLine:
 		why = "the tag to remove goes on in the next line";
@@ -423,13 +419,11 @@ void ReportStop(const StripStop& stop, const JobOptions& options)
 		break;
 	case kStopTagAtInputEnd:
 		why = "the page ends inside the tag to remove";
-		wholeTagsClean = false;
 		break;
 	default:
 		return;
 	}
-	const char* remedy = options.offerTakenUnasked && wholeTagsClean ? "; --all cleans such a page" : "";
-	Report("Line %lld: %s%s.\n", static_cast<long long>(stop.line), why, remedy);
+	Report("Line %lld: %s.\n", static_cast<long long>(stop.line), why);
 }
 
 // The copy joins a group when it may wait for others; else it takes the

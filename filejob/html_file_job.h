@@ -83,9 +83,6 @@ struct JobTrail {
 // How a job cleans its page.
 struct JobOptions {
 	bool wholeTags = false;   // the whole-tag scan in place of the line scan
-	// --yes: no question follows, and the run takes the offer of the
-	// whole-tag scan unasked; a reason line names --all.
-	bool offerTakenUnasked = false;
 	// The page's original, a backup this run made or kept: the scan reads
 	// it in place of the page, and it stays as it is.
 	const char* original = nullptr;
@@ -97,7 +94,7 @@ struct JobOptions {
 };
 
 // How a job with outcome went, for the report (see report.h).
-JobEnd EndOfJob(JobOutcome outcome, const JobOptions& options);
+JobEnd EndOfJob(JobOutcome outcome);
 
 JobOutcome ProcessHtmlFile(const char* path, const JobOptions& options = JobOptions{});
 

@@ -136,7 +136,7 @@ void Settle(WaitingPage* page)
 	ReportRoutine("\n\n");
 	// Its report is done before it goes out, which may ask for memory.
 	page->reportEnded = true;
-	EndReportSetAside(EndOfJob(outcome, page->options));
+	EndReportSetAside(EndOfJob(outcome));
 	gOutcomes.settled(gOutcomes.context, outcome, page->trail);
 }
 

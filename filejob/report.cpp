@@ -54,7 +54,7 @@ JobState gPaused = {};
 
 bool IsShown(JobEnd end)
 {
-	return !gQuiet || (end != kJobTakenUpAgain && (end == kJobWentWrong || gJobSaidMore));
+	return !gQuiet || end == kJobWentWrong || gJobSaidMore;
 }
 
 void Emit(const char* text, std::size_t length)

@@ -27,7 +27,6 @@ void ReportBytes(const char* bytes, std::size_t size);
 enum JobEnd {
 	kJobWentWell,
 	kJobWentWrong,
-	kJobTakenUpAgain,  // went wrong, and the run does the page again at once
 };
 
 // A quiet run shows only what went wrong: routine lines outside a job are

@@ -275,22 +275,15 @@ const std::string kPastItsLine = "<p>a</p>\n<p>b <span lang=en\nstyle=x>c</span>
 const std::string kSplitLongLine = "top\n" + std::string(4090, 'x') + "<span lang=en>y</span>\n";
 const std::string kEndsInTag = "a\n\nb<span lang=en";
 const JobOptions kLineScan{};
-const JobOptions kNoQuestion{false, true};
-const JobOptions kWholeTags{true, false};
+const JobOptions kWholeTags{.wholeTags = true};
 
 INSTANTIATE_TEST_SUITE_P(Causes, ReasonLine,
     testing::Values(
         StopCase{"TagPastItsLine", kPastItsLine, kLineScan,
             "Line 2: the tag to remove goes on in the next line."},
-        StopCase{"TagPastItsLineWithYes", kPastItsLine, kNoQuestion,
-            "Line 2: the tag to remove goes on in the next line; --all cleans such a page."},
         StopCase{"LongLineSplitInTheTag", kSplitLongLine, kLineScan,
             "Line 2: the line is longer than 4,095 bytes and is split inside the tag to remove."},
-        StopCase{"LongLineSplitInTheTagWithYes", kSplitLongLine, kNoQuestion,
-            "Line 2: the line is longer than 4,095 bytes and is split inside the tag to remove;"
-            " --all cleans such a page."},
-        // --all would not end that tag either: no way out is named.
-        StopCase{"PageEndsInTheTag", kEndsInTag, kNoQuestion,
+        StopCase{"PageEndsInTheTag", kEndsInTag, kLineScan,
             "Line 3: the page ends inside the tag to remove."},
         StopCase{"WholeTagsValueNeverEnds", "<span lang=y title=\"a>b</p>\n<span lang=x>c</span>\n", kWholeTags,
             "The page ends inside a language tag or a quoted value in one that does not end."},
