@@ -50,13 +50,13 @@ const char* OutcomeWord(JobOutcome outcome)
 
 void PrintSummary(const RunTally& tally)
 {
-	if (tally.pages.size() < 2)
+	if (PageCount(tally) < 2)
 		return;
 	long long cleaned = CountOf(tally, kJobCleaned);
 	long long clean = CountOf(tally, kJobNothingToClean);
 	long long failed = CountFailures(tally);
 	Report("Summary: %lld pages: %lld cleaned, %lld had no language tag, %lld not cleaned.\n",
-	    static_cast<long long>(tally.pages.size()), cleaned, clean, failed);
+	    PageCount(tally), cleaned, clean, failed);
 	ListFailedPages(tally, IsJobFailure, "Not cleaned");
 	ListPathsNotReached(tally);
 	Report("\n\n");
@@ -82,7 +82,7 @@ void ListPathsNotReached(const RunTally& tally)
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)
 {
-	long long count = 0;
+	long long count = tally.routine[outcome];
 	for (const PageRecord& page : tally.pages)
 		count += page.outcome == outcome;
 	return count;

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -39,7 +40,9 @@ std::string PageOfKind(int n)
 	}
 }
 
-constexpr int kPages = 100;
+// More than two groups' worth, so that records of settled pages are
+// dropped while later copies still wait.
+constexpr int kPages = 160;
 
 std::string PageName(int n)
 {
@@ -112,18 +115,31 @@ void ExpectSameAsPageByPage(bool walk, bool quiet)
 
 	std::string expected;
 	std::vector<std::string> failed;
+	long long pages = 0, cleaned = 0, clean = 0;
 	for (const std::string& path : named) {
 		if (walk && path == "site/p051.htm")
 			expected += quiet ? "" : "site/p050x.htm is a link to a file. Not followed.\n\n\n";
+		bool isPage = path.find(".htm") != std::string::npos;
+		std::string before = isPage ? alone.Read(path) : "";
 		PipeRun one = Clean(alone, {path}, quiet);
 		expected += PageReports(one.output);
+		pages += isPage;
 		if (one.ending.status != 0)
 			failed.push_back(path);
+		else if (isPage && alone.Read(path) == before)
+			++clean;
+		else if (isPage)
+			++cleaned;
 	}
 	std::string reports = PageReports(run.output);
 	EXPECT_TRUE(reports == expected) << "together:\n" << reports << "\nalone:\n" << expected;
 	std::size_t summary = run.output.find("Summary: ");
 	ASSERT_NE(summary, std::string::npos);
+	char counts[160];
+	std::snprintf(counts, sizeof counts, "Summary: %lld pages: %lld cleaned, %lld had no language tag,"
+	    " %lld not cleaned.\n", pages, cleaned, clean, static_cast<long long>(failed.size()));
+	EXPECT_EQ(run.output.compare(summary, std::strlen(counts), counts), 0)
+	    << run.output.substr(summary, 200);
 	for (const std::string& path : named) {
 		bool listed = run.output.find(": " + path + "\n", summary) != std::string::npos;
 		bool fails = std::find(failed.begin(), failed.end(), path) != failed.end();
