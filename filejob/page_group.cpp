@@ -1,6 +1,8 @@
 #include "filejob/page_group.h"
 
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "filejob/cleaned_copy.h"
@@ -22,10 +24,21 @@ struct WaitingPage {
 
 bool gGrouping = false;
 GroupOutcomes gOutcomes = {nullptr, nullptr};
+// The group being filled, and the one before it, whose copies are synced
+// on a thread of their own meanwhile: the disk's wait for one group
+// overlaps the writing of the next.
 std::vector<WaitingPage> gWaiting;
+std::vector<WaitingPage> gSyncing;
+std::thread gSyncer;
 
+void HandOverFullGroup();
+void SettleSyncedGroup();
+void SyncGroup(std::vector<WaitingPage>* group);
+void SettleGroup(std::vector<WaitingPage>* group);
 void Settle(WaitingPage* page);
 bool HasRoomFor(const OpenedPage& page);
+bool IsSmallPage(const OpenedPage& page);
+void Abandon(std::vector<WaitingPage>* group);
 
 }  // namespace
 
@@ -34,6 +47,7 @@ void BeginPageGroups(const GroupOutcomes& outcomes)
 	gGrouping = true;
 	gOutcomes = outcomes;
 	gWaiting.reserve(kGroupPages);
+	gSyncing.reserve(kGroupPages);
 }
 
 void EndPageGroups()
@@ -44,48 +58,45 @@ void EndPageGroups()
 
 void AbandonPageGroups()
 {
-	for (WaitingPage& page : gWaiting) {
-		PathKindScope pathKind(page.kind);
-		JobNames names;
-		ResumeReportSetAside();
-		if (DeriveNames(page.path.c_str(), &names))
-			DropTemporary(names);
-		CloseJobFiles(&page.files);
-		Report("The run stopped before the cleaned copy took the page's place. The file is"
-		       " unchanged.\n");
-		ReportRoutine("\n\n");
-		EndReportSetAside(kJobWentWrong);
-	}
-	gWaiting.clear();
+	if (gSyncer.joinable())
+		gSyncer.join();
+	Abandon(&gSyncing);
+	Abandon(&gWaiting);
 	gGrouping = false;
 }
 
 // All syncs first: the first commits the journal for the whole group, and
-// the others find their copies on the disk already.
+// the others find their copies on the disk already. The group before goes
+// first, as its pages came first.
 bool SettlePageGroup()
 {
-	if (gWaiting.empty())
-		return false;
-	for (WaitingPage& page : gWaiting)
-		page.durable = MakeCopyDurable(&page.files);
-	for (WaitingPage& page : gWaiting)
-		Settle(&page);
-	gWaiting.clear();
-	return true;
+	bool waited = !gSyncing.empty() || !gWaiting.empty();
+	SettleSyncedGroup();
+	SyncGroup(&gWaiting);
+	SettleGroup(&gWaiting);
+	return waited;
 }
 
 bool IsInPageGroup(const OpenedPage& page)
 {
-	for (const WaitingPage& waiting : gWaiting) {
-		if (IsSameFile(waiting.files.page.id, page.id))
-			return true;
+	for (const std::vector<WaitingPage>* group : {&gSyncing, &gWaiting}) {
+		for (const WaitingPage& waiting : *group) {
+			if (IsSameFile(waiting.files.page.id, page.id))
+				return true;
+		}
 	}
 	return false;
 }
 
+// A full group goes on to be synced while the next fills; a page that is
+// a group of its own waits for both.
 void MakeRoomInPageGroup(const OpenedPage& page)
 {
-	if (!gWaiting.empty() && !HasRoomFor(page))
+	if (gWaiting.empty() || HasRoomFor(page))
+		return;
+	if (IsSmallPage(page))
+		HandOverFullGroup();
+	else
 		SettlePageGroup();
 }
 
@@ -106,6 +117,61 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 }
 
 namespace {
+
+// The group before is settled first, so that at most two wait. Where no
+// thread can be had, the group is synced here and now.
+void HandOverFullGroup()
+{
+	SettleSyncedGroup();
+	gSyncing.swap(gWaiting);
+	try {
+		gSyncer = std::thread([] {
+			KeepSignalsFromThisThread();
+			SyncGroup(&gSyncing);
+		});
+	} catch (const std::system_error&) {
+		SyncGroup(&gSyncing);
+	}
+}
+
+// Each page's checks and renames come in its turn, on this thread, once
+// its copy is on the disk.
+void SettleSyncedGroup()
+{
+	if (gSyncer.joinable())
+		gSyncer.join();
+	SettleGroup(&gSyncing);
+}
+
+void SyncGroup(std::vector<WaitingPage>* group)
+{
+	for (WaitingPage& page : *group)
+		page.durable = MakeCopyDurable(&page.files);
+}
+
+void SettleGroup(std::vector<WaitingPage>* group)
+{
+	for (WaitingPage& page : *group)
+		Settle(&page);
+	group->clear();
+}
+
+void Abandon(std::vector<WaitingPage>* group)
+{
+	for (WaitingPage& page : *group) {
+		PathKindScope pathKind(page.kind);
+		JobNames names;
+		ResumeReportSetAside();
+		if (DeriveNames(page.path.c_str(), &names))
+			DropTemporary(names);
+		CloseJobFiles(&page.files);
+		Report("The run stopped before the cleaned copy took the page's place. The file is"
+		       " unchanged.\n");
+		ReportRoutine("\n\n");
+		EndReportSetAside(kJobWentWrong);
+	}
+	group->clear();
+}
 
 // The rest of the page's job, as it would have come at once: its lines
 // go where its report was set aside.
@@ -128,8 +194,12 @@ void Settle(WaitingPage* page)
 // before its scan, and nothing may wait before it.
 bool HasRoomFor(const OpenedPage& page)
 {
-	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize) &&
-	    static_cast<int>(gWaiting.size()) < kGroupPages;
+	return IsSmallPage(page) && static_cast<int>(gWaiting.size()) < kGroupPages;
+}
+
+bool IsSmallPage(const OpenedPage& page)
+{
+	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize);
 }
 
 }  // namespace

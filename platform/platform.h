@@ -364,7 +364,7 @@ void InstallEndingHandlers();
 // ended; each forgotten, by the path it was registered with, once it is a
 // cleaned copy about to take its page's place. Up to kLiveTemporaries at
 // once; a path that finds no room, or is too long to keep, is not kept.
-constexpr int kLiveTemporaries = 72;
+constexpr int kLiveTemporaries = 136;
 void RegisterLiveTemporary(const char* path);
 void ForgetLiveTemporary(const char* path);
 

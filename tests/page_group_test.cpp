@@ -189,29 +189,41 @@ struct Call {
 	std::string line;
 };
 
+// The calls of every thread in the order they ended: a call that another
+// thread's interrupted ("<unfinished ...>") is put together again where
+// it resumed.
 std::vector<Call> ReadTrace(const std::string& path)
 {
 	std::vector<Call> calls;
+	std::map<std::string, std::string> unfinished;
 	std::istringstream lines(ReadWholeFile(path));
-	static const std::regex call("^(?:\\d+ +)?([a-z_0-9]+)\\(");
+	static const std::regex started("^(\\d+ +)?(([a-z_0-9]+)\\(.*?)( <unfinished \\.\\.\\.>)?$");
+	static const std::regex resumed("^(\\d+ +)?<\\.\\.\\. ([a-z_0-9]+) resumed>(.*)$");
 	std::smatch m;
 	for (std::string line; std::getline(lines, line);) {
-		if (std::regex_search(line, m, call))
-			calls.push_back({m[1], line});
+		if (std::regex_match(line, m, resumed)) {
+			calls.push_back({m[2], unfinished[m[1]] + std::string(m[3])});
+		} else if (std::regex_match(line, m, started)) {
+			if (m[4].matched)
+				unfinished[m[1]] = m[2];
+			else
+				calls.push_back({m[3], m[2]});
+		}
 	}
 	return calls;
 }
 
-// The copies of a group are all written, and their write to the disk
-// started, before the first takes its page's place; each is synced before
-// it does; and a group holds at most 64 pages.
+// The copies wait in groups of 64, the full group synced while the next
+// fills: each copy's write-back is started and it is synced, whichever
+// thread syncs it, before it takes its page's place, and no more than two
+// groups of copies wait at once.
 TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 {
 	std::string why = WhyNoStrace();
 	if (!why.empty())
 		GTEST_SKIP() << why;
 	TempFolder folder;
-	const int count = 70;
+	const int count = 140;
 	std::string log = folder / "trace";
 	PipeRun run = RunTraced(folder, count, {"-o", log, "-e",
 	    "trace=openat,sync_file_range,fdatasync,fsync,rename,renameat,renameat2"});
@@ -220,36 +232,37 @@ TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 	for (int n = 0; n < count; ++n)
 		ASSERT_EQ(folder.Read(PageName(n)), kCleaned) << PageName(n);
 
-	std::vector<Call> calls = ReadTrace(log);
-	auto isStep = [](const Call& c) { return c.name.rfind("rename", 0) == 0; };
-	auto firstStep = std::find_if(calls.begin(), calls.end(), isStep);
-	ASSERT_NE(firstStep, calls.end());
-	long madeBefore = std::count_if(calls.begin(), firstStep, [](const Call& c) {
-		return c.name == "openat" && c.line.find(".tmp\"") != std::string::npos &&
-		    c.line.find("O_CREAT") != std::string::npos;
-	});
-	long startedBefore = std::count_if(calls.begin(), firstStep,
-	    [](const Call& c) { return c.name == "sync_file_range"; });
-	EXPECT_EQ(madeBefore, 64) << "the first group is not 64 pages";
-	EXPECT_EQ(startedBefore, 64) << "not every copy's write-back was started";
-	// Each copy moved onto its page's name comes after a sync of a copy:
-	// the syncs before any such step are as many as the copies moved in.
-	static const std::regex ontoPage("\\.tmp\", [^\"]*\"[^\"]*\\.htm\"");
-	long synced = 0;
-	long moved = 0;
-	for (const Call& c : calls) {
-		if (c.name == "fdatasync" || c.name == "fsync")
-			++synced;
-		if (isStep(c) && std::regex_search(c.line, ontoPage)) {
+	static const std::regex made("\"([^\"]*\\.tmp)\", O_WRONLY\\|O_CREAT.*= (\\d+)$");
+	static const std::regex onFile("^[a-z_]+\\((\\d+)[,)]");
+	static const std::regex ontoPage("\"([^\"]*\\.tmp)\", [^\"]*\"[^\"]*\\.htm\"");
+	std::map<std::string, std::string> copyOfFile;  // a descriptor's copy, as last opened
+	std::map<std::string, int> state;  // a copy's steps: 1 made, 2 written back, 3 synced
+	int waiting = 0, mostWaiting = 0, moved = 0;
+	std::smatch m;
+	for (const Call& c : ReadTrace(log)) {
+		if (c.name == "openat" && std::regex_search(c.line, m, made)) {
+			copyOfFile[m[2]] = m[1];
+			state[m[1]] = 1;
+			mostWaiting = std::max(mostWaiting, ++waiting);
+		} else if ((c.name == "sync_file_range" || c.name == "fdatasync" || c.name == "fsync") &&
+		    std::regex_search(c.line, m, onFile)) {
+			std::string copy = copyOfFile[m[1]];
+			int step = c.name == "sync_file_range" ? 2 : 3;
+			EXPECT_EQ(state[copy], step - 1) << copy << ": " << c.line;
+			state[copy] = std::max(state[copy], step);
+		} else if (c.name.rfind("rename", 0) == 0 && std::regex_search(c.line, m, ontoPage)) {
+			EXPECT_EQ(state[m[1]], 3) << "not synced before its rename: " << c.line;
+			--waiting;
 			++moved;
-			EXPECT_LE(moved, synced) << c.line;
 		}
 	}
 	EXPECT_EQ(moved, count);
+	EXPECT_GT(mostWaiting, 64) << "the next group did not fill while the first was synced";
+	EXPECT_LE(mostWaiting, 128);
 }
 
 // Ended while the copies of a group wait (at the group's first sync, or
-// at the swap of its third page): every page is whole, either as it was
+// at the swap of its third page, with or without a second group waiting): every page is whole, either as it was
 // with no copy or backup left, or cleaned with its original as backup; the
 // pages the report calls cleaned are.
 TEST(PageGroups, AnEndingSignalLeavesEveryPageOfTheGroupWhole)
@@ -261,14 +274,18 @@ TEST(PageGroups, AnEndingSignalLeavesEveryPageOfTheGroupWhole)
 		const char* where;
 		const char* injection;
 		int cleaned;  // the pages whose copies took their places
+		int count;
 	} cases[] = {
-		{"at the first sync", "fdatasync:signal=SIGTERM:when=1", 0},
-		{"at the third swap", "renameat2:signal=SIGTERM:when=3", 3},
+		{"at the first sync", "fdatasync:signal=SIGTERM:when=1", 0, 10},
+		{"at the third swap", "renameat2:signal=SIGTERM:when=3", 3, 10},
+		// A full group and the next one's copies wait: more than fit in
+		// one group are deleted.
+		{"at the third swap, a second group waiting", "renameat2:signal=SIGTERM:when=3", 3, 120},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.where);
 		TempFolder folder;
-		const int count = 10;
+		const int count = c.count;
 		PipeRun run = RunTraced(folder, count, {"-o", "/dev/null", "-e",
 		    std::string("trace=") + std::string(c.injection).substr(0, std::string(c.injection).find(':')),
 		    "-e", std::string("inject=") + c.injection});
