@@ -256,9 +256,12 @@ bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
 // (the page a link to it, or a second name of one file): deleting or
 // replacing that name would destroy the page. The backup name a job may
 // use in place of its own, made in added (a path buffer), is checked
-// alike. Returns the name, or nullptr.
+// alike. Returns the name, or nullptr; a page that stands at its one name
+// has no sibling that is itself.
 const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added)
 {
+	if (page.soleName)
+		return nullptr;
 	const char* other = AddBackupExtension(names.path, added) ? added : nullptr;
 	for (const char* sibling : {names.temporary, names.backup, other}) {
 		if (sibling == nullptr)

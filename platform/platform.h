@@ -97,6 +97,9 @@ struct OpenedPage {
 	std::int64_t size;    // bytes when it was opened
 	std::int64_t modified;  // when it was last written, in the system's own units
 	std::uint32_t links;  // names the file has, this one included
+	// Opened by its one name, which is no link: no other name leads to it.
+	// False where that is not known.
+	bool soleName = false;
 };
 
 // Opens a regular file for reading, never waiting on a pipe or a device.

@@ -64,8 +64,14 @@ int OpenPage(const char* path, OpenedPage* page)
 	// O_NONBLOCK: a pipe with no writer would hold the open forever. It
 	// changes nothing for a regular file, the only kind read on. A page met
 	// in a walk is never read through a link put at its name.
+	// A name is tried as no link first, so that a page known to stand at
+	// its name alone needs no look at the names beside it.
 	NameInFolder at = LocateName(path);
-	int fd = OpenToRead(at.folder, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.inWalk ? O_NOFOLLOW : 0));
+	const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+	int fd = OpenToRead(at.folder, at.name, flags | O_NOFOLLOW);
+	bool followed = fd < 0 && (errno == ELOOP || errno == EMLINK) && !at.inWalk;
+	if (followed)
+		fd = OpenToRead(at.folder, at.name, flags);
 	if (fd < 0)
 		return errno;
 	struct stat info;
@@ -88,6 +94,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->size = static_cast<std::int64_t>(info.st_size);
 	page->modified = ModifiedAt(info);
 	page->links = static_cast<std::uint32_t>(info.st_nlink);
+	page->soleName = !followed && info.st_nlink == 1;
 	return 0;
 }
 
