@@ -9,6 +9,7 @@
 
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
+#include "filejob/copy_output.h"
 #include "filejob/kept_copies.h"
 #include "filejob/page_group.h"
 #include "filejob/replace_page.h"
@@ -349,7 +350,8 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 {
 	const OpenedPage& source = files.original.file != kNoFile ? files.original : files.page;
 	BlockReader* input = OpenBlockFileReader(source.file, source.size);
-	BlockWriter* output = OpenBlockFileWriter(files.temporary);
+	CopyOutput copy = {.file = files.temporary, .written = 0, .started = 0};
+	BlockWriter* output = OpenBlockWriter(CopyOutputChannel(&copy), kDefaultBlockSize, true);
 	return ScanAndClose(options.wholeTags, options.lineEnds, input, output, removed, stop);
 }
 

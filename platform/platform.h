@@ -196,6 +196,8 @@ int HoldPageForRenames(FileHandle* file);
 // system can commit the copies of many pages with one journal write.
 // Where the system has no such call, nothing.
 void StartWriteBack(FileHandle file);
+// The same for size bytes from offset on.
+void StartWriteBackOf(FileHandle file, std::int64_t offset, std::int64_t size);
 
 // Makes what was written to file durable: on the disk, so that a crash
 // after this call cannot lose it.

@@ -261,6 +261,63 @@ TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 	EXPECT_LE(mostWaiting, 128);
 }
 
+// A copy of several blocks has each block's write to the disk started
+// while the next is written, so that the sync before its rename waits for
+// little: every block but the last is started, by its own range, after its
+// write and before the sync, and the first start comes before the last
+// write.
+TEST(WriteBack, EachBlockOfACopyIsStartedAsTheNextIsWritten)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	{
+		TempFolder folder;
+		folder.Write("big.htm", LargePage(std::size_t{7} << 19));
+		std::string log = folder / "trace";
+		Launch launch{{"--yes", "big.htm"}, {{"LANG", "C"}}, folder.Path().string()};
+		launch.wrapper = {FindTool("strace"), "-f", "-qq", "-o", log, "-e",
+		    "trace=openat,write,sync_file_range,fdatasync,fsync"};
+		PipeRun run = RunWithoutInput(launch);
+		ExpectCleanExit(run);
+		ASSERT_EQ(run.ending.status, 0) << run.output;
+
+		static const std::regex made("\"big\\.tmp\", O_WRONLY\\|O_CREAT.*= (\\d+)$");
+		static const std::regex wrote("^write\\((\\d+), .*= (\\d+)$");
+		static const std::regex started("^sync_file_range\\((\\d+), (\\d+), (\\d+),");
+		std::string copy = "none";
+		std::vector<std::pair<long long, long long>> blocks;  // offset, size
+		std::vector<std::pair<long long, long long>> starts;
+		std::size_t firstStartAt = 0, lastWriteAt = 0, syncAt = 0;
+		std::smatch m;
+		std::vector<Call> calls = ReadTrace(log);
+		for (std::size_t i = 0; i < calls.size(); ++i) {
+			const Call& call = calls[i];
+			if (call.name == "openat" && std::regex_search(call.line, m, made)) {
+				copy = m[1];
+			} else if (call.name == "write" && std::regex_search(call.line, m, wrote) && m[1] == copy) {
+				long long offset = blocks.empty() ? 0 : blocks.back().first + blocks.back().second;
+				blocks.emplace_back(offset, std::stoll(m[2]));
+				lastWriteAt = i;
+			} else if (call.name == "sync_file_range" && std::regex_search(call.line, m, started) &&
+			    m[1] == copy && syncAt == 0) {
+				if (std::stoll(m[3]) != 0)
+					starts.emplace_back(std::stoll(m[2]), std::stoll(m[3]));
+				if (firstStartAt == 0)
+					firstStartAt = i;
+			} else if ((call.name == "fdatasync" || call.name == "fsync") && syncAt == 0 &&
+			    call.line.find("(" + copy + ")") != std::string::npos) {
+				syncAt = i;
+			}
+		}
+		ASSERT_GE(blocks.size(), 4u) << "the copy was not written in blocks";
+		std::vector<std::pair<long long, long long>> allButLast(blocks.begin(), blocks.end() - 1);
+		EXPECT_EQ(starts, allButLast);
+		EXPECT_LT(firstStartAt, lastWriteAt);
+		EXPECT_GT(syncAt, lastWriteAt);
+	}
+}
+
 // Ended while the copies of a group wait (at the group's first sync, or
 // at the swap of its third page, with or without a second group waiting): every page is whole, either as it was
 // with no copy or backup left, or cleaned with its original as backup; the

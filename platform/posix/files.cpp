@@ -278,11 +278,19 @@ int HoldPageForRenames(FileHandle* file)
 
 void StartWriteBack(FileHandle file)
 {
+	StartWriteBackOf(file, 0, 0);
+}
+
+// A size of 0 reaches to the file's end.
+void StartWriteBackOf(FileHandle file, std::int64_t offset, std::int64_t size)
+{
 #if defined(__linux__)
 	// Only a start: a failure shows in the SyncFile that follows.
-	sync_file_range(ToFd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+	sync_file_range(ToFd(file), offset, size, SYNC_FILE_RANGE_WRITE);
 #else
 	(void)file;
+	(void)offset;
+	(void)size;
 #endif
 }
 

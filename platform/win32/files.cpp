@@ -371,6 +371,10 @@ void StartWriteBack(FileHandle)
 {
 }
 
+void StartWriteBackOf(FileHandle, std::int64_t, std::int64_t)
+{
+}
+
 int SyncFile(FileHandle file)
 {
 	return FlushFileBuffers(ToHandle(file)) ? 0 : LastError();
