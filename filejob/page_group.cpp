@@ -20,6 +20,7 @@ struct WaitingPage {
 	StripStop stop;
 	JobTrail trail;
 	int durable;
+	bool inGroupCommit;  // made durable by the group's one sync
 };
 
 bool gGrouping = false;
@@ -109,7 +110,8 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 		return false;
 	StartWriteBack(files->temporary);
 	gWaiting.push_back(WaitingPage{.path = names.path, .kind = CurrentPathKind(), .files = *files,
-	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0});
+	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0,
+	    .inGroupCommit = false});
 	files->page.file = kNoFile;
 	files->temporary = kNoFile;
 	files->original.file = kNoFile;
@@ -143,10 +145,33 @@ void SettleSyncedGroup()
 	SettleGroup(&gSyncing);
 }
 
+// Where the journal commits data before the renames that follow, each
+// copy's write to the disk is waited for, with its own error, and one
+// sync of the last commits them all; the copies on any other file system
+// (or a second one) are synced one by one.
 void SyncGroup(std::vector<WaitingPage>* group)
 {
-	for (WaitingPage& page : *group)
-		page.durable = MakeCopyDurable(&page.files);
+	WaitingPage* last = nullptr;
+	for (WaitingPage& page : *group) {
+		const JobFiles& files = page.files;
+		page.inGroupCommit = (last == nullptr || last->files.temporaryId.volume == files.temporaryId.volume) &&
+		    OrdersDataBeforeRenames(files.temporary, files.temporaryId);
+		if (!page.inGroupCommit) {
+			page.durable = MakeCopyDurable(&page.files);
+			continue;
+		}
+		page.durable = WaitForWriteBack(files.temporary);
+		last = &page;
+	}
+	int committed = last != nullptr ? SyncFile(last->files.temporary) : 0;
+	for (WaitingPage& page : *group) {
+		if (!page.inGroupCommit)
+			continue;
+		if (page.durable == 0)
+			page.durable = committed;
+		if (page.durable == 0)
+			page.durable = CloseKeepingHold(&page.files.temporary);
+	}
 }
 
 void SettleGroup(std::vector<WaitingPage>* group)

@@ -203,6 +203,18 @@ void StartWriteBackOf(FileHandle file, std::int64_t offset, std::int64_t size);
 // after this call cannot lose it.
 int SyncFile(FileHandle file);
 
+// True when the file system that holds file (id is its FileId) commits
+// every file's data and size before any rename that comes after them
+// (ext4 with its journal in ordered or journal mode): there, once each
+// copy's write-back has been waited for (WaitForWriteBack), one SyncFile
+// makes them all durable. False wherever that is not known.
+bool OrdersDataBeforeRenames(FileHandle file, const FileId& id);
+
+// Waits until what was written to file has been written to the disk, with
+// the error of that write: 0, or the error code. Where the system cannot
+// wait for that alone, it syncs the file.
+int WaitForWriteBack(FileHandle file);
+
 // Closes *file as its last close would, with that close's result (where a
 // network file system reports a write that failed late), while the file
 // stays held, as CreateTemporaryFile holds it, through the new handle put

@@ -236,22 +236,33 @@ TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 	static const std::regex onFile("^[a-z_]+\\((\\d+)[,)]");
 	static const std::regex ontoPage("\"([^\"]*\\.tmp)\", [^\"]*\"[^\"]*\\.htm\"");
 	std::map<std::string, std::string> copyOfFile;  // a descriptor's copy, as last opened
-	std::map<std::string, int> state;  // a copy's steps: 1 made, 2 written back, 3 synced
+	// A copy's steps: 1 made, 2 write-back started, 3 written back and
+	// waiting for a sync of the group, 4 synced.
+	std::map<std::string, int> state;
 	int waiting = 0, mostWaiting = 0, moved = 0;
 	std::smatch m;
 	for (const Call& c : ReadTrace(log)) {
+		bool waited = c.line.find("SYNC_FILE_RANGE_WAIT_AFTER") != std::string::npos;
 		if (c.name == "openat" && std::regex_search(c.line, m, made)) {
 			copyOfFile[m[2]] = m[1];
 			state[m[1]] = 1;
 			mostWaiting = std::max(mostWaiting, ++waiting);
-		} else if ((c.name == "sync_file_range" || c.name == "fdatasync" || c.name == "fsync") &&
-		    std::regex_search(c.line, m, onFile)) {
+		} else if (c.name == "sync_file_range" && std::regex_search(c.line, m, onFile)) {
 			std::string copy = copyOfFile[m[1]];
-			int step = c.name == "sync_file_range" ? 2 : 3;
-			EXPECT_EQ(state[copy], step - 1) << copy << ": " << c.line;
-			state[copy] = std::max(state[copy], step);
+			EXPECT_EQ(state[copy], waited ? 2 : 1) << copy << ": " << c.line;
+			state[copy] = waited ? 3 : 2;
+		} else if ((c.name == "fdatasync" || c.name == "fsync") && std::regex_search(c.line, m, onFile)) {
+			// Where the journal orders data before renames, one sync
+			// commits every copy written back before it.
+			std::string copy = copyOfFile[m[1]];
+			EXPECT_GE(state[copy], 2) << copy << ": " << c.line;
+			state[copy] = 4;
+			for (auto& [other, step] : state) {
+				if (step == 3)
+					step = 4;
+			}
 		} else if (c.name.rfind("rename", 0) == 0 && std::regex_search(c.line, m, ontoPage)) {
-			EXPECT_EQ(state[m[1]], 3) << "not synced before its rename: " << c.line;
+			EXPECT_EQ(state[m[1]], 4) << "not synced before its rename: " << c.line;
 			--waiting;
 			++moved;
 		}
