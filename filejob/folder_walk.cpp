@@ -13,17 +13,47 @@
 
 namespace {
 
+// A folder of many pages is held as its names one after the other and a
+// small entry each, not a string each: what a walk holds grows by little
+// more than the names' bytes.
 struct Entry {
-	std::string name;
+	union {
+		std::size_t at;    // while listed: where the name starts in the names
+		const char* name;  // once the listing is whole
+	};
 	PathKind nameKind;
 	EntryKind kind;
 };
 
 using Entries = std::vector<Entry>;
 
+struct Listing {
+	std::string names;  // each name with its terminator
+	Entries entries;
+	std::size_t seen = 0;  // the names listed, those left out included
+};
+
+// Only what the walk goes on to: pages, links at pages' names, and
+// folders of every kind.
 void CollectEntry(void* context, const char* name, PathKind nameKind, EntryKind kind)
 {
-	static_cast<Entries*>(context)->push_back(Entry{name, nameKind, kind});
+	bool file = kind == kPathFile || kind == kPathFileLink;
+	bool folder = kind == kPathFolder || kind == kPathFolderLink || kind == kPathHiddenFolder;
+	auto* listing = static_cast<Listing*>(context);
+	++listing->seen;
+	if (!(file && IsHtmlName(name)) && !folder)
+		return;
+	listing->entries.push_back(Entry{{listing->names.size()}, nameKind, kind});
+	listing->names.append(name, std::strlen(name) + 1);
+}
+
+// The names stay where they are from here on.
+void EndListing(Listing* listing)
+{
+	for (Entry& entry : listing->entries) {
+		const char* name = listing->names.data() + entry.at;
+		entry.name = name;
+	}
 }
 
 // A '/' is never the second byte of a character, but a backslash can be
@@ -45,14 +75,14 @@ std::string WithSeparator(const std::string& folder)
 	return EndsInSeparator(folder) ? folder : folder + PathSeparator();
 }
 
-// Byte order within a kind: std::string compares as unsigned bytes, so
+// Byte order within a kind: strcmp compares as unsigned bytes, so
 // "Z" < "a" < "\x82". Bytes of two kinds do not compare as characters, so
 // the names the code page holds come first and the UTF-8 ones after them.
 bool NameBefore(const Entry& a, const Entry& b)
 {
 	if (a.nameKind != b.nameKind)
 		return a.nameKind == kCodePagePath;
-	return a.name < b.name;
+	return std::strcmp(a.name, b.name) < 0;
 }
 
 // A folder being listed: its path with a separator, in one kind, and the
@@ -144,7 +174,7 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	std::int64_t pages = 0;
 	std::string path;
 	for (const Entry& entry : entries) {
-		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !IsHtmlName(entry.name.c_str()))
+		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !IsHtmlName(entry.name))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;
@@ -176,7 +206,7 @@ std::int64_t WalkSubfolder(FolderHandle parent, const Entry& entry, const std::s
 {
 	std::string prefix = path + PathSeparator();
 	FolderHandle handle;
-	int error = OpenFolder(parent, entry.name.c_str(), prefix.c_str(), &handle);
+	int error = OpenFolder(parent, entry.name, prefix.c_str(), &handle);
 	if (error == kFolderIsLink) {
 		ReportLink(path, "folder");
 		return 0;
@@ -195,13 +225,15 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
     const WalkVisitor& visitor)
 {
 	Folder folder = {prefix, kind, std::string()};
-	Entries entries;
-	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &entries);
-	if (error != 0 && entries.empty())
+	Listing listing;
+	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &listing);
+	EndListing(&listing);
+	Entries& entries = listing.entries;
+	if (error != 0 && listing.seen == 0)
 		ReportUnlisted(prefix, error, visitor);
 	std::sort(entries.begin(), entries.end(), NameBefore);
 	std::int64_t pages = CleanPagesOf(handle, &folder, entries, visitor);
-	if (error != 0 && !entries.empty()) {
+	if (error != 0 && listing.seen != 0) {
 		// What was listed before the failure has been cleaned; the rest of
 		// the folder was never seen.
 		char shown[kShownNameSize];
@@ -213,7 +245,7 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	}
 	std::string path;
 	for (const Entry& entry : entries) {
-		if (IsSkippedFolderName(entry.name.c_str()))
+		if (IsSkippedFolderName(entry.name))
 			continue;
 		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink &&
 		    entry.kind != kPathHiddenFolder)
