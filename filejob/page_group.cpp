@@ -66,9 +66,8 @@ void AbandonPageGroups()
 	gGrouping = false;
 }
 
-// All syncs first: the first commits the journal for the whole group, and
-// the others find their copies on the disk already. The group before goes
-// first, as its pages came first.
+// The group before goes first, as its pages came first; then every copy
+// of this group is made durable before the first is moved in.
 bool SettlePageGroup()
 {
 	bool waited = !gSyncing.empty() || !gWaiting.empty();
@@ -154,8 +153,8 @@ void SyncGroup(std::vector<WaitingPage>* group)
 	WaitingPage* last = nullptr;
 	for (WaitingPage& page : *group) {
 		const JobFiles& files = page.files;
-		page.inGroupCommit = (last == nullptr || last->files.temporaryId.volume == files.temporaryId.volume) &&
-		    OrdersDataBeforeRenames(files.temporary, files.temporaryId);
+		bool sameVolume = last == nullptr || last->files.temporaryId.volume == files.temporaryId.volume;
+		page.inGroupCommit = sameVolume && OrdersDataBeforeRenames(files.temporary, files.temporaryId);
 		if (!page.inGroupCommit) {
 			page.durable = MakeCopyDurable(&page.files);
 			continue;
