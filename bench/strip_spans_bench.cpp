@@ -1,7 +1,7 @@
 // Throughput of StripSpans over memory, in input bytes per second, for the
 // shapes of text that cost it the most and the least, with the marks made
 // the plain way (/1) and the fastest way the processor has (/0); and of
-// StripTags over the corpus pages beside it.
+// StripTags beside it over the corpus pages that both clean whole.
 // Run: build/quellmark_bench (Release build). Each case's input is built
 // once; an iteration is one whole run from a fresh reader into a sink whose
 // memory is reserved beforehand, written without the writer thread, so
@@ -171,7 +171,22 @@ void BM_ShiftJisText(benchmark::State& state)
 	RunCase(state, input);
 }
 
-// Every page of the corpus, joined in the order of their paths.
+// True when both scans clean the page whole, to the same bytes: only
+// there do they do the same work, so only there is their time compared.
+bool BothCleanWhole(const std::string& page)
+{
+	MemorySink lines;
+	MemorySink tags;
+	int unended = 0;
+	if (StripAll(page, &lines, &unended, RunSpans) < 0 || unended != 0)
+		return false;
+	if (StripAll(page, &tags, &unended, RunTags) < 0 || unended != 0)
+		return false;
+	return lines.bytes == tags.bytes;
+}
+
+// Every page of the corpus that both scans clean whole, joined in the
+// order of their paths.
 std::string CorpusPages(const fs::path& folder)
 {
 	std::vector<fs::path> pages;
@@ -185,7 +200,9 @@ std::string CorpusPages(const fs::path& folder)
 	std::string text;
 	for (const fs::path& page : pages) {
 		std::ifstream file(page, std::ios::binary);
-		text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+		std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+		if (BothCleanWhole(bytes))
+			text += bytes;
 	}
 	return text;
 }

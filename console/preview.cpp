@@ -7,7 +7,7 @@ void PrintPreviewTotal(const RunTally& tally)
 {
 	Report("Check: %lld pages: %lld would be cleaned (%lld language tags), %lld have no language"
 	       " tag, %lld could not be cleaned.\n",
-	    static_cast<long long>(tally.pages.size()), CountOf(tally, kJobCleaned),
+	    PageCount(tally), CountOf(tally, kJobCleaned),
 	    static_cast<long long>(tally.preview->tags), CountOf(tally, kJobNothingToClean),
 	    CountFailures(tally));
 }

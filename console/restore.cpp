@@ -6,7 +6,7 @@
 void PrintRestoreSummary(const RunTally& tally)
 {
 	bool check = tally.restore->checkOnly;
-	long long pages = static_cast<long long>(tally.pages.size());
+	long long pages = PageCount(tally);
 	long long restored = CountOf(tally, kJobRestored);
 	long long none = CountOf(tally, kJobNoBackup);
 	long long left = pages - restored - none;

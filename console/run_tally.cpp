@@ -1,5 +1,8 @@
 #include "console/run_tally.h"
 
+#include <algorithm>
+
+#include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/folder_walk.h"
 #include "filejob/page_group.h"
@@ -23,15 +26,29 @@ void RecordUnreadableFolder(void* context, const char* folder)
 	    FolderRecord{folder, CurrentPathKind()});
 }
 
+// A page that went well is named nowhere after its job: it is counted,
+// and its record goes.
+bool NeedsRecord(JobOutcome outcome)
+{
+	return outcome != kJobCleaned && outcome != kJobNothingToClean && outcome != kJobRestored;
+}
+
 void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, RunTally* tally)
 {
 	if (outcome == kJobNotHtml)
 		return;
+	if (!NeedsRecord(outcome)) {
+		++tally->routine[outcome];
+		tally->routineRemoved += trail.removed;
+		return;
+	}
 	tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
 	    tally->walking != nullptr ? tally->walking : "", trail.backup, trail.removed});
 	if (outcome == kJobPending)
 		tally->waiting.push_back(tally->pages.size() - 1);
 }
+
+void DropSettledRecords(RunTally* tally);
 
 void RecordSettled(void* context, JobOutcome outcome, const JobTrail& trail)
 {
@@ -40,6 +57,30 @@ void RecordSettled(void* context, JobOutcome outcome, const JobTrail& trail)
 	tally->waiting.pop_front();
 	page.outcome = outcome;
 	page.backup = trail.backup;
+	if (!NeedsRecord(outcome)) {
+		++tally->routine[outcome];
+		tally->routineRemoved += page.removed;
+		page.outcome = kJobNotHtml;  // counted: its record is dropped below
+	}
+	DropSettledRecords(tally);
+}
+
+// The records of settled pages that went well lie between settledFrom and
+// the first copy still waiting: they go a group's worth at a time, and the
+// places of the waiting records move up by as many.
+void DropSettledRecords(RunTally* tally)
+{
+	std::size_t end = tally->waiting.empty() ? tally->pages.size() : tally->waiting.front();
+	if (!tally->waiting.empty() && end - tally->settledFrom < static_cast<std::size_t>(kGroupPages))
+		return;
+	auto first = tally->pages.begin() + static_cast<std::ptrdiff_t>(tally->settledFrom);
+	auto last = tally->pages.begin() + static_cast<std::ptrdiff_t>(end);
+	auto kept = std::remove_if(first, last, [](const PageRecord& p) { return p.outcome == kJobNotHtml; });
+	std::size_t dropped = static_cast<std::size_t>(last - kept);
+	tally->pages.erase(kept, last);
+	for (std::size_t& at : tally->waiting)
+		at -= dropped;
+	tally->settledFrom = end - dropped;
 }
 
 // The file job, in a preview what it would do, or the undoing of a run.
@@ -102,6 +143,14 @@ void CleanPath(const char* named, RunTally* tally)
 		CleanAndRecord(path, tally);
 	if (walked == kNotOpened)
 		tally->unopenedPaths.push_back(FolderRecord{path, CurrentPathKind()});
+}
+
+long long PageCount(const RunTally& tally)
+{
+	long long count = static_cast<long long>(tally.pages.size());
+	for (long long n : tally.routine)
+		count += n;
+	return count;
 }
 
 bool HasOutcome(const RunTally& tally, JobOutcome outcome)

@@ -26,8 +26,17 @@ struct FolderRecord {
 	PathKind kind;
 };
 
+// How many outcomes there are, for the counts of pages without a record.
+constexpr int kJobOutcomes = kJobNotOriginal + 1;
+
 struct RunTally {
-	std::vector<PageRecord> pages;  // every HTML page handled, in order
+	// Every HTML page handled, in order, that a summary names or the offer
+	// retries (or whose copy still waits): a page that went well is only
+	// counted in routine, so that a run of any length keeps what its
+	// failures need and no more.
+	std::vector<PageRecord> pages;
+	long long routine[kJobOutcomes] = {};
+	long long routineRemoved = 0;  // the tags removed from the pages only counted
 	std::vector<FolderRecord> unreadableFolders;
 	bool nothingChosen = false;  // the dialog could not be shown, and a line said so
 	std::vector<FolderRecord> unopenedPaths;  // named, neither page nor folder that opened
@@ -37,7 +46,11 @@ struct RunTally {
 	PreviewRun* preview = nullptr;  // --check, --diff: each page previewed, none cleaned
 	RestoreRun* restore = nullptr;  // --restore: each page's original put back
 	std::deque<std::size_t> waiting;  // the pages whose copies wait in a group, in order
+	std::size_t settledFrom = 0;  // pages before it hold no record a settled page left
 };
+
+// The pages handled, counted and recorded alike.
+long long PageCount(const RunTally& tally);
 
 // Between these calls the pages cleaned may wait in groups (see
 // page_group.h); each record then gets its outcome once its group is

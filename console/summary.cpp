@@ -32,7 +32,7 @@ const OutcomeName kOutcomeWords[] = {
 // The tags removed from the pages that took their cleaned copies.
 long long TagsRemoved(const RunTally& tally)
 {
-	long long removed = 0;
+	long long removed = tally.routineRemoved;
 	for (const PageRecord& page : tally.pages) {
 		if (page.outcome == kJobCleaned || IsPartlyCleaned(page))
 			removed += page.removed;
@@ -86,7 +86,7 @@ const char* OutcomeWord(JobOutcome outcome)
 
 void PrintSummary(const RunTally& tally)
 {
-	if (tally.pages.size() < 2)
+	if (PageCount(tally) < 2)
 		return;
 	long long cleaned = CountOf(tally, kJobCleaned);
 	long long partly = CountPartlyCleaned(tally);
@@ -94,11 +94,10 @@ void PrintSummary(const RunTally& tally)
 	long long failed = CountFailures(tally) - partly;
 	if (partly > 0)
 		Report("Summary: %lld pages: %lld cleaned, %lld partly cleaned, %lld had no language tag,"
-		       " %lld not cleaned.\n", static_cast<long long>(tally.pages.size()), cleaned, partly,
-		    clean, failed);
+		       " %lld not cleaned.\n", PageCount(tally), cleaned, partly, clean, failed);
 	else
 		Report("Summary: %lld pages: %lld cleaned, %lld had no language tag, %lld not cleaned.\n",
-		    static_cast<long long>(tally.pages.size()), cleaned, clean, failed);
+		    PageCount(tally), cleaned, clean, failed);
 	Report("Language tags removed: %lld.\n", TagsRemoved(tally));
 	ListRunFailures(tally);
 	ListPathsNotReached(tally);
@@ -139,7 +138,7 @@ void ListPathsNotReached(const RunTally& tally)
 
 long long CountOf(const RunTally& tally, JobOutcome outcome)
 {
-	long long count = 0;
+	long long count = tally.routine[outcome];
 	for (const PageRecord& page : tally.pages)
 		count += page.outcome == outcome;
 	return count;

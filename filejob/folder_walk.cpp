@@ -13,17 +13,58 @@
 
 namespace {
 
+// A folder of many pages is held as its names one after the other and a
+// small entry each, not a string each: what a walk holds grows by little
+// more than the names' bytes.
 struct Entry {
-	std::string name;
+	union {
+		std::size_t at;    // while listed: where the name starts in the names
+		const char* name;  // once the listing is whole
+	};
 	PathKind nameKind;
 	EntryKind kind;
 };
 
 using Entries = std::vector<Entry>;
 
+struct Listing {
+	const WalkVisitor* visitor;
+	std::string names;  // each name with its terminator
+	Entries entries;
+	std::size_t seen = 0;  // the names listed, those left out included
+};
+
+bool IsBackupName(const char* name)
+{
+	std::size_t length = std::strlen(name);
+	return length >= 4 && std::strcmp(name + length - 4, ".bak") == 0;
+}
+
+// Only what the walk goes on to: the names its visitor takes (pages by
+// default) and links at them, the backups it asks for, and folders of
+// every kind.
 void CollectEntry(void* context, const char* name, PathKind nameKind, EntryKind kind)
 {
-	static_cast<Entries*>(context)->push_back(Entry{name, nameKind, kind});
+	bool file = kind == kPathFile || kind == kPathFileLink;
+	bool folder = kind == kPathFolder || kind == kPathFolderLink || kind == kPathHiddenFolder;
+	auto* listing = static_cast<Listing*>(context);
+	const WalkVisitor& visitor = *listing->visitor;
+	++listing->seen;
+	bool taken = visitor.takes != nullptr ? visitor.takes(name) : IsHtmlName(name);
+	bool backup = visitor.backup != nullptr && kind == kPathFile && IsBackupName(name);
+	if (!(file && (taken || backup)) && !folder)
+		return;
+	listing->entries.push_back(Entry{{listing->names.size()}, nameKind, kind});
+	listing->names.append(name, std::strlen(name) + 1);
+}
+
+// The names stay where they are from here on.
+void EndListing(Listing* listing)
+{
+	for (Entry& entry : listing->entries) {
+		const char* name = listing->names.data() + entry.at;
+		entry.name = name;
+	}
 }
 
 // A '/' is never the second byte of a character, but a backslash can be
@@ -45,14 +86,14 @@ std::string WithSeparator(const std::string& folder)
 	return EndsInSeparator(folder) ? folder : folder + PathSeparator();
 }
 
-// Byte order within a kind: std::string compares as unsigned bytes, so
+// Byte order within a kind: strcmp compares as unsigned bytes, so
 // "Z" < "a" < "\x82". Bytes of two kinds do not compare as characters, so
 // the names the code page holds come first and the UTF-8 ones after them.
 bool NameBefore(const Entry& a, const Entry& b)
 {
 	if (a.nameKind != b.nameKind)
 		return a.nameKind == kCodePagePath;
-	return a.name < b.name;
+	return std::strcmp(a.name, b.name) < 0;
 }
 
 // A folder being listed: its path with a separator, in one kind, and the
@@ -146,8 +187,7 @@ void VisitBackups(Folder* folder, const Entries& entries, const WalkVisitor& vis
 		return;
 	std::string path;
 	for (const Entry& entry : entries) {
-		std::size_t length = entry.name.size();
-		if (entry.kind != kPathFile || length < 4 || std::strcmp(entry.name.c_str() + length - 4, ".bak") != 0)
+		if (entry.kind != kPathFile || !IsBackupName(entry.name))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;
@@ -163,7 +203,7 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	std::string path;
 	for (const Entry& entry : entries) {
 		bool (*takes)(const char*) = visitor.takes != nullptr ? visitor.takes : IsHtmlName;
-		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !takes(entry.name.c_str()))
+		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !takes(entry.name))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;
@@ -196,7 +236,7 @@ std::int64_t WalkSubfolder(FolderHandle parent, const Entry& entry, const std::s
 {
 	std::string prefix = path + PathSeparator();
 	FolderHandle handle;
-	int error = OpenFolder(parent, entry.name.c_str(), prefix.c_str(), &handle);
+	int error = OpenFolder(parent, entry.name, prefix.c_str(), &handle);
 	if (error == kFolderIsLink) {
 		ReportLink(path, "folder");
 		return 0;
@@ -215,13 +255,15 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
     const WalkVisitor& visitor)
 {
 	Folder folder = {prefix, kind, std::string()};
-	Entries entries;
-	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &entries);
-	if (error != 0 && entries.empty())
+	Listing listing{.visitor = &visitor};
+	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &listing);
+	EndListing(&listing);
+	Entries& entries = listing.entries;
+	if (error != 0 && listing.seen == 0)
 		ReportUnlisted(prefix, error, visitor);
 	std::sort(entries.begin(), entries.end(), NameBefore);
 	std::int64_t pages = CleanPagesOf(handle, &folder, entries, visitor);
-	if (error != 0 && !entries.empty()) {
+	if (error != 0 && listing.seen != 0) {
 		// What was listed before the failure has been cleaned; the rest of
 		// the folder was never seen.
 		char shown[kShownNameSize];
@@ -233,7 +275,7 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	}
 	std::string path;
 	for (const Entry& entry : entries) {
-		if (IsSkippedFolderName(entry.name.c_str()))
+		if (IsSkippedFolderName(entry.name))
 			continue;
 		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink &&
 		    entry.kind != kPathHiddenFolder)

@@ -9,6 +9,7 @@
 
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
+#include "filejob/copy_output.h"
 #include "filejob/kept_copies.h"
 #include "filejob/leftover_original.h"
 #include "filejob/page_encoding.h"
@@ -268,9 +269,12 @@ bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
 // (the page a link to it, or a second name of one file): deleting or
 // replacing that name would destroy the page. The backup name a job may
 // use in place of its own, made in added (a path buffer), is checked
-// alike. Returns the name, or nullptr.
+// alike. Returns the name, or nullptr; a page that stands at its one name
+// has no sibling that is itself.
 const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added)
 {
+	if (page.soleName)
+		return nullptr;
 	const char* other = AddBackupExtension(names.path, added) ? added : nullptr;
 	for (const char* sibling : {names.temporary, names.backup, other}) {
 		if (sibling == nullptr)
@@ -380,7 +384,8 @@ int CopyCleaned(const JobFiles& files, const JobOptions& options, std::int64_t* 
 {
 	const OpenedPage& source = files.original.file != kNoFile ? files.original : files.page;
 	BlockReader* input = OpenBlockFileReader(source.file, source.size);
-	BlockWriter* output = OpenBlockFileWriter(files.temporary);
+	CopyOutput copy = {.file = files.temporary, .written = 0, .started = 0};
+	BlockWriter* output = OpenBlockWriter(CopyOutputChannel(&copy), kDefaultBlockSize, true);
 	return ScanAndClose(options.wholeTags, options.lineEnds, input, output, removed, stop);
 }
 

@@ -1,6 +1,9 @@
 #include "filejob/page_group.h"
 
 #include <string>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "filejob/cleaned_copy.h"
@@ -20,18 +23,30 @@ struct WaitingPage {
 	StripStop stop;
 	JobTrail trail;
 	int durable;
-	bool settled;      // its copy took its place, or its job ended without
-	bool reportEnded;  // its report went out
+	bool settled;        // its copy took its place, or its job ended without
+	bool reportEnded;    // its report went out
+	bool inGroupCommit;  // made durable by the group's one sync
 };
 
 bool gGrouping = false;
 int gGroupPages = kGroupPages;
 GroupOutcomes gOutcomes = {nullptr, nullptr};
+// The group being filled, and the one before it, whose copies are synced
+// on a thread of their own meanwhile: the disk's wait for one group
+// overlaps the writing of the next.
 std::vector<WaitingPage> gWaiting;
+std::vector<WaitingPage> gSyncing;
+std::thread gSyncer;
 
+void HandOverFullGroup();
+void SettleSyncedGroup();
+void SyncGroup(std::vector<WaitingPage>* group);
+void SettleGroup(std::vector<WaitingPage>* group);
 void Settle(WaitingPage* page);
 const char* GiveUpCopy(WaitingPage* page);
 bool HasRoomFor(const OpenedPage& page);
+bool IsSmallPage(const OpenedPage& page);
+void Abandon(std::vector<WaitingPage>* group, const char** lines, std::size_t* count);
 
 }  // namespace
 
@@ -41,6 +56,7 @@ void BeginPageGroups(const GroupOutcomes& outcomes)
 	gGrouping = gGroupPages > 1;
 	gOutcomes = outcomes;
 	gWaiting.reserve(kGroupPages);
+	gSyncing.reserve(kGroupPages);
 }
 
 int GroupPagesAllowed(long openFiles)
@@ -60,44 +76,48 @@ void EndPageGroups()
 // is deleted, its page as it was. Nothing here asks for memory.
 void AbandonPageGroups()
 {
-	const char* lines[kGroupPages];
+	if (gSyncer.joinable())
+		gSyncer.join();
+	// The group being synced came first: its reports do too.
+	const char* lines[2 * kGroupPages];
 	std::size_t count = 0;
-	for (WaitingPage& page : gWaiting) {
-		const char* line = page.settled ? "\n\n" : GiveUpCopy(&page);
-		if (!page.reportEnded)
-			lines[count++] = line;
-	}
+	Abandon(&gSyncing, lines, &count);
+	Abandon(&gWaiting, lines, &count);
 	EndReportsSetAsideWith(lines, count);
-	gWaiting.clear();
 	gGrouping = false;
 }
 
-// All syncs first: the first commits the journal for the whole group, and
-// the others find their copies on the disk already.
+// The group before goes first, as its pages came first; then every copy
+// of this group is made durable before the first is moved in.
 bool SettlePageGroup()
 {
-	if (gWaiting.empty())
-		return false;
-	for (WaitingPage& page : gWaiting)
-		page.durable = MakeCopyDurable(&page.files);
-	for (WaitingPage& page : gWaiting)
-		Settle(&page);
-	gWaiting.clear();
-	return true;
+	bool waited = !gSyncing.empty() || !gWaiting.empty();
+	SettleSyncedGroup();
+	SyncGroup(&gWaiting);
+	SettleGroup(&gWaiting);
+	return waited;
 }
 
 bool IsInPageGroup(const OpenedPage& page)
 {
-	for (const WaitingPage& waiting : gWaiting) {
-		if (IsSameFile(waiting.files.page.id, page.id))
-			return true;
+	for (const std::vector<WaitingPage>* group : {&gSyncing, &gWaiting}) {
+		for (const WaitingPage& waiting : *group) {
+			if (IsSameFile(waiting.files.page.id, page.id))
+				return true;
+		}
 	}
 	return false;
 }
 
+// A full group goes on to be synced while the next fills; a page that is
+// a group of its own waits for both.
 void MakeRoomInPageGroup(const OpenedPage& page)
 {
-	if (!gWaiting.empty() && !HasRoomFor(page))
+	if (gWaiting.empty() || HasRoomFor(page))
+		return;
+	if (IsSmallPage(page))
+		HandOverFullGroup();
+	else
 		SettlePageGroup();
 }
 
@@ -108,10 +128,17 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 {
 	if (!gGrouping || options.original != nullptr || !HasRoomFor(files->page))
 		return false;
+	// The group's room is reserved, but the page's name is copied: without
+	// memory for it the page is put in place at once, as it would be
+	// alone, and its report goes on as that of a page done alone.
+	try {
+		gWaiting.push_back(WaitingPage{.path = names.path, .kind = CurrentPathKind(), .files = *files,
+		    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0, .settled = false,
+		    .reportEnded = false, .inGroupCommit = false});
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
 	StartWriteBack(files->temporary);
-	gWaiting.push_back(WaitingPage{.path = names.path, .kind = CurrentPathKind(), .files = *files,
-	    .options = options, .stop = stop, .trail = JobTrail{}, .durable = 0, .settled = false,
-	    .reportEnded = false});
 	files->page.file = kNoFile;
 	files->temporary = kNoFile;
 	files->original.file = kNoFile;
@@ -119,6 +146,79 @@ bool JoinPageGroup(const JobNames& names, JobFiles* files, const JobOptions& opt
 }
 
 namespace {
+
+// The group before is settled first, so that at most two wait. Where no
+// thread can be had, the group is synced here and now.
+void HandOverFullGroup()
+{
+	SettleSyncedGroup();
+	gSyncing.swap(gWaiting);
+	try {
+		gSyncer = std::thread([] {
+			KeepSignalsFromThisThread();
+			SyncGroup(&gSyncing);
+		});
+	} catch (const std::system_error&) {
+		SyncGroup(&gSyncing);
+	}
+}
+
+// Each page's checks and renames come in its turn, on this thread, once
+// its copy is on the disk.
+void SettleSyncedGroup()
+{
+	if (gSyncer.joinable())
+		gSyncer.join();
+	SettleGroup(&gSyncing);
+}
+
+// Where the journal commits data before the renames that follow, each
+// copy's write to the disk is waited for, with its own error, and one
+// sync of the last commits them all; the copies on any other file system
+// (or a second one) are synced one by one.
+void SyncGroup(std::vector<WaitingPage>* group)
+{
+	WaitingPage* last = nullptr;
+	for (WaitingPage& page : *group) {
+		const JobFiles& files = page.files;
+		bool sameVolume = last == nullptr || last->files.temporaryId.volume == files.temporaryId.volume;
+		page.inGroupCommit = sameVolume && OrdersDataBeforeRenames(files.temporary, files.temporaryId);
+		if (!page.inGroupCommit) {
+			page.durable = MakeCopyDurable(&page.files);
+			continue;
+		}
+		page.durable = WaitForWriteBack(files.temporary);
+		last = &page;
+	}
+	int committed = last != nullptr ? SyncFile(last->files.temporary) : 0;
+	for (WaitingPage& page : *group) {
+		if (!page.inGroupCommit)
+			continue;
+		if (page.durable == 0)
+			page.durable = committed;
+		if (page.durable == 0)
+			page.durable = CloseKeepingHold(&page.files.temporary);
+	}
+}
+
+void SettleGroup(std::vector<WaitingPage>* group)
+{
+	for (WaitingPage& page : *group)
+		Settle(&page);
+	group->clear();
+}
+
+// Each copy of the group still at its temporary name is deleted; the line
+// that ends each report not yet out goes to lines.
+void Abandon(std::vector<WaitingPage>* group, const char** lines, std::size_t* count)
+{
+	for (WaitingPage& page : *group) {
+		const char* line = page.settled ? "\n\n" : GiveUpCopy(&page);
+		if (!page.reportEnded)
+			lines[(*count)++] = line;
+	}
+	group->clear();
+}
 
 // The rest of the page's job, as it would have come at once: its lines
 // go where its report was set aside.
@@ -168,8 +268,12 @@ const char* GiveUpCopy(WaitingPage* page)
 // before its scan, and nothing may wait before it.
 bool HasRoomFor(const OpenedPage& page)
 {
-	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize) &&
-	    static_cast<int>(gWaiting.size()) < gGroupPages;
+	return IsSmallPage(page) && static_cast<int>(gWaiting.size()) < gGroupPages;
+}
+
+bool IsSmallPage(const OpenedPage& page)
+{
+	return page.size <= static_cast<std::int64_t>(kDefaultBlockSize);
 }
 
 }  // namespace

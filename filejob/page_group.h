@@ -1,9 +1,9 @@
 // Pages whose cleaned copies take their places together. A copy's write
-// to the disk is started as soon as it is written; the copies of a group
-// are synced and moved in only when the group is full, or before anything
-// that must not wait behind them. The file system then commits the copies
-// of many pages in one journal write, where one sync a page would wait
-// for one each.
+// to the disk is started as soon as it is written. A full group is synced
+// on a thread of its own while the next group fills, and its copies are
+// moved in, each after its checks, when that one is full too, or before
+// anything that must not wait behind them: so at most two groups wait,
+// and the wait for the disk overlaps the writing of the next pages.
 #ifndef QUELLMARK_FILEJOB_PAGE_GROUP_H
 #define QUELLMARK_FILEJOB_PAGE_GROUP_H
 
@@ -43,10 +43,10 @@ void EndPageGroups();
 // deleted, and its page stays as it was.
 void AbandonPageGroups();
 
-// Syncs the copies that wait and puts each in its page's place, with the
-// rest of its report and its outcome: true when a page waited. Called
-// before anything that must not come before them, and in the folder of
-// names they were met in.
+// Syncs the copies that wait (the group before first) and puts each in
+// its page's place, with the rest of its report and its outcome: true
+// when a page waited. Called before anything that must not come before
+// them, and in the folder of names they were met in.
 bool SettlePageGroup();
 
 // True when the page is a file of the group (a name of the page named

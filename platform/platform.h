@@ -106,6 +106,9 @@ struct OpenedPage {
 	std::uint32_t links;  // names the file has, this one included
 	std::int64_t changed;  // when its owner, bits, lists or names last changed
 	                       // (POSIX ctime); 0 on Windows
+	// Opened by its one name, which is no link: no other name leads to it.
+	// False where that is not known.
+	bool soleName = false;
 };
 
 // Reads the traits of an open page anew (mode, owner, group, links,
@@ -246,10 +249,24 @@ int HoldLeftFile(const char* path, FileHandle* file);
 // system can commit the copies of many pages with one journal write.
 // Where the system has no such call, nothing.
 void StartWriteBack(FileHandle file);
+// The same for size bytes from offset on.
+void StartWriteBackOf(FileHandle file, std::int64_t offset, std::int64_t size);
 
 // Makes what was written to file durable: on the disk, so that a crash
 // after this call cannot lose it.
 int SyncFile(FileHandle file);
+
+// True when the file system that holds file (id is its FileId) commits
+// every file's data and size before any rename that comes after them
+// (ext4 with its journal in ordered or journal mode): there, once each
+// copy's write-back has been waited for (WaitForWriteBack), one SyncFile
+// makes them all durable. False wherever that is not known.
+bool OrdersDataBeforeRenames(FileHandle file, const FileId& id);
+
+// Waits until what was written to file has been written to the disk, with
+// the error of that write: 0, or the error code. Where the system cannot
+// wait for that alone, it syncs the file.
+int WaitForWriteBack(FileHandle file);
 
 // Closes *file as its last close would, with that close's result (where a
 // network file system reports a write that failed late), while the file
@@ -432,7 +449,7 @@ void InstallEndingHandlers();
 // ended; each forgotten, by the path it was registered with, once it is a
 // cleaned copy about to take its page's place. Up to kLiveTemporaries at
 // once; a path that finds no room, or is too long to keep, is not kept.
-constexpr int kLiveTemporaries = 72;
+constexpr int kLiveTemporaries = 136;
 void RegisterLiveTemporary(const char* path);
 void ForgetLiveTemporary(const char* path);
 

@@ -74,8 +74,8 @@ TEST(MemoryLimits, AllocationsFailingWhileAGroupIsSettledLoseNoPageAndNoReport)
 	GTEST_SKIP() << "skipped: allocations are failed through a library loaded first, which a sanitized"
 	                " program's allocator must be";
 #else
-	const std::string unchanged =
-	    "The run stopped before the cleaned copy took the page's place. The file is unchanged.\n";
+	// A page's own job may meet the failure too, and says so its own way.
+	const std::string unchanged = "The file is unchanged.";
 	const int count = 10;
 	for (int failing = 1; failing <= 40; ++failing) {
 		for (bool onward : {false, true}) {

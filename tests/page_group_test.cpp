@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -39,7 +40,9 @@ std::string PageOfKind(int n)
 	}
 }
 
-constexpr int kPages = 100;
+// More than two groups' worth, so that records of settled pages are
+// dropped while later copies still wait.
+constexpr int kPages = 160;
 
 std::string PageName(int n)
 {
@@ -112,18 +115,36 @@ void ExpectSameAsPageByPage(bool walk, bool quiet)
 
 	std::string expected;
 	std::vector<std::string> failed;
+	long long pages = 0, cleaned = 0, clean = 0, partly = 0;
 	for (const std::string& path : named) {
 		if (walk && path == "site/p051.htm")
 			expected += quiet ? "" : "site/p050x.htm is a link to a file. Not followed.\n\n\n";
+		bool isPage = path.find(".htm") != std::string::npos;
+		std::string before = isPage ? alone.Read(path) : "";
 		PipeRun one = Clean(alone, {path}, quiet);
 		expected += PageReports(one.output);
-		if (one.ending.status != 0)
+		pages += isPage;
+		if (one.ending.status != 0) {
 			failed.push_back(path);
+			partly += isPage && alone.Read(path) != before;
+		} else if (isPage && alone.Read(path) == before)
+			++clean;
+		else if (isPage)
+			++cleaned;
 	}
 	std::string reports = PageReports(run.output);
 	EXPECT_TRUE(reports == expected) << "together:\n" << reports << "\nalone:\n" << expected;
 	std::size_t summary = run.output.find("Summary: ");
 	ASSERT_NE(summary, std::string::npos);
+	char counts[200];
+	char partlyCleaned[40] = "";
+	if (partly > 0)
+		std::snprintf(partlyCleaned, sizeof partlyCleaned, " %lld partly cleaned,", partly);
+	std::snprintf(counts, sizeof counts, "Summary: %lld pages: %lld cleaned,%s %lld had no language tag,"
+	    " %lld not cleaned.\n", pages, cleaned, partlyCleaned, clean,
+	    static_cast<long long>(failed.size()) - partly);
+	EXPECT_EQ(run.output.compare(summary, std::strlen(counts), counts), 0)
+	    << run.output.substr(summary, 200);
 	for (const std::string& path : named) {
 		bool listed = run.output.find(": " + path + "\n", summary) != std::string::npos;
 		bool fails = std::find(failed.begin(), failed.end(), path) != failed.end();
@@ -211,29 +232,41 @@ struct Call {
 	std::string line;
 };
 
+// The calls of every thread in the order they ended: a call that another
+// thread's interrupted ("<unfinished ...>") is put together again where
+// it resumed.
 std::vector<Call> ReadTrace(const std::string& path)
 {
 	std::vector<Call> calls;
+	std::map<std::string, std::string> unfinished;
 	std::istringstream lines(ReadWholeFile(path));
-	static const std::regex call("^(?:\\d+ +)?([a-z_0-9]+)\\(");
+	static const std::regex started("^(\\d+ +)?(([a-z_0-9]+)\\(.*?)( <unfinished \\.\\.\\.>)?$");
+	static const std::regex resumed("^(\\d+ +)?<\\.\\.\\. ([a-z_0-9]+) resumed>(.*)$");
 	std::smatch m;
 	for (std::string line; std::getline(lines, line);) {
-		if (std::regex_search(line, m, call))
-			calls.push_back({m[1], line});
+		if (std::regex_match(line, m, resumed)) {
+			calls.push_back({m[2], unfinished[m[1]] + std::string(m[3])});
+		} else if (std::regex_match(line, m, started)) {
+			if (m[4].matched)
+				unfinished[m[1]] = m[2];
+			else
+				calls.push_back({m[3], m[2]});
+		}
 	}
 	return calls;
 }
 
-// The copies of a group are all written, and their write to the disk
-// started, before the first takes its page's place; each is synced before
-// it does; and a group holds at most 64 pages.
+// The copies wait in groups of 64, the full group synced while the next
+// fills: each copy's write-back is started and it is synced, whichever
+// thread syncs it, before it takes its page's place, and no more than two
+// groups of copies wait at once.
 TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 {
 	std::string why = WhyNoStrace();
 	if (!why.empty())
 		GTEST_SKIP() << why;
 	TempFolder folder;
-	const int count = 70;
+	const int count = 140;
 	std::string log = folder / "trace";
 	PipeRun run = RunTraced(folder, count, {"-o", log, "-e",
 	    "trace=openat,sync_file_range,fdatasync,fsync,rename,renameat,renameat2"});
@@ -242,36 +275,105 @@ TEST(PageGroups, EveryCopyIsSyncedBeforeItsRenameAndTheGroupsAreBounded)
 	for (int n = 0; n < count; ++n)
 		ASSERT_EQ(folder.Read(PageName(n)), kCleaned) << PageName(n);
 
-	std::vector<Call> calls = ReadTrace(log);
-	auto isStep = [](const Call& c) { return c.name.rfind("rename", 0) == 0; };
-	auto firstStep = std::find_if(calls.begin(), calls.end(), isStep);
-	ASSERT_NE(firstStep, calls.end());
-	long madeBefore = std::count_if(calls.begin(), firstStep, [](const Call& c) {
-		return c.name == "openat" && c.line.find(".tmp\"") != std::string::npos &&
-		    c.line.find("O_CREAT") != std::string::npos;
-	});
-	long startedBefore = std::count_if(calls.begin(), firstStep,
-	    [](const Call& c) { return c.name == "sync_file_range"; });
-	EXPECT_EQ(madeBefore, 64) << "the first group is not 64 pages";
-	EXPECT_EQ(startedBefore, 64) << "not every copy's write-back was started";
-	// Each copy moved onto its page's name comes after a sync of a copy:
-	// the syncs before any such step are as many as the copies moved in.
-	static const std::regex ontoPage("\\.tmp\", [^\"]*\"[^\"]*\\.htm\"");
-	long synced = 0;
-	long moved = 0;
-	for (const Call& c : calls) {
-		if (c.name == "fdatasync" || c.name == "fsync")
-			++synced;
-		if (isStep(c) && std::regex_search(c.line, ontoPage)) {
+	static const std::regex made("\"([^\"]*\\.tmp)\", O_WRONLY\\|O_CREAT.*= (\\d+)$");
+	static const std::regex onFile("^[a-z_]+\\((\\d+)[,)]");
+	static const std::regex ontoPage("\"([^\"]*\\.tmp)\", [^\"]*\"[^\"]*\\.htm\"");
+	std::map<std::string, std::string> copyOfFile;  // a descriptor's copy, as last opened
+	// A copy's steps: 1 made, 2 write-back started, 3 written back and
+	// waiting for a sync of the group, 4 synced.
+	std::map<std::string, int> state;
+	int waiting = 0, mostWaiting = 0, moved = 0;
+	std::smatch m;
+	for (const Call& c : ReadTrace(log)) {
+		bool waited = c.line.find("SYNC_FILE_RANGE_WAIT_AFTER") != std::string::npos;
+		if (c.name == "openat" && std::regex_search(c.line, m, made)) {
+			copyOfFile[m[2]] = m[1];
+			state[m[1]] = 1;
+			mostWaiting = std::max(mostWaiting, ++waiting);
+		} else if (c.name == "sync_file_range" && std::regex_search(c.line, m, onFile)) {
+			std::string copy = copyOfFile[m[1]];
+			EXPECT_EQ(state[copy], waited ? 2 : 1) << copy << ": " << c.line;
+			state[copy] = waited ? 3 : 2;
+		} else if ((c.name == "fdatasync" || c.name == "fsync") && std::regex_search(c.line, m, onFile)) {
+			// Where the journal orders data before renames, one sync
+			// commits every copy written back before it.
+			std::string copy = copyOfFile[m[1]];
+			EXPECT_GE(state[copy], 2) << copy << ": " << c.line;
+			state[copy] = 4;
+			for (auto& [other, step] : state) {
+				if (step == 3)
+					step = 4;
+			}
+		} else if (c.name.rfind("rename", 0) == 0 && std::regex_search(c.line, m, ontoPage)) {
+			EXPECT_EQ(state[m[1]], 4) << "not synced before its rename: " << c.line;
+			--waiting;
 			++moved;
-			EXPECT_LE(moved, synced) << c.line;
 		}
 	}
 	EXPECT_EQ(moved, count);
+	EXPECT_GT(mostWaiting, 64) << "the next group did not fill while the first was synced";
+	EXPECT_LE(mostWaiting, 128);
+}
+
+// A copy of several blocks has each block's write to the disk started
+// while the next is written, so that the sync before its rename waits for
+// little: every block but the last is started, by its own range, after its
+// write and before the sync, and the first start comes before the last
+// write.
+TEST(WriteBack, EachBlockOfACopyIsStartedAsTheNextIsWritten)
+{
+	std::string why = WhyNoStrace();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	{
+		TempFolder folder;
+		folder.Write("big.htm", LargePage(std::size_t{7} << 19));
+		std::string log = folder / "trace";
+		Launch launch{{"--yes", "big.htm"}, {{"LANG", "C"}}, folder.Path().string()};
+		launch.wrapper = {FindTool("strace"), "-f", "-qq", "-o", log, "-e",
+		    "trace=openat,write,sync_file_range,fdatasync,fsync"};
+		PipeRun run = RunWithoutInput(launch);
+		ExpectCleanExit(run);
+		ASSERT_EQ(run.ending.status, 0) << run.output;
+
+		static const std::regex made("\"big\\.tmp\", O_WRONLY\\|O_CREAT.*= (\\d+)$");
+		static const std::regex wrote("^write\\((\\d+), .*= (\\d+)$");
+		static const std::regex started("^sync_file_range\\((\\d+), (\\d+), (\\d+),");
+		std::string copy = "none";
+		std::vector<std::pair<long long, long long>> blocks;  // offset, size
+		std::vector<std::pair<long long, long long>> starts;
+		std::size_t firstStartAt = 0, lastWriteAt = 0, syncAt = 0;
+		std::smatch m;
+		std::vector<Call> calls = ReadTrace(log);
+		for (std::size_t i = 0; i < calls.size(); ++i) {
+			const Call& call = calls[i];
+			if (call.name == "openat" && std::regex_search(call.line, m, made)) {
+				copy = m[1];
+			} else if (call.name == "write" && std::regex_search(call.line, m, wrote) && m[1] == copy) {
+				long long offset = blocks.empty() ? 0 : blocks.back().first + blocks.back().second;
+				blocks.emplace_back(offset, std::stoll(m[2]));
+				lastWriteAt = i;
+			} else if (call.name == "sync_file_range" && std::regex_search(call.line, m, started) &&
+			    m[1] == copy && syncAt == 0) {
+				if (std::stoll(m[3]) != 0)
+					starts.emplace_back(std::stoll(m[2]), std::stoll(m[3]));
+				if (firstStartAt == 0)
+					firstStartAt = i;
+			} else if ((call.name == "fdatasync" || call.name == "fsync") && syncAt == 0 &&
+			    call.line.find("(" + copy + ")") != std::string::npos) {
+				syncAt = i;
+			}
+		}
+		ASSERT_GE(blocks.size(), 4u) << "the copy was not written in blocks";
+		std::vector<std::pair<long long, long long>> allButLast(blocks.begin(), blocks.end() - 1);
+		EXPECT_EQ(starts, allButLast);
+		EXPECT_LT(firstStartAt, lastWriteAt);
+		EXPECT_GT(syncAt, lastWriteAt);
+	}
 }
 
 // Ended while the copies of a group wait (at the group's first sync, or
-// at the swap of its third page): every page is whole, either as it was
+// at the swap of its third page, with or without a second group waiting): every page is whole, either as it was
 // with no copy or backup left, or cleaned with its original as backup; the
 // pages the report calls cleaned are.
 // Where the limit of open files is met all the same (strace fails the open
@@ -309,14 +411,18 @@ TEST(PageGroups, AnEndingSignalLeavesEveryPageOfTheGroupWhole)
 		const char* where;
 		const char* injection;
 		int cleaned;  // the pages whose copies took their places
+		int count;
 	} cases[] = {
-		{"at the first sync", "fdatasync:signal=SIGTERM:when=1", 0},
-		{"at the third swap", "renameat2:signal=SIGTERM:when=3", 3},
+		{"at the first sync", "fdatasync:signal=SIGTERM:when=1", 0, 10},
+		{"at the third swap", "renameat2:signal=SIGTERM:when=3", 3, 10},
+		// A full group and the next one's copies wait: more than fit in
+		// one group are deleted.
+		{"at the third swap, a second group waiting", "renameat2:signal=SIGTERM:when=3", 3, 120},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.where);
 		TempFolder folder;
-		const int count = 10;
+		const int count = c.count;
 		PipeRun run = RunTraced(folder, count, {"-o", "/dev/null", "-e",
 		    std::string("trace=") + std::string(c.injection).substr(0, std::string(c.injection).find(':')),
 		    "-e", std::string("inject=") + c.injection});

@@ -79,8 +79,14 @@ int OpenPage(const char* path, OpenedPage* page)
 	// O_NONBLOCK: a pipe with no writer would hold the open forever. It
 	// changes nothing for a regular file, the only kind read on. A page met
 	// in a walk is never read through a link put at its name.
+	// A name is tried as no link first, so that a page known to stand at
+	// its name alone needs no look at the names beside it.
 	NameInFolder at = LocateName(path);
-	int fd = OpenToRead(at.folder, at.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.inWalk ? O_NOFOLLOW : 0));
+	const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+	int fd = OpenToRead(at.folder, at.name, flags | O_NOFOLLOW);
+	bool followed = fd < 0 && (errno == ELOOP || errno == EMLINK) && !at.inWalk;
+	if (followed)
+		fd = OpenToRead(at.folder, at.name, flags);
 	if (fd < 0)
 		return errno;
 	struct stat info;
@@ -104,6 +110,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	page->modified = ModifiedAt(info);
 	page->links = static_cast<std::uint32_t>(info.st_nlink);
 	page->changed = ChangedAt(info);
+	page->soleName = !followed && info.st_nlink == 1;
 	return 0;
 }
 
@@ -117,6 +124,7 @@ int RereadPageTraits(OpenedPage* page)
 	page->group = info.st_gid;
 	page->links = static_cast<std::uint32_t>(info.st_nlink);
 	page->changed = ChangedAt(info);
+	page->soleName = page->soleName && info.st_nlink == 1;
 	return 0;
 }
 
@@ -322,11 +330,19 @@ int HoldPageForRenames(FileHandle* file)
 
 void StartWriteBack(FileHandle file)
 {
+	StartWriteBackOf(file, 0, 0);
+}
+
+// A size of 0 reaches to the file's end.
+void StartWriteBackOf(FileHandle file, std::int64_t offset, std::int64_t size)
+{
 #if defined(__linux__)
 	// Only a start: a failure shows in the SyncFile that follows.
-	sync_file_range(ToFd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+	sync_file_range(ToFd(file), offset, size, SYNC_FILE_RANGE_WRITE);
 #else
 	(void)file;
+	(void)offset;
+	(void)size;
 #endif
 }
 

@@ -28,18 +28,39 @@ struct LiveTemporary {
 };
 LiveTemporary gLive[kLiveTemporaries];
 
-sigset_t gHeldMask;
+// Held in the program itself, not by the system's signal mask: a flag
+// costs no system call, where a page's job holds the signals twice. The
+// handler runs on the main thread only (KeepSignalsFromThisThread), the
+// one that holds and releases.
+volatile sig_atomic_t gHolding = 0;
+volatile sig_atomic_t gHeldSignal = 0;
 
-// The handler was reset on entry (SA_RESETHAND), so the signal raised here
-// ends the program once the handler returns.
-void EndOnSignal(int signal)
+// The handler goes first, so that the signal raised here ends the program
+// as soon as it is delivered: at once outside a handler, on its return
+// inside one.
+void EndNow(int signal)
 {
 	RestoreTerminalOnSignal();
 	for (const LiveTemporary& temporary : gLive) {
 		if (temporary.live)
 			unlinkat(temporary.folder, temporary.name, 0);
 	}
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigemptyset(&action.sa_mask);
+	sigaction(signal, &action, nullptr);
 	raise(signal);
+}
+
+// A signal that comes while the signals are held waits for their release.
+void EndOnSignal(int signal)
+{
+	if (gHolding > 0) {
+		if (gHeldSignal == 0)
+			gHeldSignal = signal;
+		return;
+	}
+	EndNow(signal);
 }
 
 }  // namespace
@@ -58,8 +79,10 @@ void InstallEndingHandlers()
 			continue;
 		struct sigaction action = {};
 		action.sa_handler = EndOnSignal;
-		action.sa_flags = SA_RESETHAND;
+		// While one ends the run, the others wait.
 		sigemptyset(&action.sa_mask);
+		for (int other : kEndingSignals)
+			sigaddset(&action.sa_mask, other);
 		sigaction(signal, &action, nullptr);
 	}
 	// A write to a reader that went away fails instead; the jobs go on.
@@ -97,29 +120,19 @@ void ForgetLiveTemporary(const char* path)
 	}
 }
 
-namespace {
-
-// Holds nest: a job's report may hold them past a step that holds them too.
-int gHoldDepth = 0;
-
-}  // namespace
-
 void HoldEndingSignals()
 {
-	if (gHoldDepth++ > 0)
-		return;
-	sigset_t ending;
-	sigemptyset(&ending);
-	for (int signal : kEndingSignals)
-		sigaddset(&ending, signal);
-	pthread_sigmask(SIG_BLOCK, &ending, &gHeldMask);
+	gHolding = gHolding + 1;
+	std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void ReleaseEndingSignals()
 {
-	if (--gHoldDepth > 0)
-		return;
-	pthread_sigmask(SIG_SETMASK, &gHeldMask, nullptr);
+	std::atomic_signal_fence(std::memory_order_seq_cst);
+	gHolding = gHolding - 1;
+	std::atomic_signal_fence(std::memory_order_seq_cst);
+	if (gHolding == 0 && gHeldSignal != 0)
+		EndNow(gHeldSignal);
 }
 
 void KeepSignalsFromThisThread()

@@ -408,9 +408,24 @@ void StartWriteBack(FileHandle)
 {
 }
 
+void StartWriteBackOf(FileHandle, std::int64_t, std::int64_t)
+{
+}
+
 int SyncFile(FileHandle file)
 {
 	return FlushFileBuffers(ToHandle(file)) ? 0 : LastError();
+}
+
+// NTFS commits no file's data for another's sync: each copy is synced.
+bool OrdersDataBeforeRenames(FileHandle, const FileId&)
+{
+	return false;
+}
+
+int WaitForWriteBack(FileHandle file)
+{
+	return SyncFile(file);
 }
 
 // A second handle keeps the file open, so that no other run opens it.
