@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "filejob/system_line_ends.h"
 #include "strip/line_ends.h"
 
 struct RunOptions {

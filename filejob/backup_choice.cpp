@@ -7,7 +7,7 @@
 #include "filejob/backup_standing.h"
 #include "filejob/html_file_job.h"
 #include "filejob/run_backups.h"
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 #include "platform/platform.h"
 
 namespace {

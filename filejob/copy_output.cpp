@@ -20,5 +20,6 @@ int WriteBlock(void* context, const unsigned char* bytes, std::size_t size)
 
 ByteChannel CopyOutputChannel(CopyOutput* output)
 {
-	return ByteChannel{.read = nullptr, .write = WriteBlock, .close = nullptr, .context = output};
+	return ByteChannel{.read = nullptr, .write = WriteBlock, .close = nullptr, .context = output,
+	    .threadStart = KeepSignalsFromThisThread};
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/byte_channel.h"
+#include "strip/byte_channel.h"
 #include "platform/platform.h"
 
 struct CopyOutput {

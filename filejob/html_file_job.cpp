@@ -1,6 +1,7 @@
 // One page's job: the report's first line, the page opened before the
 // temporary file is made, the scan into that file, and the checks and
 // reports that follow; replace_page.cpp puts the copy in the page's place.
+#include "filejob/file_blocks.h"
 #include "filejob/html_file_job.h"
 
 #include <cerrno>

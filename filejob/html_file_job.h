@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filejob/system_line_ends.h"
 #include "filejob/report.h"
 #include "platform/platform.h"
 #include "strip/line_ends.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "filejob/scan_and_close.h"
-#include "platform/byte_channel.h"
+#include "filejob/file_blocks.h"
 #include "platform/platform.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filejob/system_line_ends.h"
 #include "filejob/html_file_job.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,7 @@
 #ifndef QUELLMARK_FILEJOB_SCAN_PIPE_H
 #define QUELLMARK_FILEJOB_SCAN_PIPE_H
 
-#include "platform/byte_channel.h"
+#include "strip/byte_channel.h"
 
 struct BlockWriter;
 struct ScanPipe;

@@ -2,7 +2,7 @@
 
 #include "filejob/scan_and_close.h"
 #include "platform/platform.h"
-#include "platform/byte_channel.h"
+#include "filejob/file_blocks.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 

@@ -59,11 +59,6 @@ BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize, std::in
 	return reader;
 }
 
-BlockReader* OpenBlockFileReader(FileHandle file, std::int64_t size)
-{
-	return OpenBlockReader(FileChannelLeftOpen(file), kDefaultBlockSize, size);
-}
-
 RawWindow HeldBytes(const BlockReader* reader)
 {
 	return RawWindow{.bytes = reader->bytes + reader->begin, .size = reader->end - reader->begin, .last = reader->atEnd};

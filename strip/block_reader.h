@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/byte_channel.h"
+#include "strip/byte_channel.h"
 
 // Reads of 256 KiB and more cost no more per byte than a plain copy does.
 constexpr std::size_t kDefaultBlockSize = 1 << 20;
@@ -36,9 +36,6 @@ constexpr std::int64_t kUnknownSize = -1;
 // the size is reached, never does: the input may have grown or shrunk.
 BlockReader* OpenBlockReader(ByteChannel channel, std::size_t blockSize,
     std::int64_t knownSize = kUnknownSize);
-// The reader over an open file, from its start, which stays open when the
-// reader closes: the caller owns it. size as knownSize above.
-BlockReader* OpenBlockFileReader(FileHandle file, std::int64_t size = kUnknownSize);
 
 struct RawWindow {
 	const char* bytes;

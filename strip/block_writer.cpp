@@ -67,11 +67,6 @@ BlockWriter* OpenBlockWriter(ByteChannel channel, std::size_t blockSize, bool ov
 	return w;
 }
 
-BlockWriter* OpenBlockFileWriter(FileHandle file)
-{
-	return OpenBlockWriter(FileChannelLeftOpen(file), kDefaultBlockSize, true);
-}
-
 char* ReserveOutput(BlockWriter* w, std::size_t n)
 {
 	if (w->blockSize - w->used < n)
@@ -193,7 +188,8 @@ bool StartThread(BlockWriter* w)
 
 void WriteSentBlocks(BlockWriter* w)
 {
-	KeepSignalsFromThisThread();
+	if (w->channel.threadStart != nullptr)
+		w->channel.threadStart();
 	std::unique_lock<std::mutex> held(w->lock);
 	for (;;) {
 		w->changed.wait(held, [w] { return w->sent != nullptr || w->stopping; });

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "platform/byte_channel.h"
+#include "strip/byte_channel.h"
 #include "strip/line_ends.h"
 
 struct BlockWriter;
@@ -17,9 +17,6 @@ struct BlockWriter;
 // blockSize is what one write hands out (at least 8 KiB). overlapped
 // allows the writer thread; without it every write is made in line.
 BlockWriter* OpenBlockWriter(ByteChannel channel, std::size_t blockSize, bool overlapped);
-// The writer over an open file, which stays open when the writer closes:
-// the caller owns it.
-BlockWriter* OpenBlockFileWriter(FileHandle file);
 
 // Room for n bytes (at most 8 KiB) at the end of the output, sending the
 // block off first when it lacks the room.

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 
 // Case-blind prefix test, as the file job tests names with it: true when
 // text begins with pattern, ASCII letters folded.

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
-
 enum LineEnds : unsigned char {
 	kKeepLineEnds,  // every line end as it was: LF, CR LF or a lone CR
 	kBareLfAsCrLf,  // an LF with no CR before it as CR LF, as Windows' text mode writes it
@@ -17,13 +15,6 @@ enum LineEnds : unsigned char {
 inline bool WritesCrLf(LineEnds lineEnds, const char* bytes, std::size_t at, char before)
 {
 	return lineEnds == kBareLfAsCrLf && (at > 0 ? bytes[at - 1] : before) != '\r';
-}
-
-// The rule a page is cleaned with unless the user chooses the other one:
-// the line ends the system's text mode writes.
-inline LineEnds SystemLineEnds()
-{
-	return TextModeWritesCrLf() ? kBareLfAsCrLf : kKeepLineEnds;
 }
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"

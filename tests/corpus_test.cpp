@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "strip/line_ends.h"
+#include "filejob/system_line_ends.h"
 #include "tests/support/pages.h"
 #include "tests/support/tag_removal.h"
 #include "tests/support/temp_folder.h"

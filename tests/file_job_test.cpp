@@ -27,6 +27,7 @@
 
 #include "filejob/html_file_job.h"
 #include "platform/platform.h"
+#include "filejob/system_line_ends.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

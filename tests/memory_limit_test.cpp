@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "strip/line_ends.h"
+#include "filejob/system_line_ends.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"

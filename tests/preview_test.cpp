@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "filejob/system_line_ends.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"

@@ -10,6 +10,7 @@
 
 #include "filejob/backup_origin.h"
 #include "filejob/html_file_job.h"
+#include "filejob/system_line_ends.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/pages.h"
 #include "tests/support/strip_model.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 #include "platform/platform.h"
 #include "platform/posix/dialog.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ascii.h"
+#include "strip/ascii.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 

@@ -1,3 +1,4 @@
+#include "filejob/system_line_ends.h"
 #include "tests/support/pages.h"
 
 #include "tests/support/strip_model.h"

@@ -1,12 +1,10 @@
 // Where the scans' raw bytes come from and go to: an open file, or memory
 // in the tests. No byte is translated on the way.
-#ifndef QUELLMARK_PLATFORM_BYTE_CHANNEL_H
-#define QUELLMARK_PLATFORM_BYTE_CHANNEL_H
+#ifndef QUELLMARK_STRIP_BYTE_CHANNEL_H
+#define QUELLMARK_STRIP_BYTE_CHANNEL_H
 
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/platform.h"
 
 // read returns a byte count, 0 at the end, or -1 with *error set; write
 // returns 0 or an error code. seek, where the source has one, moves the
@@ -17,9 +15,9 @@ struct ByteChannel {
 	int (*close)(void* context);
 	void* context;
 	int (*seek)(void* context, std::int64_t offset) = nullptr;
+	// What a thread that writes to the channel does first, where the
+	// system asks something of such threads.
+	void (*threadStart)() = nullptr;
 };
-
-// The channel over an open file that its owner closes itself, later.
-ByteChannel FileChannelLeftOpen(FileHandle file);
 
 #endif

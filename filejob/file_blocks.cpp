@@ -1,4 +1,6 @@
-#include "platform/byte_channel.h"
+#include "filejob/file_blocks.h"
+
+#include "strip/block_writer.h"
 
 namespace {
 
@@ -21,5 +23,16 @@ int FileSeek(void* context, std::int64_t offset)
 
 ByteChannel FileChannelLeftOpen(FileHandle file)
 {
-	return ByteChannel{FileRead, FileWrite, nullptr, reinterpret_cast<void*>(file), FileSeek};
+	return ByteChannel{FileRead, FileWrite, nullptr, reinterpret_cast<void*>(file), FileSeek,
+	    KeepSignalsFromThisThread};
+}
+
+BlockReader* OpenBlockFileReader(FileHandle file, std::int64_t size)
+{
+	return OpenBlockReader(FileChannelLeftOpen(file), kDefaultBlockSize, size);
+}
+
+BlockWriter* OpenBlockFileWriter(FileHandle file)
+{
+	return OpenBlockWriter(FileChannelLeftOpen(file), kDefaultBlockSize, true);
 }

@@ -2,8 +2,8 @@
 // 'z'. Every other byte, 0x80 and more included, stays as it is, whatever
 // the locale, so that bytes of the system's code page are never taken for
 // letters.
-#ifndef QUELLMARK_PLATFORM_ASCII_H
-#define QUELLMARK_PLATFORM_ASCII_H
+#ifndef QUELLMARK_STRIP_ASCII_H
+#define QUELLMARK_STRIP_ASCII_H
 
 inline unsigned char LowerAscii(unsigned char c)
 {
