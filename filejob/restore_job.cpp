@@ -96,6 +96,9 @@ JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
 	return kJobNotOriginal;
 }
 
+JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown, const char* name,
+    int (*rename)(const char* from, const char* to), const RestoreRun& run);
+
 // The page was checked open, and is closed before its name is replaced:
 // Windows renames onto no file held open.
 JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* page,
@@ -111,11 +114,20 @@ JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* pag
 		       " compared.\n", shown, name);
 		return kJobNotReplaced;
 	}
+	return MoveBackupIn(search.name, path, shown, name, RenameReplacing, run);
+}
+
+// The backup takes the page's name with rename: in place of the page, or
+// where none stands, onto no file that came meanwhile. A check only says
+// it would.
+JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown, const char* name,
+    int (*rename)(const char* from, const char* to), const RestoreRun& run)
+{
 	if (run.checkOnly) {
 		ReportRoutine("%s: would be restored from %s\n", shown, name);
 		return kJobRestored;
 	}
-	int error = RenameReplacing(search.name, path);
+	int error = rename(backup, path);
 	if (error != 0) {
 		Report("%s: could not be restored from %s (%s). Both are as they were.\n", shown, name,
 		    DescribeError(error));
@@ -158,20 +170,9 @@ JobOutcome RestoreCutOffPage(const char* path, const char* shown, int openError,
 		return kJobOpenFailed;
 	}
 	char shownBackup[kShownNameSize];
-	const char* name = ShownName(backup, shownBackup, sizeof shownBackup);
+	const char* name = ShownName(backup, shownBackup, sizeof shownBackup, kEscapeAlways);
 	ReportCutOffPair(names);
-	if (run.checkOnly) {
-		ReportRoutine("%s: would be restored from %s\n", shown, name);
-		return kJobRestored;
-	}
-	int error = RenameWithoutReplacing(backup, path);
-	if (error != 0) {
-		Report("%s: could not be restored from %s (%s). Both are as they were.\n", shown, name,
-		    DescribeError(error));
-		return kJobNotReplaced;
-	}
-	ReportRoutine("%s: restored from %s\n", shown, name);
-	return kJobRestored;
+	return MoveBackupIn(backup, path, shown, name, RenameWithoutReplacing, run);
 }
 
 JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPage* opened,

@@ -67,6 +67,7 @@ int ScanPass(TagScan* scan, HeldCopy* held);
 int ScanWindows(TagScan* scan);
 std::size_t EndBeforeFailedRead(const TagScan* scan);
 bool BeginsSpanPattern(const char* bytes, std::size_t n);
+std::size_t JoinableFrom(const TagScan* scan, std::size_t at);
 std::size_t SafeEnd(const TagScan* scan, std::size_t at);
 void MoveWindow(TagScan* scan, std::size_t* at);
 void MarkWindow(TagScan* scan);
@@ -169,12 +170,21 @@ std::size_t EndBeforeFailedRead(const TagScan* scan)
 	}
 	if (start < scan->run || start == scan->size)
 		return end;
-	std::size_t before = start - scan->run < kSpanStartBytes ? start - scan->run : kSpanStartBytes;
-	std::size_t safe = start - before;
-	std::size_t chain = SpanStartBefore(scan, start);
-	if (chain != kNoStart && ChainStart(scan, chain) < safe)
-		safe = ChainStart(scan, chain);
+	std::size_t safe = JoinableFrom(scan, start);
 	return safe < end ? safe : end;
+}
+
+// The first kept byte before at that a cut at at could join into a tag:
+// that of the last few bytes, or of the starts of "<span" that stand one
+// after another there.
+std::size_t JoinableFrom(const TagScan* scan, std::size_t at)
+{
+	std::size_t tail = at - scan->run < kSpanStartBytes ? at - scan->run : kSpanStartBytes;
+	std::size_t from = at - tail;
+	std::size_t start = SpanStartBefore(scan, at);
+	if (start != kNoStart && ChainStart(scan, start) < from)
+		from = ChainStart(scan, start);
+	return from;
 }
 
 // Whether the n bytes after a '<' are as much of "span" or "/span" as
@@ -196,11 +206,7 @@ std::size_t SafeEnd(const TagScan* scan, std::size_t at)
 {
 	if (scan->joined)
 		return at;
-	std::size_t tail = at - scan->run < kSpanStartBytes ? at - scan->run : kSpanStartBytes;
-	std::size_t safe = at - tail;
-	std::size_t start = SpanStartBefore(scan, at);
-	if (start != kNoStart && ChainStart(scan, start) < safe)
-		safe = ChainStart(scan, start);
+	std::size_t safe = JoinableFrom(scan, at);
 	// Tags that overlap make one stretch of risk, but no tag reaches
 	// further than kSpanTagReach: one that began before that is read.
 	std::size_t risk = at > kSpanTagReach && scan->riskStart < at - kSpanTagReach ? at - kSpanTagReach
