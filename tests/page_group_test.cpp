@@ -330,6 +330,9 @@ TEST(WriteBack, EachBlockOfACopyIsStartedAsTheNextIsWritten)
 		folder.Write("big.htm", LargePage(std::size_t{7} << 19));
 		std::string log = folder / "trace";
 		Launch launch{{"--yes", "big.htm"}, {{"LANG", "C"}}, folder.Path().string()};
+		// The leak check of a sanitized build cannot run under a tracer.
+		launch.environment["ASAN_OPTIONS"] =
+		    "detect_leaks=0:exitcode=" + std::to_string(kAddressSanitizerStatus);
 		launch.wrapper = {FindTool("strace"), "-f", "-qq", "-o", log, "-e",
 		    "trace=openat,write,sync_file_range,fdatasync,fsync"};
 		PipeRun run = RunWithoutInput(launch);
