@@ -336,7 +336,13 @@ std::string CheckTagsFailedRead(std::string_view bytes, const Faults& faults,
     const TagModelRun& model, const StripFunction& strip)
 {
 	ProductRun got = RunProduct(bytes, faults, true, false, strip);
-	if (got.result == MemorySource{}.failError && model.written.compare(0, got.bytes.size(), got.bytes) == 0)
+	// A tag that does not end within its reach, all of which came before
+	// the failure, ends the run as it does without one.
+	bool decidedBefore = model.stopAt != std::string::npos && model.stopAt + kModelTagReach <= faults.failAt;
+	if (decidedBefore && got.result == model.result && got.bytes == model.written)
+		return "";
+	if (!decidedBefore && got.result == MemorySource{}.failError &&
+	    model.written.compare(0, got.bytes.size(), got.bytes) == 0)
 		return "";
 	return "read failing at byte " + std::to_string(faults.failAt) + ": the scan gave result " +
 	    std::to_string(got.result) + ", output " + Shown(got.bytes) + "; expected the read error and a start of " +

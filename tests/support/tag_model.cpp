@@ -172,11 +172,13 @@ std::size_t ModelSpanTagEnd(std::string_view whole, std::size_t at, std::size_t 
 
 TagModelRun ModelStripTags(std::string_view fileBytes, LineEnds lineEnds)
 {
-	TagModelRun run{0, 0, std::string(fileBytes), {}, {}, 1};
+	TagModelRun run{0, 0, std::string(fileBytes), {}, {}, 1, std::string::npos};
 	Walk walk = WalkOnce(run.text);
 	run.cuts = walk.cuts;
 	run.removed = walk.removed;
 	run.result = walk.result;
+	if (walk.result != 0)
+		run.stopAt = walk.stop;
 	std::size_t upTo = walk.result == 0 ? run.text.size() : walk.stop;
 	run.written = lineEnds == kBareLfAsCrLf ? WithCrLf(run.text, walk.cuts, upTo) : walk.written;
 	// A cut can join bytes into a new tag: the copy is walked again, its

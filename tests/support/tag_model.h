@@ -22,6 +22,9 @@ struct TagModelRun {
 	std::string written;  // the cleaned bytes as the file gets them; on -1, up to the unended tag
 	std::vector<std::pair<std::size_t, std::size_t>> cuts;  // the first walk's, [begin, end) in text
 	int walks;            // walks made, the last of them cutting nothing
+	// On -1 in the first walk: where in text the tag that never ends
+	// begins; npos otherwise.
+	std::size_t stopAt;
 };
 
 // The most bytes of a span start tag read from its '<'.
