@@ -28,7 +28,7 @@ struct Entry {
 using Entries = std::vector<Entry>;
 
 struct Listing {
-	const WalkVisitor* visitor;
+	const WalkVisitor* visitor = nullptr;
 	std::string names;  // each name with its terminator
 	Entries entries;
 	std::size_t seen = 0;  // the names listed, those left out included
@@ -255,7 +255,8 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
     const WalkVisitor& visitor)
 {
 	Folder folder = {prefix, kind, std::string()};
-	Listing listing{.visitor = &visitor};
+	Listing listing;
+	listing.visitor = &visitor;
 	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &listing);
 	EndListing(&listing);
 	Entries& entries = listing.entries;
