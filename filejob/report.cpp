@@ -202,6 +202,16 @@ void EndReportsSetAsideWith(const char* const* lines, std::size_t count)
 		WriteConsoleBytes(line, std::strlen(line));
 	}
 	gAside.clear();
+	// A line left over is the job's whose copy joined its group but whose
+	// report memory ran out before it was set aside: it ends the report
+	// still held.
+	if (n < count) {
+		std::size_t length = std::strlen(lines[n]);
+		if (length <= sizeof gHeld - gHeldLength) {
+			std::memcpy(gHeld + gHeldLength, lines[n], length);
+			gHeldLength += length;
+		}
+	}
 	gResumed = nullptr;
 	gHolding = gPaused.holding;
 	gInJob = gPaused.inJob;

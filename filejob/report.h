@@ -60,7 +60,9 @@ void EndReportSetAside(JobEnd end);
 
 // Where the run stops short for want of memory: every report set aside
 // goes out as it stands, in order, the n-th one whose job is not done
-// followed by lines[n]. Nothing is allocated.
+// followed by lines[n]; a line more ends the report still held, whose
+// job's copy joined a group before the report could be set aside.
+// Nothing is allocated.
 void EndReportsSetAsideWith(const char* const* lines, std::size_t count);
 
 // Where a name's control bytes are escaped: on a console only, so that a

@@ -77,11 +77,23 @@ TEST(MemoryLimits, AllocationsFailingWhileAGroupIsSettledLoseNoPageAndNoReport)
 #else
 	// A page's own job may meet the failure too, and says so its own way.
 	const std::string unchanged = "The file is unchanged.";
-	const int count = 10;
-	for (int failing = 1; failing <= 40; ++failing) {
+	// Ten pages make one group; a hundred make two, one synced while the
+	// next is written, so the failure may meet a page's own job too.
+	struct Round {
+		int count;
+		int failing;
+	};
+	std::vector<Round> rounds;
+	for (int failing = 1; failing <= 40; ++failing)
+		rounds.push_back({10, failing});
+	for (int failing : {1, 7, 30})
+		rounds.push_back({100, failing});
+	for (const Round& round : rounds) {
+		const int count = round.count;
+		const int failing = round.failing;
 		for (bool onward : {false, true}) {
 			std::string which = std::to_string(failing) + (onward ? "+" : "");
-			SCOPED_TRACE("allocations failing: " + which);
+			SCOPED_TRACE("allocations failing: " + which + ", " + std::to_string(count) + " pages");
 			TempFolder folder;
 			Launch launch;
 			launch.folder = folder.Path().string();
