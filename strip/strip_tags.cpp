@@ -60,19 +60,22 @@ struct TagScan {
 	std::size_t riskStart = 0;
 	std::size_t riskEnd = 0;
 	bool joined = false;      // a cut may have made a new tag
-	HeldCopy* held = nullptr;  // once joined, where the kept bytes go
+	HeldCopy* held = nullptr;  // once joined, where the kept bytes go,
+	BlockWriter* heldOutput = nullptr;  // through this writer
 };
 
 int ScanPass(TagScan* scan, HeldCopy* held);
 int ScanWindows(TagScan* scan);
 std::size_t EndBeforeFailedRead(const TagScan* scan);
 bool BeginsSpanPattern(const char* bytes, std::size_t n);
+bool IsStartOfSpan(const char* bytes, std::size_t n);
 std::size_t JoinableFrom(const TagScan* scan, std::size_t at);
 std::size_t SafeEnd(const TagScan* scan, std::size_t at);
 void MoveWindow(TagScan* scan, std::size_t* at);
 void MarkWindow(TagScan* scan);
 int StepAtTag(TagScan* scan, std::size_t* at);
 int CutTag(TagScan* scan, std::size_t at, std::size_t end);
+ByteChannel HeldChannel(HeldCopy* held);
 std::size_t JoinStart(const TagScan* scan, std::size_t at);
 std::size_t SpanStartBefore(const TagScan* scan, std::size_t at);
 std::size_t ChainStart(const TagScan* scan, std::size_t start);
@@ -110,6 +113,8 @@ int ScanPass(TagScan* scan, HeldCopy* held)
 	scan->events = MarkRow(&scan->core, 0);
 	scan->held = held;
 	int result = ScanWindows(scan);
+	if (scan->heldOutput != nullptr)
+		CloseBlockWriter(scan->heldOutput);
 	if (held->failed && result == 0)
 		result = kStripOutOfMemory;
 	FreeLevels(&scan->levels);
@@ -192,11 +197,19 @@ std::size_t JoinableFrom(const TagScan* scan, std::size_t at)
 bool BeginsSpanPattern(const char* bytes, std::size_t n)
 {
 	std::size_t skip = n > 0 && bytes[0] == '/' ? 1 : 0;
-	for (std::size_t k = skip; k < n && k - skip < 4; ++k) {
-		if ((bytes[k] | 0x20) != "span"[k - skip])
+	return IsStartOfSpan(bytes + skip, n - skip);
+}
+
+// Whether the n bytes are the first n of "span", in any case.
+bool IsStartOfSpan(const char* bytes, std::size_t n)
+{
+	if (n > 4)
+		return false;
+	for (std::size_t k = 0; k < n; ++k) {
+		if ((bytes[k] | 0x20) != "span"[k])
 			return false;
 	}
-	return n - skip <= 4;
+	return true;
 }
 
 // How far the run can go out with the scan at at: short of a start of
@@ -262,7 +275,8 @@ int StepAtTag(TagScan* scan, std::size_t* at)
 		}
 		if (!reading.ended)
 			return kStripTagUnended;
-		CutTag(scan, *at, *at + reading.end);
+		if (int failure = CutTag(scan, *at, *at + reading.end); failure != 0)
+			return failure;
 		*at += reading.end;
 		++*scan->core.removed;
 		return PushLevel(&scan->levels, kDropLevel) ? 0 : kStripOutOfMemory;
@@ -272,7 +286,8 @@ int StepAtTag(TagScan* scan, std::size_t* at)
 			std::size_t end = ClosingTagEnd(tag, left < kSpanTagReach ? left : kSpanTagReach);
 			if (end == 0)
 				return kStripTagUnended;
-			CutTag(scan, *at, *at + end);
+			if (int failure = CutTag(scan, *at, *at + end); failure != 0)
+				return failure;
 			*at += end;
 		} else {
 			*at += left < 6 ? left : 6;
@@ -284,7 +299,8 @@ int StepAtTag(TagScan* scan, std::size_t* at)
 }
 
 // Cuts [at, end): the run before it goes out, or from where the cut may
-// join a new tag on, into the held copy.
+// join a new tag on, into the held copy. kStripOutOfMemory when no writer
+// can be had for that copy.
 int CutTag(TagScan* scan, std::size_t at, std::size_t end)
 {
 	if (!scan->joined) {
@@ -295,6 +311,9 @@ int CutTag(TagScan* scan, std::size_t at, std::size_t end)
 			join = scan->run;
 		if (join < at) {
 			KeepBytes(scan, scan->run, join);
+			scan->heldOutput = OpenBlockWriter(HeldChannel(scan->held), kDefaultBlockSize, false);
+			if (scan->heldOutput == nullptr)
+				return kStripOutOfMemory;
 			scan->run = join;
 			scan->joined = true;
 		}
@@ -302,6 +321,11 @@ int CutTag(TagScan* scan, std::size_t at, std::size_t end)
 	KeepBytes(scan, scan->run, at);
 	scan->run = end;
 	return 0;
+}
+
+ByteChannel HeldChannel(HeldCopy* held)
+{
+	return ByteChannel{.read = nullptr, .write = WriteHeld, .close = nullptr, .context = held};
 }
 
 // Where a tag that the cut at at may complete would begin: a kept span
@@ -321,13 +345,8 @@ std::size_t SpanStartBefore(const TagScan* scan, std::size_t at)
 {
 	std::size_t from = at - scan->run < kSpanStartBytes ? scan->run : at - kSpanStartBytes;
 	for (std::size_t k = at; k > from; --k) {
-		if (scan->bytes[k - 1] != '<')
-			continue;
-		for (std::size_t j = k; j < at; ++j) {
-			if ((scan->bytes[j] | 0x20) != "span"[j - k])
-				return kNoStart;
-		}
-		return k - 1;
+		if (scan->bytes[k - 1] == '<')
+			return IsStartOfSpan(scan->bytes + k, at - k) ? k - 1 : kNoStart;
 	}
 	return kNoStart;
 }
@@ -362,22 +381,9 @@ void KeepBytes(TagScan* scan, std::size_t from, std::size_t to)
 {
 	if (to <= from)
 		return;
-	const char* bytes = scan->bytes + from;
-	std::size_t size = to - from;
 	char before = from > 0 ? scan->bytes[from - 1] : scan->before;
-	if (!scan->joined) {
-		WriteOutputLines(scan->core.output, bytes, size, before, scan->core.lineEnds);
-		return;
-	}
-	std::size_t start = 0;
-	for (std::size_t k = 0; k < size && scan->core.lineEnds == kBareLfAsCrLf; ++k) {
-		if (bytes[k] == '\n' && WritesCrLf(scan->core.lineEnds, bytes, k, before)) {
-			Hold(scan->held, bytes + start, k - start);
-			Hold(scan->held, "\r", 1);
-			start = k;
-		}
-	}
-	Hold(scan->held, bytes + start, size - start);
+	BlockWriter* output = scan->joined ? scan->heldOutput : scan->core.output;
+	WriteOutputLines(output, scan->bytes + from, to - from, before, scan->core.lineEnds);
 }
 
 void Hold(HeldCopy* held, const char* bytes, std::size_t size)
@@ -411,7 +417,7 @@ int ScanHeldAgain(HeldCopy* held, std::int64_t* removed)
 		FreeHeld(held);
 		*held = next;
 		if (result != 0 || !joined)
-			return held->failed ? kStripOutOfMemory : result;
+			return result;
 	}
 }
 
@@ -421,9 +427,8 @@ int ScanHeldOnce(HeldCopy* from, HeldCopy* to, std::int64_t* removed, bool* join
 {
 	from->read = 0;
 	ByteChannel source{.read = ReadHeld, .write = nullptr, .close = nullptr, .context = from};
-	ByteChannel sink{.read = nullptr, .write = WriteHeld, .close = nullptr, .context = to};
 	BlockReader* input = OpenBlockReader(source, kDefaultBlockSize, static_cast<std::int64_t>(from->size));
-	BlockWriter* output = OpenBlockWriter(sink, kDefaultBlockSize, false);
+	BlockWriter* output = OpenBlockWriter(HeldChannel(to), kDefaultBlockSize, false);
 	int result = kStripOutOfMemory;
 	TagScan scan;
 	HeldCopy rest{};

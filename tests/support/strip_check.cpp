@@ -392,8 +392,8 @@ ProductRun ScanOnce(std::string_view bytes, const StripFunction& strip)
 	return RunProduct(bytes, kNoFaults, false, false, strip);
 }
 
-// What a run that takes every offer makes of a page, as the program
-// decides it: the line scan's copy when it ends well and is not flagged,
+// What a run that answers every offer with Y makes of a page, as the
+// program decides it: the line scan's copy when it ends well and is not flagged,
 // or flagged and the same as the whole-tag scan's; else the whole-tag
 // scan's copy of the original. False
 // when neither cleans the page whole.
