@@ -33,13 +33,18 @@ bool NeedsRecord(JobOutcome outcome)
 	return outcome != kJobCleaned && outcome != kJobNothingToClean && outcome != kJobRestored;
 }
 
+void CountRoutine(JobOutcome outcome, std::int64_t removed, RunTally* tally)
+{
+	++tally->routine[outcome];
+	tally->routineRemoved += removed;
+}
+
 void RecordOutcome(const char* path, JobOutcome outcome, const JobTrail& trail, RunTally* tally)
 {
 	if (outcome == kJobNotHtml)
 		return;
 	if (!NeedsRecord(outcome)) {
-		++tally->routine[outcome];
-		tally->routineRemoved += trail.removed;
+		CountRoutine(outcome, trail.removed, tally);
 		return;
 	}
 	tally->pages.push_back(PageRecord{path, outcome, CurrentPathKind(),
@@ -58,8 +63,7 @@ void RecordSettled(void* context, JobOutcome outcome, const JobTrail& trail)
 	page.outcome = outcome;
 	page.backup = trail.backup;
 	if (!NeedsRecord(outcome)) {
-		++tally->routine[outcome];
-		tally->routineRemoved += page.removed;
+		CountRoutine(outcome, page.removed, tally);
 		page.outcome = kJobNotHtml;  // counted: its record is dropped below
 	}
 	DropSettledRecords(tally);
