@@ -20,7 +20,10 @@ bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const J
 void ReportKept(const char* what, const char* name, int error, const JobNames& names);
 void ReportNoBackupName(const JobNames& names, const BackupChoice& choice);
 bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup, bool canSwap);
-bool MoveInCleanedCopy(const JobNames& names, const char* backup);
+bool MoveInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup);
+bool LinkAsBackup(const JobNames& names, const char* backup, bool* madeRoom);
+void ReportRoomMade(bool madeRoom, const char* backup);
+bool MoveInCleanedCopyInTwoSteps(const JobNames& names, const char* backup);
 int MoveOntoFreedName(const char* from, const char* to);
 void KeepForThisRun(const JobNames& names, const char* backup);
 
@@ -225,7 +228,7 @@ bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char
 	char shown[kShownSize];
 	int error = canSwap ? ExchangeNames(names.temporary, names.path) : kCannotExchange;
 	if (error == kCannotExchange)
-		return MoveInCleanedCopy(names, backup);
+		return MoveInCleanedCopy(names, page, backup);
 	if (error != 0) {
 		ReportKept("rename the cleaned copy to", names.shownPath, error, names);
 		return false;
@@ -252,11 +255,62 @@ bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char
 	return false;
 }
 
-// Where the names cannot be swapped: the page moves onto the backup name
-// (the old backup goes in that step), then the copy onto the page's name.
-// When the second step fails, the page goes back to its name; the old
-// backup is gone by then, and the report says so.
-bool MoveInCleanedCopy(const JobNames& names, const char* backup)
+// Where the names cannot be swapped: the page's file takes the backup name
+// as a second name, and the copy then replaces the page in one step, so
+// that a whole page stands at the page's name at every moment. The file so
+// linked is checked to be the page that was cleaned. A failure removes that
+// second name again, which leaves the page as it was.
+bool MoveInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup)
+{
+	bool madeRoom = false;
+	if (!LinkAsBackup(names, backup, &madeRoom))
+		return MoveInCleanedCopyInTwoSteps(names, backup);
+	if (!HasStamp(backup, StampOf(page))) {
+		RemoveFile(backup);
+		ReportChangedMeanwhile(names);
+		ReportRoomMade(madeRoom, backup);
+		return false;
+	}
+	int error = RenameReplacing(names.temporary, names.path);
+	if (error == 0)
+		return true;
+	RemoveFile(backup);
+	ReportKept("rename the cleaned copy to", names.shownPath, error, names);
+	ReportRoomMade(madeRoom, backup);
+	return false;
+}
+
+// Nothing is done while something is known to keep the copy from the
+// page's name (another program holds the page open): the two renames then
+// fail at their first step, which changes nothing. An old backup at the
+// name makes room for the link. False when the link was not made (no hard
+// links here, among other causes); only the old backup may be gone.
+bool LinkAsBackup(const JobNames& names, const char* backup, bool* madeRoom)
+{
+	if (CheckReplaceable(names.path) != 0)
+		return false;
+	int error = LinkName(names.path, backup);
+	if (error != kNameExists)
+		return error == 0;
+	if (RemoveFile(backup) != 0)
+		return false;
+	*madeRoom = true;
+	return LinkName(names.path, backup) == 0;
+}
+
+void ReportRoomMade(bool madeRoom, const char* backup)
+{
+	char shown[kShownSize];
+	if (madeRoom)
+		Report("The old backup %s is gone: it was deleted to make room for this file's backup.\n",
+		    Shown(backup, shown));
+}
+
+// Without a second name: the page moves onto the backup name (the old
+// backup goes in that step), then the copy onto the page's name. When the
+// second step fails, the page goes back to its name; the old backup is
+// gone by then, and the report says so.
+bool MoveInCleanedCopyInTwoSteps(const JobNames& names, const char* backup)
 {
 	char shown[kShownSize];
 	int error = RenameReplacing(names.path, backup);

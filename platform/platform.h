@@ -222,6 +222,19 @@ int RenameWithoutReplacing(const char* from, const char* to);
 // both as they were.
 int RenameReplacing(const char* from, const char* to);
 
+// LinkName's result when a file already has the new name: nothing was changed.
+constexpr int kNameExists = -9;
+
+// Gives the file at existing a second name (a hard link), never replacing
+// a file at newName. Any other failure (a file system without hard links
+// among them) changes nothing either.
+int LinkName(const char* existing, const char* newName);
+
+// 0 when no other program keeps the file at path from being renamed or
+// replaced: on Windows a program that has it open without sharing delete
+// does; elsewhere nothing does.
+int CheckReplaceable(const char* path);
+
 // ExchangeNames' result where the system or the file system cannot swap
 // two names in one step (Windows, and some file systems elsewhere).
 constexpr int kCannotExchange = -4;

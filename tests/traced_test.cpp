@@ -415,48 +415,71 @@ std::string Describe(const Moment& m, int n)
 	return std::string(m.after ? "after " : "before ") + what + " (moment " + std::to_string(n) + ")";
 }
 
+// Where the names cannot be swapped (Windows, and file systems without
+// the swap), the page's file takes the backup name as a second name first:
+// killed at any moment, the page's name then holds a whole page too.
 TEST_F(Traced, KilledAtEveryStepThePreviousContentSurvives)
 {
-	Prepare();
-	std::vector<Moment> moments;
-	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-		if (m.op != Op::kReadPage && m.op != Op::kStartThread)
-			moments.push_back(m);
-		return Action::kGoOn;
-	});
-	if (status == kNoTracing)
-		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
-	ASSERT_EQ(status, 0);
-	ASSERT_EQ(folder.Read("page.htm"), cleaned);
-	ASSERT_EQ(folder.Read("page.bak"), page);
-
-	// Every delete, rename and link, before and after; writes at the start,
-	// the middle and the end of the copy.
-	std::vector<int> chosen;
-	std::vector<int> writes;
-	for (int n = 0; n < static_cast<int>(moments.size()); ++n) {
-		if (moments[n].op == Op::kWriteTemporary)
-			writes.push_back(n);
-		else
-			chosen.push_back(n);
-	}
-	ASSERT_GE(writes.size(), 10u) << "the page is written in one go: no moment within the copy";
-	ASSERT_GE(chosen.size(), 4u);
-	for (int n : {writes.front(), writes[writes.size() / 2], writes.back()})
-		chosen.push_back(n);
-
-	for (int k : chosen) {
+	const struct {
+		const char* what;
+		bool swaps;
+	} cases[] = {{"names swapped", true}, {"no swap on this file system", false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (!c.swaps && !kCanFailCalls)
+			continue;
+		// The call that swaps is failed as a file system without it fails it.
+		auto swapAsTheFileSystemDoes = [&](const Moment& m) {
+			return !c.swaps && m.op == Op::kExchange && !m.after ? Action::kFailUnsupported : Action::kGoOn;
+		};
 		Prepare();
-		std::map<std::string, Holds> files = {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}};
-		int n = 0;
-		status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
-			if (m.op == Op::kReadPage || m.op == Op::kStartThread)
-				return Action::kGoOn;
-			Apply(m, "page.tmp", &files);
-			return n++ == k ? Action::kKill : Action::kGoOn;
+		std::vector<Moment> moments;
+		int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+			if (m.op != Op::kReadPage && m.op != Op::kStartThread)
+				moments.push_back(m);
+			return swapAsTheFileSystemDoes(m);
 		});
-		EXPECT_EQ(status, 128 + SIGKILL) << Describe(moments[k], k);
-		ExpectFolder(files, Describe(moments[k], k));
+		if (status == kNoTracing)
+			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+		ASSERT_EQ(status, 0);
+		ASSERT_EQ(folder.Read("page.htm"), cleaned);
+		ASSERT_EQ(folder.Read("page.bak"), page);
+
+		// Every delete, rename and link, before and after; writes at the
+		// start, the middle and the end of the copy.
+		std::vector<int> chosen;
+		std::vector<int> writes;
+		for (int n = 0; n < static_cast<int>(moments.size()); ++n) {
+			if (moments[n].op == Op::kWriteTemporary)
+				writes.push_back(n);
+			else
+				chosen.push_back(n);
+		}
+		ASSERT_GE(writes.size(), 10u) << "the page is written in one go: no moment within the copy";
+		ASSERT_GE(chosen.size(), 4u);
+		for (int n : {writes.front(), writes[writes.size() / 2], writes.back()})
+			chosen.push_back(n);
+
+		for (int k : chosen) {
+			Prepare();
+			std::map<std::string, Holds> files = {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}};
+			int n = 0;
+			status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+				if (m.op == Op::kReadPage || m.op == Op::kStartThread)
+					return Action::kGoOn;
+				Action action = swapAsTheFileSystemDoes(m);
+				if (action == Action::kGoOn)
+					Apply(m, "page.tmp", &files);
+				return n++ == k ? Action::kKill : action;
+			});
+			EXPECT_EQ(status, 128 + SIGKILL) << Describe(moments[k], k);
+			ExpectFolder(files, Describe(moments[k], k));
+			if (!c.swaps) {
+				const std::string now = folder.Contents()["page.htm"];
+				EXPECT_TRUE(now == page || now == cleaned) << Describe(moments[k], k)
+				    << ": no whole page stands at the page's name";
+			}
+		}
 	}
 }
 
@@ -577,14 +600,30 @@ TEST_F(Traced, EveryStepOfThePairCanFail)
 		    {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}, {"page.tmp", Holds::kCleaned}}},
 		{"no swap on this file system", {{Op::kExchange, 1, Action::kFailUnsupported}}, "", 0,
 		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
-		{"no swap, and the page cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
+		// Without the swap the page's file first takes the backup name as a
+		// second name: the old backup makes room for it, and a copy that
+		// cannot take the page's name then leaves the page as it was.
+		{"no swap, and the copy cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
 		    {Op::kRename, 1, Action::kFailWithIoError}},
+		    "\nCould not rename the cleaned copy to {htm} (Input/output error)." + kept +
+		    "\nThe old backup {bak} is gone: it was deleted to make room for this file's backup.", 1,
+		    {{"page.htm", Holds::kPage}, {"page.tmp", Holds::kCleaned}}},
+		// Where the old backup or the second name cannot be had, the page
+		// moves onto the backup name instead, and the copy follows.
+		{"no swap, and the old backup stays where it is", {{Op::kExchange, 1, Action::kFailUnsupported},
+		    {Op::kDelete, 1, Action::kFailWithIoError}}, "", 0,
+		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
+		{"no swap, and no second name once the old backup is gone",
+		    {{Op::kExchange, 1, Action::kFailUnsupported}, {Op::kLink, 2, Action::kFailWithIoError}}, "", 0,
+		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
+		{"no swap nor links, and the page cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
+		    {Op::kLink, 1, Action::kFailNotPermitted}, {Op::kRename, 1, Action::kFailWithIoError}},
 		    "\nCould not rename the file to {bak} (Input/output error)." + kept, 1,
 		    {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}, {"page.tmp", Holds::kCleaned}}},
-		// Without the swap the old backup is gone once the page has moved
-		// onto its name; the report says so.
-		{"no swap, and the copy cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
-		    {Op::kRename, 2, Action::kFailWithIoError}},
+		// The page has moved onto the backup name, so the old backup is
+		// gone when the copy cannot follow; the report says so.
+		{"no swap nor links, and the copy cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
+		    {Op::kLink, 1, Action::kFailNotPermitted}, {Op::kRename, 2, Action::kFailWithIoError}},
 		    "\nCould not rename the cleaned copy to {htm} (Input/output error)." + kept +
 		    "\nThe old backup {bak} is gone: the file replaced it and was then moved back.", 1,
 		    {{"page.htm", Holds::kPage}, {"page.tmp", Holds::kCleaned}}},
@@ -663,6 +702,44 @@ TEST_F(Traced, NoRenameWithoutReplacingOnTheFileSystem)
 		    << reportFolder.Read("out");
 		ExpectFolder(c.after, c.what);
 	}
+}
+
+// Without a swap or links, a copy that can take neither its page's name
+// nor give the page its name back leaves the page's only original at the
+// backup name. The next page of the run that shares both names (x.htm and
+// x.html share x.tmp and x.bak) deletes neither and replaces neither.
+TEST_F(Traced, AStrandedCopyIsNotTakenByTheNextPage)
+{
+	if (!kCanFailCalls)
+		GTEST_SKIP() << "skipped: failing a call is built for x86-64 only";
+	fs::remove_all(folder.Path() / "page.htm");
+	fs::remove_all(folder.Path() / "page.bak");
+	const std::string first = "<span lang=x>first</span>\r\n";
+	const std::string second = "<span lang=x>second</span>\r\n";
+	folder.Write("index.htm", first);
+	folder.Write("index.html", second);
+	TempFolder reportFolder;
+	int status = RunTraced(folder / "index.html", folder / "index.tmp", [&](const Moment& m) {
+		if (m.after)
+			return Action::kGoOn;
+		if (m.op == Op::kExchange || (m.op == Op::kRename && (m.flags & RENAME_NOREPLACE) != 0 &&
+		        m.to != "index.htm"))
+			return Action::kFailUnsupported;
+		if (m.op == Op::kLink)
+			return Action::kFailNotPermitted;
+		return m.op == Op::kRename && m.to == "index.htm" ? Action::kFailWithIoError : Action::kGoOn;
+	}, reportFolder / "out", {"--yes", folder / "index.htm"});
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	EXPECT_EQ(status, 1);
+	const std::string out = reportFolder.Read("out");
+	EXPECT_TRUE(ContainsInOrder(out, {Job(folder / "index.htm", "1 tags have been removed.\nCould not"
+	    " rename the cleaned copy to " + folder / "index.htm" + " (Input/output error). The previous"
+	    " content is " + folder / "index.bak" + "; the cleaned copy is " + folder / "index.tmp"),
+	    Job(folder / "index.html", folder / "index.tmp" + " is the cleaned copy of a page of this run"
+	    " whose previous content stands at its backup name; it stays. The file is unchanged.")})) << out;
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"index.bak", first},
+	    {"index.tmp", CleanedBytes(first)}, {"index.html", second}})) << Listed(folder.Contents());
 }
 
 // A request to end met between the two steps waits until both are done

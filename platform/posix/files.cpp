@@ -260,6 +260,21 @@ int RenameReplacing(const char* from, const char* to)
 	return renameat(old.folder, old.name, now.folder, now.name) == 0 ? 0 : errno;
 }
 
+int LinkName(const char* existing, const char* newName)
+{
+	NameInFolder from = LocateName(existing);
+	NameInFolder to = LocateName(newName);
+	if (linkat(from.folder, from.name, to.folder, to.name, 0) == 0)
+		return 0;
+	return errno == EEXIST ? kNameExists : errno;
+}
+
+// An open descriptor keeps no name from being renamed or replaced here.
+int CheckReplaceable(const char*)
+{
+	return 0;
+}
+
 int RenameWithoutReplacing(const char* from, const char* to)
 {
 	NameInFolder old = LocateName(from);

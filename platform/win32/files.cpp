@@ -304,6 +304,33 @@ int RenameReplacing(const char* from, const char* to)
 	return error;
 }
 
+int LinkName(const char* existing, const char* newName)
+{
+	std::wstring wideExisting;
+	std::wstring wideNew;
+	if (int error = ToWidePaths(existing, newName, &wideExisting, &wideNew))
+		return error;
+	if (CreateHardLinkW(wideNew.c_str(), wideExisting.c_str(), nullptr))
+		return 0;
+	DWORD error = GetLastError();
+	return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameExists : static_cast<int>(error);
+}
+
+// Opening the file for delete, sharing everything, fails exactly when
+// another handle shares no delete, which would refuse the rename.
+int CheckReplaceable(const char* path)
+{
+	std::wstring wide;
+	if (int error = ToWidePath(path, &wide))
+		return error;
+	HANDLE handle = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return LastError();
+	CloseHandle(handle);
+	return 0;
+}
+
 // MoveFileW without MOVEFILE_REPLACE_EXISTING fails when the new name exists.
 int RenameWithoutReplacing(const char* from, const char* to)
 {

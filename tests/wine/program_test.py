@@ -666,22 +666,21 @@ class HeldFiles(WineTest):
         self.assertIn(English('Left as it is ('), output)
         self.assertEqual(folder.Contents(), {'page.htm': CLEANED, 'page.bak': PAGE})
 
-    def test_a_copy_that_cannot_take_its_name_is_left_with_its_original(self):
-        # Windows takes Page.html and page.html for one name: Page.html's copy
-        # cannot take its name once the page has moved onto Page.bak, nor can
-        # the page move back. page.html's job, whose .tmp and .bak names are
-        # those files, deletes neither and replaces neither.
+    def test_pages_whose_names_differ_in_case_each_keep_their_original(self):
+        # Windows takes Page.html and page.html for one name, and so their
+        # backup names too. Page.html's file takes Page.bak as a second name
+        # and its copy replaces it in one step; page.html's backup goes to
+        # the other backup name.
         other = PAGE.replace(b'Hello', b'Other')
         folder = self.MakeFolder({'Page.html': PAGE, 'page.html': other})
         output, status = self.RunProgram(folder, ['Page.html', 'page.html'], b'y')
-        self.assertEqual(status, 1, output)
-        self.assertIn(English('The previous content is Page.bak; the cleaned copy is Page.tmp\n'),
-                      output)
-        self.assertIn(Job('page.html', 'page.tmp is the cleaned copy of a page of this run whose'
-                          ' previous content stands at its backup name; it stays. The file is'
-                          ' unchanged.'), output)
-        self.assertEqual(folder.Contents(), {'Page.bak': PAGE, 'Page.tmp': CLEANED,
-                                             'page.html': other})
+        self.assertEqual(status, 0, output)
+        self.assertIn(Job('page.html', '1 tags have been removed.\npage.bak holds the backup of'
+                          ' another page made in this run; the previous content of this page'
+                          ' is page.html.bak'), output)
+        self.assertEqual(folder.Contents(), {'Page.html': CLEANED, 'Page.bak': PAGE,
+                                             'page.html': CLEANED.replace(b'Hello', b'Other'),
+                                             'page.html.bak': other})
 
     def test_a_backup_and_a_copy_without_their_page_are_named_and_restored(self):
         # A cleaning cut off between its two renames: the page is at its
