@@ -33,7 +33,10 @@ JobOutcome PutCopyInPlace(const JobNames& names, JobFiles* files, const JobOptio
 	// A page that cannot be held while it stands at the temporary name is
 	// not put there: the copy takes its place by two renames instead.
 	bool canSwap = HoldPageForRenames(&files->page.file) == 0;
-	// From here on the copy is whole and kept whatever ends the run.
+	// From here on the copy is whole and kept whatever ends the run: a
+	// request to end waits until the page's report is out, so that the
+	// copy is never left whole at the temporary name.
+	HoldEndingSignalsToReportEnd();
 	ForgetLiveTemporary(names.temporary);
 	if (!ReplaceWithCleanedCopy(names, *files, options, canSwap))
 		return kJobNotReplaced;

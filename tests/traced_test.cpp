@@ -41,7 +41,7 @@ namespace {
 
 enum class Op {
 	kReadPage, kWriteTemporary, kDelete, kRename, kLink, kChangeMode, kStartThread, kExchange,
-	kSyncTemporary, kCloseTemporary
+	kSyncTemporary, kCloseTemporary, kLookUp
 };
 
 struct Moment {
@@ -108,6 +108,10 @@ int SignalOf(Action action)
 	}
 }
 
+// Look-ups of a name (stat calls) are moments only for a test that asks:
+// they change nothing, and there are many.
+bool gLookUpsAreMoments = false;
+
 // The file operation a system call entry stands for; false for others.
 bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& path,
     const std::string& temporary, Moment* m)
@@ -137,6 +141,11 @@ bool Classify(pid_t pid, const __ptrace_syscall_info& info, const std::string& p
 	case SYS_link: *m = {Op::kLink, false, at(0), at(1), 0}; return true;
 #endif
 	case SYS_linkat: *m = {Op::kLink, false, at(1), at(3), 0}; return true;
+	case SYS_newfstatat:
+		if (!gLookUpsAreMoments || (a[3] & AT_EMPTY_PATH) != 0)
+			return false;
+		*m = {Op::kLookUp, false, at(1), "", 0};
+		return true;
 	case SYS_fchmod:
 		*m = {Op::kChangeMode, false, "", "", 0};
 		return FdTarget(pid, a[0]) == temporary;
@@ -408,7 +417,7 @@ std::string Describe(const Moment& m, int n)
 {
 	static const char* const kNames[] = {"read of the page", "write to the temporary file",
 	    "delete", "rename", "link", "change of the copy's mode", "start of a thread", "exchange",
-	    "sync of the temporary file", "close of the temporary file"};
+	    "sync of the temporary file", "close of the temporary file", "look-up"};
 	std::string what = kNames[static_cast<int>(m.op)];
 	if (!m.from.empty())
 		what += " " + m.from + (m.to.empty() ? "" : " to " + m.to);
@@ -740,6 +749,33 @@ TEST_F(Traced, AStrandedCopyIsNotTakenByTheNextPage)
 	    " whose previous content stands at its backup name; it stays. The file is unchanged.")})) << out;
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"index.bak", first},
 	    {"index.tmp", CleanedBytes(first)}, {"index.html", second}})) << Listed(folder.Contents());
+}
+
+// A request to end met once the copy is whole, before the renames, waits
+// for them: the run never ends with the whole cleaned copy left at the
+// temporary name, which the next run would only delete.
+TEST_F(Traced, EndingSignalOnceTheCopyIsWholeWaitsForTheRenames)
+{
+	gLookUpsAreMoments = true;
+	Prepare();
+	TempFolder reportFolder;
+	bool closed = false;
+	bool sent = false;
+	int status = RunTraced(Path(), Temporary(), [&](const Moment& m) {
+		closed = closed || m.op == Op::kCloseTemporary;
+		bool lookUpAfterClose = closed && !sent && m.op == Op::kLookUp && !m.after && m.from == "page.htm";
+		sent = sent || lookUpAfterClose;
+		return lookUpAfterClose ? Action::kTerminate : Action::kGoOn;
+	}, reportFolder / "out");
+	gLookUpsAreMoments = false;
+	if (status == kNoTracing)
+		GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
+	ASSERT_TRUE(sent) << "the page's name was never looked up after the copy was closed";
+	EXPECT_EQ(status, 128 + SIGTERM);
+	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
+	    {"page.bak", page}})) << Listed(folder.Contents());
+	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
+	    std::to_string(CountOpenings()) + " tags have been removed.")})) << reportFolder.Read("out");
 }
 
 // A request to end met between the two steps waits until both are done
