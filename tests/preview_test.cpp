@@ -248,18 +248,19 @@ void SetAccessTimeBeforeChange(const fs::path& path)
 	struct stat info;
 	ASSERT_EQ(lstat(path.c_str(), &info), 0);
 	struct timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0}, {0, UTIME_OMIT}};
-	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 // A check and a diff read every page and folder of a walk, and a check of
 // a restore every backup too, leaving their times of last access as they
-// were.
+// were; so does a page named through a link, the link's own time included.
 TEST(Preview, ReadsLeaveTheTimesOfLastAccess)
 {
 	TempFolder folder;
 	const std::vector<std::string> names = {"site", "site/a.htm", "site/sub", "site/sub/b.html",
-	    "site/a.bak"};
+	    "site/a.bak", "site/link.htm"};
 	folder.Write("site/a.htm", "<span lang=en>a</span>\r\n");
+	fs::create_symlink("a.htm", folder.Path() / "site/link.htm");
 	folder.Write("site/a.bak", "<span lang=en>a</span>\r\n");
 	folder.Write("site/sub/b.html", "<span lang=en\r\nstyle=x>b</span>\r\n");
 	// Where a plain read sets no time, nothing here could fail.
@@ -270,7 +271,8 @@ TEST(Preview, ReadsLeaveTheTimesOfLastAccess)
 	if (AccessTime(folder.Path() / "probe") == probed)
 		GTEST_SKIP() << "skipped: this file system sets no time of last access on a read";
 	for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-	         {"--check", "site"}, {"--diff", "site"}, {"--check", "--restore", "site"}}) {
+	         {"--check", "site"}, {"--diff", "site"}, {"--check", "--restore", "site"},
+	         {"--check", "site/link.htm"}, {"--diff", "site/link.htm"}}) {
 		SCOPED_TRACE(arguments[0] + " " + arguments[1]);
 		std::map<std::string, long long> before;
 		for (const std::string& name : names) {

@@ -86,7 +86,7 @@ int OpenPage(const char* path, OpenedPage* page)
 	int fd = OpenToRead(at.folder, at.name, flags | O_NOFOLLOW);
 	bool followed = fd < 0 && (errno == ELOOP || errno == EMLINK) && !at.inWalk;
 	if (followed)
-		fd = OpenToRead(at.folder, at.name, flags);
+		fd = OpenThroughLink(at.folder, at.name, flags);
 	if (fd < 0)
 		return errno;
 	struct stat info;
@@ -137,7 +137,7 @@ int IdentifyName(const char* path, FileId* name, FileId* file)
 	*name = *file = ToFileId(info);
 	if (!S_ISLNK(info.st_mode))
 		return 0;
-	if (fstatat(at.folder, at.name, &info, 0) != 0)
+	if (StatThroughLink(at.folder, at.name, &info) != 0)
 		return errno == ENOENT ? kNoSuchFile : errno;
 	*file = ToFileId(info);
 	return 0;

@@ -27,7 +27,7 @@ EntryKind KindOfMode(mode_t mode)
 EntryKind KindOfLink(int folder, const char* name)
 {
 	struct stat target;
-	if (fstatat(folder, name, &target, 0) != 0)
+	if (StatThroughLink(folder, name, &target) != 0)
 		return kPathOther;
 	switch (KindOfMode(target.st_mode)) {
 	case kPathFolder:
