@@ -99,7 +99,8 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
     char* otherOwner)
 {
 	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr,
-	    .otherOwner = nullptr, .refused = kBackupMayStand, .otherRefused = kBackupMayStand};
+	    .otherOwner = nullptr, .refused = kBackupMayStand, .otherRefused = kBackupMayStand,
+	    .replacesFile = false};
 	if (NameIsFree(backup))
 		return choice;
 	Holding holding = kHoldsOther;
@@ -114,6 +115,7 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 		choice.refused = kBackupMayStand;
 		choice.sibling = sibling;
 	} else {
+		choice.replacesFile = true;
 		return choice;
 	}
 	// The backup name holds another page's original: this page's goes
@@ -135,8 +137,10 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 		return choice;
 	else if (FindOtherOriginal(page, other, otherOwner))
 		choice.otherOwner = otherOwner;
-	else
+	else {
 		choice.action = kBackupMove;
+		choice.replacesFile = true;
+	}
 	choice.otherRefused = kBackupMayStand;
 	return choice;
 }

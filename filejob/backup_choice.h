@@ -29,6 +29,8 @@ struct BackupChoice {
 	// (kBackupMayStand: it is none such): it is left as it is.
 	BackupStanding refused;
 	BackupStanding otherRefused;
+	// For a move: a file stands at name, which the move replaces.
+	bool replacesFile;
 };
 
 // page is the path of a page (an HTML name), backup its backup name.

@@ -75,7 +75,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	}
 	BackupChoice choice{.action = kBackupKeep, .name = options.original, .ranBefore = false,
 	    .sibling = nullptr, .otherOwner = nullptr, .refused = kBackupMayStand,
-	    .otherRefused = kBackupMayStand};
+	    .otherRefused = kBackupMayStand, .replacesFile = false};
 	if (options.original == nullptr)
 		choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
@@ -106,6 +106,11 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		Report("%s holds the backup of another page made in this run; the previous content"
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
 	}
+	// The user's own file of that name, or an older original of an edited
+	// page: either way, what it held is gone, and the run says so.
+	if (choice.replacesFile)
+		Report("%s was replaced with the previous content of this page; what it held before"
+		       " is gone.\n", Shown(backup, shown));
 	return true;
 }
 

@@ -257,11 +257,12 @@ INSTANTIATE_TEST_SUITE_P(Sites, RunsInARow,
              " before an earlier cleaning; the previous content of this page is x.html.htm.bak\n"},
             {}},
         // Edited by hand, the page is its own original now: the old backup
-        // goes, as it always did.
+        // goes, as it always did, and a line says so.
         RunsCase{"EditedBetweenTheRuns", {{"index.html", kLeftPage}},
             {{{"index.html"}, "yn"}, {{"index.html"}, "yn", {{"index.html", kEdited}}}},
             {{"index.bak", kEdited}, {"index.html", CleanedBytes(kEdited)}},
-            {"FILE : index.html\n1 tags have been removed.\n\n\n"}, {"is kept"}}),
+            {"FILE : index.html\n1 tags have been removed.\n" + OldBackupReplaced("index.bak") +
+                "\n\n\n"}, {"is kept"}}),
     [](const testing::TestParamInfo<RunsCase>& info) { return std::string(info.param.name); });
 
 // ---- The real pages ------------------------------------------------------------------------

@@ -308,13 +308,15 @@ TEST_F(FileJob, WholeTagsCleanAPageTheLineScanStopsAt)
 // index.htm and index.html share index.bak. A backup made earlier in the
 // run is some page's only previous content: the second page's goes beside
 // it under the name with the extension kept, and the report says where.
-// A backup from before the run is replaced as always.
+// A backup from before the run is replaced as always, and a line says so.
 TEST_F(FileJob, BackupMadeEarlierInTheRunIsKept)
 {
 	folder.Write("index.htm", "<span lang=x>1</span>");
 	folder.Write("index.html", "<span lang=x>2</span>");
 	folder.Write("index.bak", "from an earlier run");
-	EXPECT_EQ(Run("index.htm"), FileLine("index.htm") + "1 tags have been removed.\n\n\n");
+	EXPECT_EQ(Run("index.htm"), FileLine("index.htm") + "1 tags have been removed.\n" +
+	    folder / "index.bak" + " was replaced with the previous content of this page; what it held"
+	    " before is gone.\n\n\n");
 	EXPECT_EQ(Run("index.html"), FileLine("index.html") + "1 tags have been removed.\n" +
 	    folder / "index.bak" + " holds the backup of another page made in this run; the previous"
 	    " content of this page is " + folder / "index.html.bak" + "\n\n\n");

@@ -543,12 +543,12 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 		Op op;
 		const char* from;
 		const char* taken;
-		const char* report;
+		std::string report;
 		int status;
 		std::map<std::string, std::string> after;
 	} cases[] = {
 		// The backup's name is replaced in one step, whatever took it.
-		{"the backup's name", Op::kRename, "page.tmp", "page.bak", "", 0,
+		{"the backup's name", Op::kRename, "page.tmp", "page.bak", "\n" + OldBackupReplaced("{bak}"), 0,
 		    {{"page.bak", page}, {"page.htm", cleaned}}},
 		// An edit saved just before the copy takes the page's name: the page
 		// is found changed where it then stands, and gets its name back.
@@ -607,7 +607,7 @@ TEST_F(Traced, EveryStepOfThePairCanFail)
 		{"the move onto the backup name", {{Op::kRename, 1, Action::kFailWithIoError}},
 		    "\nCould not rename the file to {bak} (Input/output error)." + kept, 1,
 		    {{"page.htm", Holds::kPage}, {"page.bak", Holds::kOldBackup}, {"page.tmp", Holds::kCleaned}}},
-		{"no swap on this file system", {{Op::kExchange, 1, Action::kFailUnsupported}}, "", 0,
+		{"no swap on this file system", {{Op::kExchange, 1, Action::kFailUnsupported}}, "\n" + OldBackupReplaced("{bak}"), 0,
 		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
 		// Without the swap the page's file first takes the backup name as a
 		// second name: the old backup makes room for it, and a copy that
@@ -620,10 +620,11 @@ TEST_F(Traced, EveryStepOfThePairCanFail)
 		// Where the old backup or the second name cannot be had, the page
 		// moves onto the backup name instead, and the copy follows.
 		{"no swap, and the old backup stays where it is", {{Op::kExchange, 1, Action::kFailUnsupported},
-		    {Op::kDelete, 1, Action::kFailWithIoError}}, "", 0,
+		    {Op::kDelete, 1, Action::kFailWithIoError}}, "\n" + OldBackupReplaced("{bak}"), 0,
 		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
 		{"no swap, and no second name once the old backup is gone",
-		    {{Op::kExchange, 1, Action::kFailUnsupported}, {Op::kLink, 2, Action::kFailWithIoError}}, "", 0,
+		    {{Op::kExchange, 1, Action::kFailUnsupported}, {Op::kLink, 2, Action::kFailWithIoError}},
+		    "\n" + OldBackupReplaced("{bak}"), 0,
 		    {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
 		{"no swap nor links, and the page cannot move", {{Op::kExchange, 1, Action::kFailUnsupported},
 		    {Op::kLink, 1, Action::kFailNotPermitted}, {Op::kRename, 1, Action::kFailWithIoError}},
@@ -683,7 +684,7 @@ TEST_F(Traced, NoRenameWithoutReplacingOnTheFileSystem)
 		int status;
 		std::map<std::string, Holds> after;
 	} cases[] = {
-		{"plain renames", false, "", 0, {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
+		{"plain renames", false, "\n" + OldBackupReplaced("{bak}"), 0, {{"page.htm", Holds::kCleaned}, {"page.bak", Holds::kPage}}},
 		{"the copy cannot move, the page moves back", true,
 		    "\nCould not rename the cleaned copy to {htm} (Input/output error). The file is unchanged;"
 		    " the cleaned copy is {tmp}\nThe old backup {bak} is gone: the file replaced it and was then"
@@ -775,7 +776,8 @@ TEST_F(Traced, EndingSignalOnceTheCopyIsWholeWaitsForTheRenames)
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
 	    {"page.bak", page}})) << Listed(folder.Contents());
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
-	    std::to_string(CountOpenings()) + " tags have been removed.")})) << reportFolder.Read("out");
+	    std::to_string(CountOpenings()) + " tags have been removed." + WithNames("\n" + OldBackupReplaced("{bak}")))}))
+	    << reportFolder.Read("out");
 }
 
 // A request to end met between the two steps waits until both are done
@@ -801,7 +803,8 @@ TEST_F(Traced, EndingSignalBetweenTheStepsWaitsForTheSecond)
 		EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
 		    {"page.bak", page}})) << Listed(folder.Contents());
 		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
-		    std::to_string(CountOpenings()) + " tags have been removed.")})) << reportFolder.Read("out");
+		    std::to_string(CountOpenings()) + " tags have been removed." + WithNames("\n" + OldBackupReplaced("{bak}")))}))
+		    << reportFolder.Read("out");
 	}
 }
 
@@ -894,7 +897,7 @@ TEST_F(Traced, PermissionsThatCannotBeKeptAreReported)
 	EXPECT_EQ(status, 0);
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(), std::to_string(CountOpenings()) +
 	    " tags have been removed.\nThe cleaned copy could not keep the file's permissions"
-	    " (Input/output error).")}));
+	    " (Input/output error).\n" + OldBackupReplaced(folder / "page.bak"))})) << reportFolder.Read("out");
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
 	    {"page.bak", page}})) << Listed(folder.Contents());
 	struct stat copy;
@@ -1114,7 +1117,8 @@ TEST_F(Traced, PageIsCleanedWhenNoThreadCanStart)
 	ASSERT_GT(refused, 0) << "the page was written without asking for a thread";
 	EXPECT_EQ(status, 0);
 	EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
-	    std::to_string(CountOpenings()) + " tags have been removed.")}));
+	    std::to_string(CountOpenings()) + " tags have been removed.\n" +
+	    OldBackupReplaced(folder / "page.bak"))}));
 	EXPECT_TRUE(folder.Contents() == (std::map<std::string, std::string>{{"page.htm", cleaned},
 	    {"page.bak", page}})) << Listed(folder.Contents());
 }
@@ -1293,7 +1297,8 @@ TEST_F(Traced, NameSwappedForALinkDuringAWalkLeadsNowhereElse)
 		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"moved", kPage}, {"b.tmp", kCleaned},
 		        {"sub/index.html", kCleaned}, {"sub/index.bak", kPage}}},
 		{"the page's folder before its renames", "index.html", "sub", "../victim",
-		    "FILE : {site}/sub/index.html\n1 tags have been removed.\n\n\n", 0,
+		    "FILE : {site}/sub/index.html\n1 tags have been removed.\n{site}/sub/index.bak was replaced"
+		    " with the previous content of this page; what it held before is gone.\n\n\n", 0,
 		    {{"a.htm", kCleaned}, {"a.bak", kPage}, {"b.htm", kCleaned}, {"b.bak", kPage},
 		        {"moved/index.html", kCleaned}, {"moved/index.bak", kPage}}},
 	};

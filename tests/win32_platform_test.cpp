@@ -69,7 +69,8 @@ TEST(Win32Files, ReadOnlyOldBackupIsReplaced)
 	MakeReadOnly(folder / "p.bak");
 	std::string report = CaptureJob(folder / "p.htm");
 	MakeWritable(folder / "p.bak");
-	EXPECT_EQ(report, "FILE : " + folder / "p.htm" + "\n1 tags have been removed.\n\n\n");
+	EXPECT_EQ(report, "FILE : " + folder / "p.htm" + "\n1 tags have been removed.\n" + folder / "p.bak" +
+	    " was replaced with the previous content of this page; what it held before is gone.\n\n\n");
 	EXPECT_EQ(folder.Contents(), (Files{{"p.htm", "a"}, {"p.bak", "<span lang=x>a</span>"}}));
 }
 

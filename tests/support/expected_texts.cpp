@@ -11,6 +11,11 @@ std::string Job(const std::string& path, const std::string& report)
 	return "FILE : " + path + "\n" + report + "\n\n\n";
 }
 
+std::string OldBackupReplaced(const std::string& backup)
+{
+	return backup + " was replaced with the previous content of this page; what it held before is gone.";
+}
+
 const char kEnglishDisclaimer[] =
     "This program removes <span lang=\"..\"> and </span> tags that are\n"
     "automatically inserted by Microsoft FrontPage.  If you are \n"

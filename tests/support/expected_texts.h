@@ -26,6 +26,10 @@ extern const char kCleaned[];
 // What the file job prints for path with the report line.
 std::string Job(const std::string& path, const std::string& report);
 
+// The line after a job's report lines when its previous content replaced a
+// file that stood at the backup name (no line end).
+std::string OldBackupReplaced(const std::string& backup);
+
 // utf8 in the character set named (by iconv's names); fails the test when
 // that cannot be done.
 std::string Encode(const std::string& utf8, const char* codeset);

@@ -212,7 +212,8 @@ class Arguments(WineTest):
         folder = self.MakeFolder({'index.htm': PAGE, 'index.bak': b'older backup'})
         output, status = self.RunProgram(folder, ['index.htm', 'index.htm'], b'Y')
         self.assertEqual(status, 0)
-        self.assertIn(Job('index.htm', '1 tags have been removed.') +
+        self.assertIn(Job('index.htm', '1 tags have been removed.\nindex.bak was replaced with the'
+                          ' previous content of this page; what it held before is gone.') +
                       Job('index.htm', 'No tag has been removed.'), output)
         self.assertEqual(folder.Contents(), {'index.htm': CLEANED, 'index.bak': PAGE})
 
@@ -612,7 +613,8 @@ class HeldFiles(WineTest):
         os.chmod(page, 0o444)
         output, status = self.RunProgram(folder, ['ro.htm'], b'y')
         self.assertEqual(status, 0)
-        self.assertIn(Job('ro.htm', '1 tags have been removed.'), output)
+        self.assertIn(Job('ro.htm', '1 tags have been removed.\nro.bak was replaced with the previous'
+                          ' content of this page; what it held before is gone.'), output)
         self.assertEqual(folder.Contents(), {'ro.htm': CLEANED.replace(b'Hello', b'Again'),
                                              'ro.bak': second})
         for name in ('ro.htm', 'ro.bak'):
