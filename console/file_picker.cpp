@@ -7,7 +7,8 @@
 #include "console/run_tally.h"
 #include "filejob/html_file_job.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "strip/byte_text.h"
 
 namespace {

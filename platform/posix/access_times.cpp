@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/output.h"
 #include "platform/posix/dialog.h"
 #include "platform/posix/terminal.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 // The full path of an executable called name on PATH, into buffer.
 bool FindProgram(const char* name, char* buffer, std::size_t size);

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <cstdio>
 
-#include "strip/ascii.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/output.h"
 #include "platform/posix/dialog.h"
+#include "strip/ascii.h"
 
 namespace {
 
