@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/picker.h"
 #include "console/run_tally.h"
 #include "filejob/html_file_job.h"
 #include "filejob/report.h"
@@ -81,7 +82,7 @@ void ProcessSelection(const char* selection, RunTally* tally)
 bool ShowDialogFrom(const FileDialogRequest& request, const char* saved, PathKind savedKind)
 {
 	PathKindScope pathKind(savedKind);
-	bool chosen = ShowOpenFileDialog(request);
+	bool chosen = ChooseFiles(request);
 	if (saved != nullptr)
 		SetCurrentFolder(saved);
 	return chosen;

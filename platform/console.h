@@ -110,9 +110,69 @@ struct FileDialogRequest {
 	bool* tooLarge;   // when not null, set when a choice did not fit in selection
 };
 
+#if defined(_WIN32)
+
 // Shows the system's open-file dialog: true when the user confirmed a
 // choice. False for a cancel, and for a choice too large for the selection
 // (*tooLarge set then), which is no choice at all.
 bool ShowOpenFileDialog(const FileDialogRequest& request);
+
+#else
+
+// A system without a dialog of its own has the front end show one (see
+// console/picker.h): a graphical chooser run as a program of its own, or
+// a form on the console. These are the calls under them.
+
+// The full path of an executable called name on PATH, into buffer.
+bool FindProgram(const char* name, char* buffer, std::size_t size);
+
+// RunDialogProgram's result when the program wrote more than answer holds.
+constexpr int kAnswerTooLong = -2;
+
+// Runs program with argv (no shell), its input and error stream on
+// /dev/null, and collects what it writes to its output into answer
+// (zero-terminated). Returns its exit status; -1 when it could not be run
+// or was killed, kAnswerTooLong when it wrote more than answer holds; why
+// then says what happened, for a line of the user's.
+int RunDialogProgram(const char* program, char* const argv[], char* answer, std::size_t size,
+    char* why, std::size_t whySize);
+
+// True when the environment names a graphical session (DISPLAY or
+// WAYLAND_DISPLAY).
+bool HaveGraphicalSession();
+
+// True when the display that the environment names answers; else false,
+// with why saying which display could not be reached.
+bool ReachGraphicalSession(char* why, std::size_t size);
+
+// True for the bytes that a pattern reads as more than themselves.
+bool IsPatternByte(char byte);
+
+// text with a backslash before each pattern byte, so that a pattern holds
+// it as it is; its length, 0 when it does not fit size.
+std::size_t EscapeForPattern(const char* text, char* out, std::size_t size);
+
+using PatternMatchVisit = bool (*)(void* context, const char* path);
+
+// Calls visit with each path that pattern matches, in byte order, until
+// visit gives false. The number of paths visited (0 when none matched),
+// or -1 when the folders could not be read.
+long ExpandPattern(const char* pattern, PatternMatchVisit visit, void* context);
+
+// Gives a held terminal its own mode back (echo, line editing) for a line
+// of text, and takes it again afterwards. Nothing happens when the
+// keyboard is not held or is no terminal.
+void LendTerminalForLine();
+void TakeTerminalBack();
+
+enum LineRead { kLineRead, kLineEnded, kLineTooLong };
+
+// One line of standard input without its line feed (or its CR LF), read
+// byte by byte so that nothing after it is taken from the keys: up to
+// size - 1 bytes and a zero, the rest of a longer line passed over
+// (kLineTooLong). kLineEnded at the end of the input before any byte.
+LineRead ReadInputLine(char* line, std::size_t size);
+
+#endif
 
 #endif

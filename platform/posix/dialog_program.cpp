@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/dialog.h"
+#include "platform/console.h"
 
 extern char** environ;
 

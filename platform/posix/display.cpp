@@ -14,7 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/posix/dialog.h"
+#include "platform/console.h"
 
 namespace {
 
