@@ -7,6 +7,7 @@
 
 #include "console/picker.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "strip/ascii.h"
 
 namespace {
@@ -52,6 +53,19 @@ std::size_t SplitAnswer(char* answer, const char* separator)
 	return count;
 }
 
+// Why a chooser that did not exit has no answer, for a line of the user's.
+void SayWhyNoAnswer(const char* name, const ProgramEnding& ending, char* why)
+{
+	if (ending.kind == kProgramNotStarted)
+		std::snprintf(why, kChooserReasonSize, "%s could not be started (%s)", name,
+		    DescribeError(ending.code));
+	else if (ending.kind == kProgramNotAwaited)
+		std::snprintf(why, kChooserReasonSize, "%s could not be waited for (%s)", name,
+		    DescribeError(ending.code));
+	else
+		std::snprintf(why, kChooserReasonSize, "%s ended by signal %d", name, ending.code);
+}
+
 // Both choosers end with 0 for a choice and 1 for a cancel; any other
 // ending is a dialog that failed.
 ChooserResult RunChooser(const char* program, const char* const argv[], const char* separator,
@@ -62,15 +76,19 @@ ChooserResult RunChooser(const char* program, const char* const argv[], const ch
 		std::snprintf(why, kChooserReasonSize, "not enough memory for %s", argv[0]);
 		return kChooserFailed;
 	}
-	// posix_spawn takes the vector unchanged; its type only predates const.
-	int status = RunDialogProgram(program, const_cast<char* const*>(argv), answer,
-	    request.selectionSize, why, kChooserReasonSize);
+	// The vector is taken unchanged; its type only predates const.
+	ProgramEnding ending = RunProgramForAnswer(program, const_cast<char* const*>(argv), answer,
+	    request.selectionSize);
 	ChooserResult result = kChooserCancelled;
-	if (status == kAnswerTooLong) {
-		result = kChooserOverflowed;
-	} else if (status < 0) {
+	if (ending.kind != kProgramExited) {
+		SayWhyNoAnswer(argv[0], ending, why);
 		result = kChooserFailed;
-	} else if (status == 0) {
+	} else if (ending.answerTooLong) {
+		// The answer's room, without its terminating zero.
+		std::snprintf(why, kChooserReasonSize, "the names chosen do not fit in %zu bytes",
+		    request.selectionSize - 1);
+		result = kChooserOverflowed;
+	} else if (ending.code == 0) {
 		std::size_t count = SplitAnswer(answer, separator);
 		if (count > 0 && !FillSelection(answer, count, request)) {
 			std::snprintf(why, kChooserReasonSize, "the names chosen do not fit in %zu bytes",
@@ -79,8 +97,8 @@ ChooserResult RunChooser(const char* program, const char* const argv[], const ch
 		} else if (count > 0) {
 			result = kChooserChose;
 		}
-	} else if (status != 1) {
-		std::snprintf(why, kChooserReasonSize, "%s ended with status %d", argv[0], status);
+	} else if (ending.code != 1) {
+		std::snprintf(why, kChooserReasonSize, "%s ended with status %d", argv[0], ending.code);
 		result = kChooserFailed;
 	}
 	std::free(answer);
@@ -163,8 +181,13 @@ ChooserResult ShowKdialogDialog(const char* program, const FileDialogRequest& re
 
 ChooserResult ShowGraphicalChooser(const FileDialogRequest& request, char* why)
 {
-	if (!ReachGraphicalSession(why, kChooserReasonSize))
+	if (!ReachGraphicalSession()) {
+		bool wayland = false;
+		const char* display = NamedDisplay(&wayland);
+		std::snprintf(why, kChooserReasonSize, wayland ? "the Wayland display %s cannot be reached" :
+		    "the display %s cannot be reached", display != nullptr ? display : "");
 		return kChooserFailed;
+	}
 	char program[kProgramPathSize];
 	if (FindProgram("zenity", program, sizeof program))
 		return ShowZenityDialog(program, request, why);

@@ -126,24 +126,32 @@ bool ShowOpenFileDialog(const FileDialogRequest& request);
 // The full path of an executable called name on PATH, into buffer.
 bool FindProgram(const char* name, char* buffer, std::size_t size);
 
-// RunDialogProgram's result when the program wrote more than answer holds.
-constexpr int kAnswerTooLong = -2;
+// How a program run for its answer ended: it exited (code its status), or
+// it could not be started or waited for (code the system's error code), or
+// a signal ended it (code the signal).
+enum ProgramEndingKind { kProgramExited, kProgramNotStarted, kProgramNotAwaited, kProgramSignalled };
+struct ProgramEnding {
+	ProgramEndingKind kind;
+	int code;
+	bool answerTooLong;  // it wrote more than answer holds
+};
 
 // Runs program with argv (no shell), its input and error stream on
 // /dev/null, and collects what it writes to its output into answer
-// (zero-terminated). Returns its exit status; -1 when it could not be run
-// or was killed, kAnswerTooLong when it wrote more than answer holds; why
-// then says what happened, for a line of the user's.
-int RunDialogProgram(const char* program, char* const argv[], char* answer, std::size_t size,
-    char* why, std::size_t whySize);
+// (zero-terminated; what does not fit is read and passed over).
+ProgramEnding RunProgramForAnswer(const char* program, char* const argv[], char* answer,
+    std::size_t size);
 
-// True when the environment names a graphical session (DISPLAY or
-// WAYLAND_DISPLAY).
+// The display the environment names for a graphical session: DISPLAY when
+// it is set, else WAYLAND_DISPLAY (*wayland then true); null when neither is.
+const char* NamedDisplay(bool* wayland);
+
+// True when the environment names a graphical session.
 bool HaveGraphicalSession();
 
-// True when the display that the environment names answers; else false,
-// with why saying which display could not be reached.
-bool ReachGraphicalSession(char* why, std::size_t size);
+// True when a display that the environment names answers, so that a
+// chooser started on it does not end as if cancelled.
+bool ReachGraphicalSession();
 
 // True for the bytes that a pattern reads as more than themselves.
 bool IsPatternByte(char byte);
