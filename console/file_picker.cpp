@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/picker.h"
 #include "console/run_tally.h"
 #include "filejob/html_file_job.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "strip/byte_text.h"
 
 namespace {
@@ -80,7 +82,7 @@ void ProcessSelection(const char* selection, RunTally* tally)
 bool ShowDialogFrom(const FileDialogRequest& request, const char* saved, PathKind savedKind)
 {
 	PathKindScope pathKind(savedKind);
-	bool chosen = ShowOpenFileDialog(request);
+	bool chosen = ChooseFiles(request);
 	if (saved != nullptr)
 		SetCurrentFolder(saved);
 	return chosen;

@@ -1,7 +1,7 @@
 // Keyboard waits. The platform reads keys only while a wait is under way,
 // and gives the console back as it was when the wait ends.
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include "console/summary.h"
 #include "filejob/page_group.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/output.h"
 
 #include <exception>
 #include <new>

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/output.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "filejob/html_file_job.h"
 #include "filejob/partial_copy.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "strip/byte_text.h"
 
 namespace {

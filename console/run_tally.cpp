@@ -6,7 +6,8 @@
 #include "filejob/backup_standing.h"
 #include "filejob/folder_walk.h"
 #include "filejob/page_group.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "filejob/html_file_job.h"
 #include "filejob/preview_job.h"
 #include "filejob/restore_job.h"
-#include "platform/platform.h"
+#include "platform/path_kind.h"
 
 struct PageRecord {
 	std::string path;

@@ -8,7 +8,7 @@
 #include "filejob/html_file_job.h"
 #include "filejob/run_backups.h"
 #include "strip/ascii.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

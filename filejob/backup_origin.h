@@ -3,7 +3,7 @@
 #ifndef QUELLMARK_FILEJOB_BACKUP_ORIGIN_H
 #define QUELLMARK_FILEJOB_BACKUP_ORIGIN_H
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/line_ends.h"
 
 // True when the line scan or the whole-tag scan of the file at backup,

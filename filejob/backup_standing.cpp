@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filejob/backup_origin.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

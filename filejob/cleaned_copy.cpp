@@ -6,7 +6,7 @@
 
 #include "filejob/report.h"
 #include "filejob/tags_left.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // A crash must never leave the page's name to a copy whose bytes are not
 // on the disk yet (after a crash such a page comes back empty): the copy is

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "strip/byte_channel.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 struct CopyOutput {
 	FileHandle file;

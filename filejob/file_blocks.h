@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/block_reader.h"
 #include "strip/byte_channel.h"
 

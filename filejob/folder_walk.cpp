@@ -8,7 +8,7 @@
 #include "filejob/html_file_job.h"
 #include "filejob/page_group.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/byte_text.h"
 
 namespace {

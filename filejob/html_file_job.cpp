@@ -18,7 +18,7 @@
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"

@@ -9,7 +9,7 @@
 
 #include "filejob/system_line_ends.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/line_ends.h"
 
 // A path and the names made from it are shorter than the system's limit,

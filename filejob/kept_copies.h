@@ -6,7 +6,7 @@
 #ifndef QUELLMARK_FILEJOB_KEPT_COPIES_H
 #define QUELLMARK_FILEJOB_KEPT_COPIES_H
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void RememberKeptCopy(const FileId& id);
 

@@ -7,7 +7,7 @@
 #include "filejob/backup_standing.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #ifndef QUELLMARK_FILEJOB_PAGE_ENCODING_H
 #define QUELLMARK_FILEJOB_PAGE_ENCODING_H
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // True when the open page begins with a UTF-16 byte-order mark (FF FE or
 // FE FF). The page is read from its start and left at its start again.

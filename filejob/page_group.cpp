@@ -8,7 +8,7 @@
 
 #include "filejob/cleaned_copy.h"
 #include "filejob/report.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/block_reader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "filejob/scan_and_close.h"
 #include "filejob/file_blocks.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"

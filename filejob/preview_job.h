@@ -11,7 +11,7 @@
 
 #include "filejob/system_line_ends.h"
 #include "filejob/html_file_job.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 struct PreviewRun {
 	bool wholeTags = false;  // --all: the whole-tag scan alone

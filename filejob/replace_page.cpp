@@ -10,7 +10,7 @@
 #include "filejob/kept_copies.h"
 #include "filejob/report.h"
 #include "filejob/run_backups.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "filejob/html_file_job.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // Names as the reports show them: room for every byte escaped.
 constexpr std::size_t kShownSize = kPathBytesSize * 4 + 4;

@@ -8,7 +8,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/output.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #if defined(__GNUC__)
 #define QUELLMARK_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))

@@ -8,7 +8,7 @@
 #define QUELLMARK_FILEJOB_RESTORE_JOB_H
 
 #include "filejob/html_file_job.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 struct RestoreRun {
 	bool checkOnly = false;  // --check: say what would be restored, write nothing

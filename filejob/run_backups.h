@@ -5,7 +5,7 @@
 #ifndef QUELLMARK_FILEJOB_RUN_BACKUPS_H
 #define QUELLMARK_FILEJOB_RUN_BACKUPS_H
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void RememberBackup(const FileId& id);
 

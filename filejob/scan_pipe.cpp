@@ -11,7 +11,7 @@
 #include <new>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 

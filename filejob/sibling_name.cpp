@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "filejob/html_file_job.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/byte_text.h"
 
 bool IsHtmlName(const char* path)

@@ -3,7 +3,7 @@
 #ifndef QUELLMARK_FILEJOB_SYSTEM_LINE_ENDS_H
 #define QUELLMARK_FILEJOB_SYSTEM_LINE_ENDS_H
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "strip/line_ends.h"
 
 inline LineEnds SystemLineEnds()

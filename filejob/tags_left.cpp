@@ -1,7 +1,7 @@
 #include "filejob/tags_left.h"
 
 #include "filejob/scan_and_close.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "filejob/file_blocks.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"

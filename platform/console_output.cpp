@@ -2,7 +2,7 @@
 // once, and a failure remembered rather than ending the run.
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/output.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #ifndef QUELLMARK_PLATFORM_HELD_FILE_H
 #define QUELLMARK_PLATFORM_HELD_FILE_H
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // CreateHeldFile's result when something stands at the name already.
 constexpr int kNameTaken = -7;

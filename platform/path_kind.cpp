@@ -1,6 +1,6 @@
 // The kind of the paths of the job under way, read by the platform's file
 // calls, error texts and console writer.
-#include "platform/platform.h"
+#include "platform/path_kind.h"
 
 namespace {
 

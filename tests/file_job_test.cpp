@@ -26,8 +26,8 @@
 #endif
 
 #include "filejob/html_file_job.h"
-#include "platform/platform.h"
 #include "filejob/system_line_ends.h"
+#include "platform/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/dialog.h"
+#include "console/picker.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
 #include "strip/byte_channel.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"

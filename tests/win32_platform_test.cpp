@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "filejob/folder_walk.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/win32/console_key.h"
 #include "tests/support/temp_folder.h"
 

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace {
 

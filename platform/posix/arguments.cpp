@@ -1,5 +1,5 @@
 // Command-line arguments on POSIX: the bytes as the shell gave them.
-#include "platform/platform.h"
+#include "platform/console.h"
 
 int CountProgramArguments(int argc)
 {

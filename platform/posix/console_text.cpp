@@ -10,7 +10,8 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/output.h"
 #include "platform/posix/locale.h"
 
 namespace {

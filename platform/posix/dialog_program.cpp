@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/dialog.h"
+#include "platform/console.h"
 
 extern char** environ;
 
@@ -58,32 +58,27 @@ bool CollectOutput(int fd, char* answer, std::size_t size)
 	return fits;
 }
 
-// The exit status, or -1 with why said.
-int AwaitExit(pid_t child, const char* name, char* why, std::size_t whySize)
+// How the program ended, once it has.
+ProgramEnding AwaitExit(pid_t child)
 {
 	int status = 0;
 	while (waitpid(child, &status, 0) < 0) {
-		if (errno != EINTR) {
-			std::snprintf(why, whySize, "%s could not be waited for (%s)", name, std::strerror(errno));
-			return -1;
-		}
+		if (errno != EINTR)
+			return ProgramEnding{kProgramNotAwaited, errno, false};
 	}
 	if (WIFEXITED(status))
-		return WEXITSTATUS(status);
-	std::snprintf(why, whySize, "%s ended by signal %d", name, WTERMSIG(status));
-	return -1;
+		return ProgramEnding{kProgramExited, WEXITSTATUS(status), false};
+	return ProgramEnding{kProgramSignalled, WTERMSIG(status), false};
 }
 
 }  // namespace
 
-int RunDialogProgram(const char* program, char* const argv[], char* answer, std::size_t size,
-    char* why, std::size_t whySize)
+ProgramEnding RunProgramForAnswer(const char* program, char* const argv[], char* answer,
+    std::size_t size)
 {
 	int output[2];
-	if (size == 0 || pipe(output) != 0) {
-		std::snprintf(why, whySize, "%s could not be started (%s)", argv[0], std::strerror(errno));
-		return -1;
-	}
+	if (size == 0 || pipe(output) != 0)
+		return ProgramEnding{kProgramNotStarted, errno, false};
 	// Only the dialog's own output (the copy on its descriptor 1) may hold
 	// the pipe open: a helper it leaves running must not delay the end.
 	fcntl(output[0], F_SETFD, FD_CLOEXEC);
@@ -100,15 +95,11 @@ int RunDialogProgram(const char* program, char* const argv[], char* answer, std:
 	close(output[1]);
 	if (error != 0) {
 		close(output[0]);
-		std::snprintf(why, whySize, "%s could not be started (%s)", argv[0], std::strerror(error));
-		return -1;
+		return ProgramEnding{kProgramNotStarted, error, false};
 	}
 	bool fits = CollectOutput(output[0], answer, size);
 	close(output[0]);
-	int status = AwaitExit(child, argv[0], why, whySize);
-	if (status >= 0 && !fits) {
-		std::snprintf(why, whySize, "the names chosen do not fit in %zu bytes", size - 1);
-		return kAnswerTooLong;
-	}
-	return status;
+	ProgramEnding ending = AwaitExit(child);
+	ending.answerTooLong = !fits;
+	return ending;
 }

@@ -14,7 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/posix/dialog.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -126,20 +126,25 @@ bool ReachWayland(const char* display)
 
 }  // namespace
 
-bool HaveGraphicalSession()
+const char* NamedDisplay(bool* wayland)
 {
-	return IsSet(std::getenv("DISPLAY")) || IsSet(std::getenv("WAYLAND_DISPLAY"));
+	const char* x11 = std::getenv("DISPLAY");
+	const char* compositor = std::getenv("WAYLAND_DISPLAY");
+	*wayland = !IsSet(x11) && IsSet(compositor);
+	if (IsSet(x11))
+		return x11;
+	return *wayland ? compositor : nullptr;
 }
 
-bool ReachGraphicalSession(char* reason, std::size_t size)
+bool HaveGraphicalSession()
+{
+	bool wayland = false;
+	return NamedDisplay(&wayland) != nullptr;
+}
+
+bool ReachGraphicalSession()
 {
 	const char* x11 = std::getenv("DISPLAY");
 	const char* wayland = std::getenv("WAYLAND_DISPLAY");
-	if ((IsSet(x11) && ReachX11(x11)) || (IsSet(wayland) && ReachWayland(wayland)))
-		return true;
-	if (IsSet(x11))
-		std::snprintf(reason, size, "the display %s cannot be reached", x11);
-	else
-		std::snprintf(reason, size, "the Wayland display %s cannot be reached", wayland);
-	return false;
+	return (IsSet(x11) && ReachX11(x11)) || (IsSet(wayland) && ReachWayland(wayland));
 }

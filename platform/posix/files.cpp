@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/held_file.h"
-#include "platform/platform.h"
 #include "platform/posix/access_times.h"
 #include "platform/posix/folder_of_names.h"
 

@@ -9,7 +9,7 @@
 
 #include <fcntl.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/posix/access_times.h"
 
 namespace {

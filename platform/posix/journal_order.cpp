@@ -22,7 +22,7 @@
 #include <sys/sysmacros.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/posix/terminal.h"
 
 namespace {

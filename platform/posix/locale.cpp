@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "strip/ascii.h"
-#include "platform/platform.h"
 
 namespace {
 

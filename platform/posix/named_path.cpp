@@ -2,7 +2,8 @@
 // its length is its bytes.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind)
 {

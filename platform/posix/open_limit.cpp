@@ -3,7 +3,7 @@
 
 #include <sys/resource.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 long OpenFilesAllowed()
 {

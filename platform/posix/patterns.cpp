@@ -6,7 +6,7 @@
 
 #include <glob.h>
 
-#include "platform/posix/dialog.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/posix/folder_of_names.h"
 #include "platform/posix/terminal.h"
 

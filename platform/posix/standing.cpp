@@ -10,7 +10,7 @@
 #include <sys/xattr.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/posix/folder_of_names.h"
 
 namespace {

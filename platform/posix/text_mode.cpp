@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // A text-mode stream is the identity here: a line end is written as it is.
 bool TextModeWritesCrLf()

@@ -13,7 +13,7 @@
 #include <sys/xattr.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

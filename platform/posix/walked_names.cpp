@@ -1,5 +1,5 @@
 // A walk's names here are the bytes of the entries, taken as they stand.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void BeginFolderWalk(const char*)
 {

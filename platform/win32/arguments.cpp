@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/output.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/win32/wide_text.h"
 
 // The record's full size: 88 bytes in a 32-bit program, 152 in a 64-bit one.

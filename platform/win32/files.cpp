@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/held_file.h"
-#include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -114,7 +115,7 @@ int ToWidePaths(const char* from, const char* to, std::wstring* wideFrom, std::w
 
 }  // namespace
 
-// See platform.h: a page is read with the right to read only.
+// See platform/console.h: a page is read with the right to read only.
 void KeepAccessTimes()
 {
 }

@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <conio.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/win32/console_key.h"
 
 namespace {

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "strip/ascii.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
+#include "strip/ascii.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Windows gives a process millions of handles: no limit a run can meet.
 #include <climits>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 long OpenFilesAllowed()
 {

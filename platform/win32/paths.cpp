@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 // Windows takes both slashes; the backslash is its own.

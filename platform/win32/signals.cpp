@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // those are 0 for every file.
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 int InspectStanding(const char* path, bool followLink, FileStanding* standing)

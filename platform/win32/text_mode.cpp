@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // Windows' text mode writes each LF as CR LF.
 bool TextModeWritesCrLf()

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/path_kind.h"
 
 // The code page in which texts of the current path kind are bytes.
 UINT CodePageOfPaths();

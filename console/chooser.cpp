@@ -1,27 +1,19 @@
-// The open-file dialog: a graphical chooser where there is a graphical
-// session and one is installed, otherwise a form on the console.
+// The graphical choosers, each run as a program of its own: zenity, else
+// kdialog, with the dialog's title, filter and folder as their arguments,
+// and their answers parted into the selection.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 
+#include "console/picker.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "strip/ascii.h"
-#include "platform/platform.h"
-#include "platform/posix/dialog.h"
 
 namespace {
 
 constexpr std::size_t kProgramPathSize = 4096;
 constexpr std::size_t kArgumentSize = 4096;
-
-constexpr std::size_t kReasonSize = 512;
-
-// What became of a graphical chooser.
-enum ChooserResult {
-	kChooserChose,
-	kChooserCancelled,
-	kChooserFailed,     // no dialog could be shown: why says what happened
-	kChooserOverflowed, // more names were chosen than the selection holds
-};
 
 // The first filter entry as the choosers write it: its description, and
 // its patterns separated by spaces in place of ';'.
@@ -61,6 +53,19 @@ std::size_t SplitAnswer(char* answer, const char* separator)
 	return count;
 }
 
+// Why a chooser that did not exit has no answer, for a line of the user's.
+void SayWhyNoAnswer(const char* name, const ProgramEnding& ending, char* why)
+{
+	if (ending.kind == kProgramNotStarted)
+		std::snprintf(why, kChooserReasonSize, "%s could not be started (%s)", name,
+		    DescribeError(ending.code));
+	else if (ending.kind == kProgramNotAwaited)
+		std::snprintf(why, kChooserReasonSize, "%s could not be waited for (%s)", name,
+		    DescribeError(ending.code));
+	else
+		std::snprintf(why, kChooserReasonSize, "%s ended by signal %d", name, ending.code);
+}
+
 // Both choosers end with 0 for a choice and 1 for a cancel; any other
 // ending is a dialog that failed.
 ChooserResult RunChooser(const char* program, const char* const argv[], const char* separator,
@@ -68,28 +73,32 @@ ChooserResult RunChooser(const char* program, const char* const argv[], const ch
 {
 	char* answer = static_cast<char*>(std::malloc(request.selectionSize));
 	if (answer == nullptr) {
-		std::snprintf(why, kReasonSize, "not enough memory for %s", argv[0]);
+		std::snprintf(why, kChooserReasonSize, "not enough memory for %s", argv[0]);
 		return kChooserFailed;
 	}
-	// posix_spawn takes the vector unchanged; its type only predates const.
-	int status = RunDialogProgram(program, const_cast<char* const*>(argv), answer,
-	    request.selectionSize, why, kReasonSize);
+	// The vector is taken unchanged; its type only predates const.
+	ProgramEnding ending = RunProgramForAnswer(program, const_cast<char* const*>(argv), answer,
+	    request.selectionSize);
 	ChooserResult result = kChooserCancelled;
-	if (status == kAnswerTooLong) {
-		result = kChooserOverflowed;
-	} else if (status < 0) {
+	if (ending.kind != kProgramExited) {
+		SayWhyNoAnswer(argv[0], ending, why);
 		result = kChooserFailed;
-	} else if (status == 0) {
+	} else if (ending.answerTooLong) {
+		// The answer's room, without its terminating zero.
+		std::snprintf(why, kChooserReasonSize, "the names chosen do not fit in %zu bytes",
+		    request.selectionSize - 1);
+		result = kChooserOverflowed;
+	} else if (ending.code == 0) {
 		std::size_t count = SplitAnswer(answer, separator);
 		if (count > 0 && !FillSelection(answer, count, request)) {
-			std::snprintf(why, kReasonSize, "the names chosen do not fit in %zu bytes",
+			std::snprintf(why, kChooserReasonSize, "the names chosen do not fit in %zu bytes",
 			    request.selectionSize);
 			result = kChooserOverflowed;
 		} else if (count > 0) {
 			result = kChooserChose;
 		}
-	} else if (status != 1) {
-		std::snprintf(why, kReasonSize, "%s ended with status %d", argv[0], status);
+	} else if (ending.code != 1) {
+		std::snprintf(why, kChooserReasonSize, "%s ended with status %d", argv[0], ending.code);
 		result = kChooserFailed;
 	}
 	std::free(answer);
@@ -168,62 +177,22 @@ ChooserResult ShowKdialogDialog(const char* program, const FileDialogRequest& re
 	return RunChooser(program, argv, "\n", request, why);
 }
 
-// A chooser on the display the environment names, once it answers.
-ChooserResult ShowGraphicalDialog(const FileDialogRequest& request, char* why)
+}  // namespace
+
+ChooserResult ShowGraphicalChooser(const FileDialogRequest& request, char* why)
 {
-	if (!ReachGraphicalSession(why, kReasonSize))
+	if (!ReachGraphicalSession()) {
+		bool wayland = false;
+		const char* display = NamedDisplay(&wayland);
+		std::snprintf(why, kChooserReasonSize, wayland ? "the Wayland display %s cannot be reached" :
+		    "the display %s cannot be reached", display != nullptr ? display : "");
 		return kChooserFailed;
+	}
 	char program[kProgramPathSize];
 	if (FindProgram("zenity", program, sizeof program))
 		return ShowZenityDialog(program, request, why);
 	if (FindProgram("kdialog", program, sizeof program))
 		return ShowKdialogDialog(program, request, why);
-	std::snprintf(why, kReasonSize, "%s", "neither zenity nor kdialog is installed");
+	std::snprintf(why, kChooserReasonSize, "%s", "neither zenity nor kdialog is installed");
 	return kChooserFailed;
-}
-
-void Say(const char* format, const char* why)
-{
-	char line[kReasonSize + 128];
-	int length = std::snprintf(line, sizeof line, format, why);
-	if (length > 0)
-		WriteConsoleBytes(line, std::strlen(line));
-}
-
-// Nothing could be chosen: the caller learns it, and the user why.
-bool ChooseNothing(const FileDialogRequest& request, const char* format, const char* why)
-{
-	Say(format, why);
-	if (request.failed != nullptr)
-		*request.failed = true;
-	return false;
-}
-
-}  // namespace
-
-// A dialog that cannot be shown never ends the choice silently: a person
-// at the terminal types the names instead; a script is told that nothing
-// was chosen.
-bool ShowOpenFileDialog(const FileDialogRequest& request)
-{
-	if (request.selectionSize < 2)
-		return false;
-	request.selection[0] = '\0';
-	if (!HaveGraphicalSession())
-		return ShowConsoleDialog(request);
-	char why[kReasonSize];
-	switch (ShowGraphicalDialog(request, why)) {
-	case kChooserChose:
-		return true;
-	case kChooserCancelled:
-		return false;
-	case kChooserOverflowed:
-		return ChooseNothing(request, "No file was chosen: %s.\n", why);
-	case kChooserFailed:
-		break;
-	}
-	if (!KeysComeFromConsole())
-		return ChooseNothing(request, "No file was chosen: no file dialog could be opened (%s).\n", why);
-	Say("No file dialog could be opened (%s); type the names instead.\n", why);
-	return ShowConsoleDialog(request);
 }

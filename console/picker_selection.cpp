@@ -1,7 +1,7 @@
 // The dialog's answer in the selection buffer's two shapes.
 #include <cstring>
 
-#include "platform/posix/dialog.h"
+#include "console/picker.h"
 
 namespace {
 

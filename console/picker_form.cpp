@@ -1,15 +1,13 @@
 // The open-file dialog as a form on the console, for a plain terminal:
 // names on one line, relative to the dialog's folder, quoted where they
 // hold spaces. An empty line (or the end of the input) cancels.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
-#include "platform/posix/dialog.h"
-#include "platform/posix/terminal.h"
+#include "console/picker.h"
+#include "platform/console.h"
+#include "platform/output.h"
 
 namespace {
 
@@ -31,38 +29,6 @@ void ShowForm(const FileDialogRequest& request, const char* folder)
 	Show(request.allowMultiple
 	         ? "File names (quote a name that holds spaces; an empty line cancels): "
 	         : "File name (quote a name that holds spaces; an empty line cancels): ");
-}
-
-enum LineRead { kLineRead, kLineEnded, kLineTooLong };
-
-// One line of standard input without its line feed, read byte by byte so
-// that nothing after it is taken from the keys. kLineEnded at the end of
-// the input before any byte.
-LineRead ReadLine(char* line, std::size_t size)
-{
-	std::size_t length = 0;
-	bool fits = true;
-	for (;;) {
-		char byte;
-		ssize_t got = read(STDIN_FILENO, &byte, 1);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0) {
-			if (length == 0 && fits)
-				return kLineEnded;
-			break;
-		}
-		if (byte == '\n')
-			break;
-		if (length + 1 < size)
-			line[length++] = byte;
-		else
-			fits = false;
-	}
-	if (length > 0 && line[length - 1] == '\r')
-		--length;
-	line[length] = '\0';
-	return fits ? kLineRead : kLineTooLong;
 }
 
 constexpr std::size_t kNameSize = 4096;
@@ -228,7 +194,7 @@ void SayNothingChosen(const FileDialogRequest& request)
 
 }  // namespace
 
-bool ShowConsoleDialog(const FileDialogRequest& request)
+bool ShowConsoleForm(const FileDialogRequest& request)
 {
 	const char* folder = request.initialFolder != nullptr ? request.initialFolder : ".";
 	// The names are typed with echo and line editing, as at a shell, from
@@ -238,7 +204,7 @@ bool ShowConsoleDialog(const FileDialogRequest& request)
 	std::size_t size = request.selectionSize;
 	char* line = static_cast<char*>(std::malloc(size));
 	char* list = static_cast<char*>(std::malloc(size));
-	LineRead got = line != nullptr && list != nullptr ? ReadLine(line, size) : kLineEnded;
+	LineRead got = line != nullptr && list != nullptr ? ReadInputLine(line, size) : kLineEnded;
 	TakeTerminalBack();
 	PathList paths = {list, size, 0, 0, request.allowMultiple, got == kLineRead};
 	if (got == kLineRead)

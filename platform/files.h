@@ -1,64 +1,47 @@
-// The operating system as this program needs it: binary files, delete, a
-// rename that never replaces, path separators, and the console. One
-// implementation per platform lives in platform/posix/ and platform/win32/.
-// Results are integers: 0 for success, a positive system error code otherwise.
-#ifndef QUELLMARK_PLATFORM_PLATFORM_H
-#define QUELLMARK_PLATFORM_PLATFORM_H
+// The operating system as the core needs it: paths and their limits,
+// binary files, delete, a rename that never replaces, the folder a walk
+// holds open, the traits and durability of a copy, and the temporary files
+// an ending deletes. One implementation per platform lives in
+// platform/posix/ and platform/win32/. Results are integers: 0 for success,
+// a positive system error code otherwise.
+#ifndef QUELLMARK_PLATFORM_FILES_H
+#define QUELLMARK_PLATFORM_FILES_H
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-// ---- Path kinds ------------------------------------------------------------
+#include "platform/path_kind.h"
 
-// How the bytes of the paths (and of the texts that name them) are read:
-// in the system's code page, as everywhere on POSIX and for every name the
-// Windows code page holds exactly; or as UTF-8, for a Windows name that
-// the code page cannot hold, so that no substitute ever names a file.
-enum PathKind { kCodePagePath, kUtf8Path };
-
-// The kind of the paths handed to the file calls, the error texts and the
-// console writer until the next call. One job runs at a time, and its
-// caller puts the kind of its path in use for the job's scope
-// (PathKindScope), which gives the kind before it back at its end.
-void UsePathKind(PathKind kind);
-PathKind CurrentPathKind();
-
-// A kind in use for one scope: the kind before it is given back at its end,
-// on every way out.
-class PathKindScope {
-public:
-	explicit PathKindScope(PathKind kind) : saved_(CurrentPathKind()) { UsePathKind(kind); }
-	~PathKindScope() { UsePathKind(saved_); }
-	PathKindScope(const PathKindScope&) = delete;
-	PathKindScope& operator=(const PathKindScope&) = delete;
-
-private:
-	PathKind saved_;
-};
-
-// The number of command-line arguments, the program's name included, and
-// the index-th of them (1 for the first) with its kind. On Windows they
-// come from the wide command line, so that no name is replaced by a
-// look-alike; elsewhere they are argv as it stands. The text stays valid
-// until the next call.
-int CountProgramArguments(int argc);
-const char* ProgramArgument(char** argv, int index, PathKind* kind);
-
-// The path the user named, of the current kind, as the file it names is
-// called, before any name is derived from it: on Windows a short (8.3)
-// name is expanded to the long one and a drive-relative path ("Q:",
-// "Q:sub") is made full against that drive's current folder; any other
-// path, and every path elsewhere, stays as it stands. *kind is set to the
-// kind of *resolved.
-void ResolveNamedPath(const char* path, std::string* resolved, PathKind* kind);
+// ---- Paths -----------------------------------------------------------------
 
 // The length of a path of the current kind as the system's limit of 260
 // counts it: on Windows in the UTF-16 units of the wide calls, as the
 // system's own limit does; elsewhere in bytes. PathLengthUnit names the unit for reports.
 std::size_t PathLength(const char* path);
 const char* PathLengthUnit();
+
+// The longest path the system's calls take, in bytes with the terminator,
+// and so the size of every path buffer: MAX_PATH on Windows, PATH_MAX
+// elsewhere.
+#if defined(_WIN32)
+constexpr std::size_t kSystemPathSize = 260;
+#elif defined(PATH_MAX)
+constexpr std::size_t kSystemPathSize = PATH_MAX;
+#else
+constexpr std::size_t kSystemPathSize = 4096;
+#endif
+
+// The bytes a path within that limit can take: on Windows the limit counts
+// UTF-16 units (see PathLength), each up to three bytes in UTF-8.
+#if defined(_WIN32)
+constexpr std::size_t kSystemPathBytes = 3 * kSystemPathSize;
+#else
+constexpr std::size_t kSystemPathBytes = kSystemPathSize;
+#endif
+
+bool IsPathSeparator(char c);
+char PathSeparator();
 
 // ---- Files -----------------------------------------------------------------
 
@@ -118,13 +101,6 @@ int RereadPageTraits(OpenedPage* page);
 
 // Opens a regular file for reading, never waiting on a pipe or a device.
 int OpenPage(const char* path, OpenedPage* page);
-
-// From this call on, pages and folders are opened so that reading them
-// leaves their times of last access as they were, where the system allows
-// it: for a run that promises to change nothing. Not on Windows, where a
-// handle that keeps the time needs the right to change a file's times,
-// more than reading needs.
-void KeepAccessTimes();
 
 // The file at path itself (*name: a link is not followed) and the file it
 // leads to (*file). kNoSuchFile when nothing has that name.
@@ -299,37 +275,6 @@ long OpenFilesAllowed();
 // keeps its line ends.
 bool TextModeWritesCrLf();
 
-// ---- Paths -----------------------------------------------------------------
-
-// The longest path the system's calls take, in bytes with the terminator,
-// and so the size of every path buffer: MAX_PATH on Windows, PATH_MAX
-// elsewhere.
-#if defined(_WIN32)
-constexpr std::size_t kSystemPathSize = 260;
-#elif defined(PATH_MAX)
-constexpr std::size_t kSystemPathSize = PATH_MAX;
-#else
-constexpr std::size_t kSystemPathSize = 4096;
-#endif
-
-// The bytes a path within that limit can take: on Windows the limit counts
-// UTF-16 units (see PathLength), each up to three bytes in UTF-8.
-#if defined(_WIN32)
-constexpr std::size_t kSystemPathBytes = 3 * kSystemPathSize;
-#else
-constexpr std::size_t kSystemPathBytes = kSystemPathSize;
-#endif
-
-bool IsPathSeparator(char c);
-char PathSeparator();
-
-// The process's current folder, so that it can be given back exactly: its
-// path with the kind it is written in (on Windows UTF-8 when the code page
-// cannot hold it), and a path of the current kind to make current. False
-// when the buffer cannot hold it, or the folder cannot be made current.
-bool GetCurrentFolder(char* buffer, std::size_t size, PathKind* kind);
-bool SetCurrentFolder(const char* path);
-
 // ---- Folders ---------------------------------------------------------------
 
 enum EntryKind {
@@ -403,59 +348,7 @@ void UseFolderOfNames(FolderHandle folder, const char* folderWithSeparator);
 // are stored; 0 when it does not convert (or is empty).
 std::size_t PathAsUtf8(const char* path, char* buffer, std::size_t size);
 
-// ---- Console ---------------------------------------------------------------
-
-// Writes a text of the current path kind's code page so that it is on the
-// console before the program goes on: to a pipe or a file the bytes as
-// they stand; on a Windows console of another code page as characters.
-void WriteConsoleBytes(const char* bytes, std::size_t size);
-
-// WriteConsoleBytes for bytes whose line ends are their own: to a pipe
-// or a file not one byte is changed (no CR is added before an LF on
-// Windows), so that a diff of a page applies to the page.
-void WriteOutputAsIs(const char* bytes, std::size_t size);
-
-// Writes bytes to standard output as they stand and flushes them. An
-// output that went away never stops the run.
-void WriteStandardOutput(const char* bytes, std::size_t size);
-
-// True once a write to standard output has failed.
-bool ConsoleOutputFailed();
-
-// True when standard output is a terminal or console window.
-bool IsConsoleOutput();
-
-// While on, what the console calls write goes to the console the keys are
-// typed on as well, where standard output is not a console (a log file, a
-// pipe): a question reaches the person who must answer it.
-void ShowOnKeyConsole(bool on);
-
-// A page's name as a diff's header gives it, so that patch -p0 and git
-// apply find the page: on Windows with '/' for each separator, and in the
-// encoding the rest of the output has (see WriteConsoleBytes); elsewhere
-// as it is. Uses buffer (size bytes) where it must.
-const char* DiffHeaderName(const char* name, char* buffer, std::size_t size);
-
-// Writes a Shift-JIS text so that it reaches the reader intact. On Windows:
-// the bytes as they stand on a Shift-JIS console and where output is no
-// console, converted on a console of another code page. Elsewhere: in the
-// locale's character set wherever the output goes, the bytes as they stand
-// where that is Shift-JIS or cannot hold the text.
-void WriteShiftJisText(const char* text);
-
-// True when the system's default locale is Japanese: on Windows its
-// language is Japan's, elsewhere the locale variables that choose the
-// messages' language name a Japanese locale. False when it cannot be told.
-bool IsJapaneseLocale();
-
-// ---- Ending -----------------------------------------------------------------
-
-// Installed once for the whole run: Ctrl-C, a terminal closing or a request
-// to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the console's close events)
-// give the terminal back, delete the live temporary file and end the
-// program as the signal would. A reader that went away (SIGPIPE) and a
-// write past the file size limit (SIGXFSZ) are no reason to end.
-void InstallEndingHandlers();
+// ---- The temporary files an ending deletes --------------------------------
 
 // The temporary files of the jobs under way (the one being written, and
 // the copies waiting to take their pages' places), deleted when the run is
@@ -476,50 +369,5 @@ void ReleaseEndingSignals();
 // signals the program handles then reach the main thread only, so that two
 // of their handlers (a continue and an ending one) never run at once.
 void KeepSignalsFromThisThread();
-
-// ---- Keyboard --------------------------------------------------------------
-
-constexpr int kNoKey = 0;
-constexpr int kInputEnded = -1;  // input is no console, and it has ended
-
-// Keys are read only between these two calls; the console is given back as
-// it was on every way out. The calls nest: a run holds the keyboard from
-// its disclaimer to its closing key, so that keys typed meanwhile show
-// nowhere, and its prompts take it again inside.
-void BeginKeyWait();
-void EndKeyWait();
-
-// True when the keys come from a console a person types on, false for a
-// pipe, a file or no input at all.
-bool KeysComeFromConsole();
-
-// A key that waits, taken without waiting: its code (1 to 255), kNoKey
-// when none waits, kInputEnded when a piped or redirected input is over.
-int PollKeyboard();
-
-// Pauses for milliseconds, returning early when input arrives, so that a wait
-// for a key need not spin.
-void PauseForInput(int milliseconds);
-
-// ---- Open-file dialog ------------------------------------------------------
-
-struct FileDialogRequest {
-	const char* title;
-	const char* filter;  // description, zero, patterns, zero, and a final zero
-	const char* initialFolder;  // a path of the current kind
-	const char* defaultExtension;
-	bool allowMultiple;
-	char* selection;  // filled in the dialog's two shapes (see PickAndProcessFiles)
-	std::size_t selectionSize;
-	PathKind* kind;   // when not null, set to the kind of every name in selection
-	bool* failed;     // when not null, set when nothing could be chosen for a
-	                  // reason other than the user's (a line has said why)
-	bool* tooLarge;   // when not null, set when a choice did not fit in selection
-};
-
-// Shows the system's open-file dialog: true when the user confirmed a
-// choice. False for a cancel, and for a choice too large for the selection
-// (*tooLarge set then), which is no choice at all.
-bool ShowOpenFileDialog(const FileDialogRequest& request);
 
 #endif
