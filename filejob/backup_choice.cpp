@@ -5,7 +5,7 @@
 
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
-#include "filejob/html_file_job.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/run_backups.h"
 #include "strip/ascii.h"
 #include "platform/platform.h"
@@ -151,14 +151,4 @@ bool HasPageOfBackup(const char* backup)
 			return true;
 	}
 	return false;
-}
-
-bool AddBackupExtension(const char* page, char* name)
-{
-	std::size_t length = std::strlen(page);
-	if (length + 5 > kPathBytesSize || PathLength(page) + 4 >= kPathBufferSize)
-		return false;
-	std::memcpy(name, page, length);
-	std::memcpy(name + length, ".bak", 5);
-	return true;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "diff/unified_diff.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/page_encoding.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
@@ -278,7 +279,7 @@ JobOutcome PreviewOpenPage(const char* path, const char* shown, const OpenedPage
 	if (run->diff) {
 		int error = ReadWholePage(page, &original.bytes);
 		if (error != 0) {
-			Report("%s: could not be read (%s).\n", shown, DescribeError(error));
+			ReportRefusal(kRefusedUnopened, kCheckForm, shown, DescribeError(error));
 			return kJobRunFailed;
 		}
 		source.held = &original;
@@ -310,37 +311,21 @@ bool WouldBeCleanedBefore(const FileId& page, const PreviewRun& run)
 	return false;
 }
 
-JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
-    PreviewRun* run)
+// A page found to change earlier in the run is clean by now, even where
+// it is reached under a name that is one of its own.
+JobOutcome PreviewPageAtHand(PageAtHand* hand, const char* shown, PreviewRun* run)
 {
-	if (!JobNamesFit(path)) {
-		if (opened != nullptr)
-			CloseFile(opened->file);
-		Report("%s: the path is too long: it and its .tmp and .bak names must be shorter than"
-		       " %d %s.\n", shown, static_cast<int>(kPathBufferSize), PathLengthUnit());
-		return kJobPathTooLong;
+	bool open = hand->refusal == kPageTaken || hand->refusal == kRefusedSameFile;
+	if (open && WouldBeCleanedBefore(hand->page.id, *run)) {
+		CloseFile(hand->page.file);
+		return kJobNothingToClean;
 	}
-	OpenedPage page = kNoPage;
-	int openError = TakeOrOpenPage(path, opened, &page);
-	if (openError == kNotRegularFile) {
-		Report("%s: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n", shown);
-		return kJobSpecialFile;
-	}
-	if (openError != 0) {
-		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
-		return kJobOpenFailed;
-	}
-	JobOutcome outcome = kJobSameFile;
-	if (WouldBeCleanedBefore(page.id, *run))
-		outcome = kJobNothingToClean;
-	else if (IsPageOwnSibling(path, page))
-		Report("%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
-		       " leaves it alone.\n", shown);
-	else
-		outcome = PreviewOpenPage(path, shown, page, run);
+	if (hand->refusal != kPageTaken)
+		return RefusePageAtHand(hand, kCheckForm, shown);
+	JobOutcome outcome = PreviewOpenPage(hand->path, shown, hand->page, run);
 	if (outcome == kJobCleaned)
-		run->changed.push_back(page.id);
-	CloseFile(page.file);
+		run->changed.push_back(hand->page.id);
+	CloseFile(hand->page.file);
 	return outcome;
 }
 
@@ -352,7 +337,7 @@ JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRu
 {
 	char shown[kShownNameSize];
 	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
-	if (SkippedAsNotHtml(path, name, opened))
-		return kJobNotHtml;
-	return PreviewNamedPage(path, name, opened, run);
+	PageAtHand hand;
+	TakePageAtHand(path, opened, TakeOrOpenPage, &hand);
+	return PreviewPageAtHand(&hand, name, run);
 }

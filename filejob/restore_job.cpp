@@ -11,6 +11,7 @@
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/leftover_original.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/report.h"
 
 namespace {
@@ -18,19 +19,17 @@ namespace {
 // The backup names a page may have, in the order they are tried: two, or
 // one where they are the same name (a dot the lead-byte rule hides).
 struct BackupNames {
-	char names[2][kPathBytesSize];
+	const char* names[2];
 	int count;
 };
 
-void FindBackupNames(const char* path, BackupNames* backups)
+void FindBackupNames(const JobNames& page, BackupNames* backups)
 {
-	backups->count = AddBackupExtension(path, backups->names[0]) ? 1 : 0;
-	char* shared = backups->names[backups->count];
-	std::strcpy(shared, path);
-	if (!MakeSiblingName(shared, kPathBytesSize, ".bak"))
-		return;
-	if (backups->count == 0 || std::strcmp(shared, backups->names[0]) != 0)
-		++backups->count;
+	backups->count = 0;
+	if (page.added != nullptr)
+		backups->names[backups->count++] = page.added;
+	if (page.added == nullptr || std::strcmp(page.backup, page.added) != 0)
+		backups->names[backups->count++] = page.backup;
 }
 
 // What the search for the page's original found.
@@ -137,65 +136,44 @@ JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown,
 	return kJobRestored;
 }
 
-JobOutcome RestoreOpenPage(const char* path, const char* shown, OpenedPage* page,
-    const RestoreRun& run)
+JobOutcome RestoreOpenPage(PageAtHand* hand, const char* shown, const RestoreRun& run)
 {
-	if (IsPageOwnSibling(path, *page)) {
-		Report("%s: is left as it is: it is the same file as its .tmp or .bak name.\n", shown);
-		return kJobSameFile;
-	}
 	// A cleaning cut off between its renames left the original at the
 	// temporary name: it becomes the backup, from which it is restored.
-	JobNames names;
-	if (!run.checkOnly && DeriveNames(path, &names) && !RescueLeftoverOriginal(names))
+	if (!run.checkOnly && !RescueLeftoverOriginal(hand->names))
 		return kJobNotReplaced;
 	BackupNames backups;
-	FindBackupNames(path, &backups);
-	BackupSearch search = FindOriginal(path, &backups);
+	FindBackupNames(hand->names, &backups);
+	BackupSearch search = FindOriginal(hand->path, &backups);
 	if (search.found != kFoundOriginal)
 		return ReportSearch(shown, search);
-	return PutBackupInPlace(path, shown, page, search, run);
+	return PutBackupInPlace(hand->path, shown, &hand->page, search, run);
 }
 
 // No page, and a cleaning cut off between its renames left its previous
 // content at a backup name beside the copy: the name is free to take.
-JobOutcome RestoreCutOffPage(const char* path, const char* shown, int openError,
-    const RestoreRun& run)
+JobOutcome RestoreCutOffPage(const PageAtHand& hand, const char* shown, const RestoreRun& run)
 {
-	JobNames names;
-	char other[kPathBytesSize];
-	const char* backup = DeriveNames(path, &names) ? FindCutOffBackup(names, other) : nullptr;
+	const char* backup = FindCutOffBackup(hand.names);
 	if (backup == nullptr) {
-		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
+		ReportRefusal(kRefusedUnopened, kRestoreForm, shown, DescribeError(hand.error));
 		return kJobOpenFailed;
 	}
 	char shownBackup[kShownNameSize];
 	const char* name = ShownName(backup, shownBackup, sizeof shownBackup, kEscapeAlways);
-	ReportCutOffPair(names);
-	return MoveBackupIn(backup, path, shown, name, RenameWithoutReplacing, run);
+	ReportCutOffPair(hand.names);
+	return MoveBackupIn(backup, hand.path, shown, name, RenameWithoutReplacing, run);
 }
 
-JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPage* opened,
-    const RestoreRun& run)
+JobOutcome RestorePageAtHand(PageAtHand* hand, const char* shown, const RestoreRun& run)
 {
-	if (!JobNamesFit(path)) {
-		if (opened != nullptr)
-			CloseFile(opened->file);
-		Report("%s: is left as it is: the path is too long for its .tmp and .bak names.\n", shown);
-		return kJobPathTooLong;
-	}
-	OpenedPage page = kNoPage;
-	int error = TakeOrOpenPage(path, opened, &page);
-	if (error == kNotRegularFile) {
-		Report("%s: is left as it is: it is not a regular file (a pipe, a device or a"
-		       " socket).\n", shown);
-		return kJobSpecialFile;
-	}
-	if (error != 0)
-		return RestoreCutOffPage(path, shown, error, run);
-	JobOutcome outcome = RestoreOpenPage(path, shown, &page, run);
-	if (page.file != kNoFile)
-		CloseFile(page.file);
+	if (hand->refusal == kRefusedUnopened)
+		return RestoreCutOffPage(*hand, shown, run);
+	if (hand->refusal != kPageTaken)
+		return RefusePageAtHand(hand, kRestoreForm, shown);
+	JobOutcome outcome = RestoreOpenPage(hand, shown, run);
+	if (hand->page.file != kNoFile)
+		CloseFile(hand->page.file);
 	return outcome;
 }
 
@@ -206,9 +184,9 @@ JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const Res
 	// One line a page, as in a check: a name's line end is escaped.
 	char shown[kShownNameSize];
 	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
-	if (SkippedAsNotHtml(path, name, opened))
-		return kJobNotHtml;
-	return RestoreNamedPage(path, name, opened, run);
+	PageAtHand hand;
+	TakePageAtHand(path, opened, TakeOrOpenPage, &hand);
+	return RestorePageAtHand(&hand, name, run);
 }
 
 void ReportBackupWithoutPage(const char* path)
