@@ -19,53 +19,12 @@
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
 #include "filejob/scan_pipe.h"
+#include "filejob/scan_sinks.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
 
 namespace {
-
-// ---- Channels over memory ---------------------------------------------------
-
-struct HeldText {
-	std::string bytes;
-	std::size_t at = 0;  // the next byte read
-	bool keep = true;    // false: writes are only counted away
-};
-
-long ReadHeld(void* context, unsigned char* buffer, std::size_t size, int*)
-{
-	auto* held = static_cast<HeldText*>(context);
-	std::size_t n = held->bytes.size() - held->at;
-	if (n > size)
-		n = size;
-	std::memcpy(buffer, held->bytes.data() + held->at, n);
-	held->at += n;
-	return static_cast<long>(n);
-}
-
-int SeekHeld(void* context, std::int64_t offset)
-{
-	auto* held = static_cast<HeldText*>(context);
-	if (offset < 0 || static_cast<std::uint64_t>(offset) > held->bytes.size())
-		return EINVAL;
-	held->at = static_cast<std::size_t>(offset);
-	return 0;
-}
-
-int WriteHeld(void* context, const unsigned char* bytes, std::size_t size)
-{
-	auto* held = static_cast<HeldText*>(context);
-	if (held->keep)
-		held->bytes.append(reinterpret_cast<const char*>(bytes), size);
-	return 0;
-}
-
-ByteChannel HeldChannel(HeldText* held)
-{
-	return ByteChannel{.read = ReadHeld, .write = WriteHeld, .close = nullptr, .context = held,
-	    .seek = SeekHeld};
-}
 
 // ---- The scans --------------------------------------------------------------
 
@@ -77,9 +36,9 @@ struct ScanResult {
 };
 
 // One scan from input into output; written in line, as nothing waits on it.
-ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, HeldText* output)
+ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, ByteChannel output)
 {
-	BlockWriter* writer = OpenBlockWriter(HeldChannel(output), kDefaultBlockSize, false);
+	BlockWriter* writer = OpenBlockWriter(output, kDefaultBlockSize, false);
 	ScanResult scan{.result = 0, .removed = 0};
 	scan.result = ScanAndClose(kind == kWholeTagScan, lineEnds, input, writer, &scan.removed);
 	return scan;
@@ -92,7 +51,7 @@ struct PageSource {
 	HeldText* held;  // null: the file
 };
 
-ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, HeldText* output)
+ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, ByteChannel output)
 {
 	if (source.held != nullptr) {
 		source.held->at = 0;
@@ -111,11 +70,9 @@ ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, 
 std::int64_t TagsLeftIn(HeldText* copy)
 {
 	copy->at = 0;
-	HeldText counted;
-	counted.keep = false;
 	ScanResult scan = Scan(kWholeTagScan, kKeepLineEnds,
 	    OpenBlockReader(HeldChannel(copy), kDefaultBlockSize, static_cast<std::int64_t>(copy->bytes.size())),
-	    &counted);
+	    DiscardChannel());
 	return scan.result == 0 ? scan.removed : 0;
 }
 
@@ -129,7 +86,7 @@ struct Preview {
 
 void CountLineScanHeld(const PageSource& source, LineEnds lineEnds, Preview* preview)
 {
-	preview->scan = ScanPage(kLineScan, lineEnds, source, &preview->copy);
+	preview->scan = ScanPage(kLineScan, lineEnds, source, HeldChannel(&preview->copy));
 	if (preview->scan.result == 0)
 		preview->lineScanLeft = TagsLeftIn(&preview->copy);
 }
@@ -161,10 +118,8 @@ bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* prev
 	ScanPipe* pipe = OpenScanPipe(ScanLinesIntoPipe, &work);
 	if (pipe == nullptr)
 		return false;
-	HeldText counted;
-	counted.keep = false;
 	ScanResult rest = Scan(kWholeTagScan, kKeepLineEnds, OpenBlockReader(ScanPipeReader(pipe), kDefaultBlockSize),
-	    &counted);
+	    DiscardChannel());
 	int result = CloseScanPipe(pipe);
 	if (result == 0 && rest.result == ESPIPE)
 		return false;
@@ -184,9 +139,10 @@ void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* prev
 		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
 			return;
 	}
+	// Only a diff shows the copy: a check counts it away.
 	preview->copy = HeldText{};
-	preview->copy.keep = run.diff;
-	preview->scan = ScanPage(kWholeTagScan, run.lineEnds, source, &preview->copy);
+	ByteChannel output = run.diff ? HeldChannel(&preview->copy) : DiscardChannel();
+	preview->scan = ScanPage(kWholeTagScan, run.lineEnds, source, output);
 }
 
 // ---- Reporting --------------------------------------------------------------
