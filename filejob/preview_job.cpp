@@ -19,6 +19,7 @@
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
 #include "filejob/scan_pipe.h"
+#include "filejob/scan_plan.h"
 #include "filejob/scan_sinks.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
@@ -136,7 +137,7 @@ void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* prev
 		if (held || !CountLineScanPiped(*source.page, run.lineEnds, preview))
 			CountLineScanHeld(source, run.lineEnds, preview);
 		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
-		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
+		if (!NeedsWholeTagScan(preview->scan.result, preview->lineScanLeft))
 			return;
 	}
 	// Only a diff shows the copy: a check counts it away.
