@@ -23,15 +23,6 @@ struct BackupNames {
 	int count;
 };
 
-void FindBackupNames(const JobNames& page, BackupNames* backups)
-{
-	backups->count = 0;
-	if (page.added != nullptr)
-		backups->names[backups->count++] = page.added;
-	if (page.added == nullptr || std::strcmp(page.backup, page.added) != 0)
-		backups->names[backups->count++] = page.backup;
-}
-
 // What the search for the page's original found.
 enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable, kFoundRefused };
 
@@ -42,6 +33,95 @@ struct BackupSearch {
 	int error;           // why a backup could not be read
 	BackupStanding standing;  // why a backup may not stand for the original
 };
+
+JobOutcome RestorePageAtHand(PageAtHand* hand, const char* shown, const RestoreRun& run);
+JobOutcome RestoreCutOffPage(const PageAtHand& hand, const char* shown, const RestoreRun& run);
+JobOutcome RestoreOpenPage(PageAtHand* hand, const char* shown, const RestoreRun& run);
+void FindBackupNames(const JobNames& page, BackupNames* backups);
+BackupSearch FindOriginal(const char* path, BackupNames* backups);
+JobOutcome ReportSearch(const char* shown, const BackupSearch& search);
+JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* page,
+    const BackupSearch& search, const RestoreRun& run);
+JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown, const char* name,
+    int (*rename)(const char* from, const char* to), const RestoreRun& run);
+
+}  // namespace
+
+JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
+{
+	// One line a page, as in a check: a name's line end is escaped.
+	char shown[kShownNameSize];
+	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
+	PageAtHand hand;
+	TakePageAtHand(path, opened, TakeOrOpenPage, &hand);
+	return RestorePageAtHand(&hand, name, run);
+}
+
+void ReportBackupWithoutPage(const char* path)
+{
+	if (HasPageOfBackup(path))
+		return;
+	char shown[kShownNameSize];
+	Report("%s: its page is gone; the backup is left as it is.\n",
+	    ShownName(path, shown, sizeof shown, kEscapeAlways));
+}
+
+bool IsRestoreFailure(JobOutcome outcome)
+{
+	return outcome != kJobNotHtml && outcome != kJobRestored && outcome != kJobNoBackup;
+}
+
+namespace {
+
+JobOutcome RestorePageAtHand(PageAtHand* hand, const char* shown, const RestoreRun& run)
+{
+	if (hand->refusal == kRefusedUnopened)
+		return RestoreCutOffPage(*hand, shown, run);
+	if (hand->refusal != kPageTaken)
+		return RefusePageAtHand(hand, kRestoreForm, shown);
+	JobOutcome outcome = RestoreOpenPage(hand, shown, run);
+	if (hand->page.file != kNoFile)
+		CloseFile(hand->page.file);
+	return outcome;
+}
+
+// No page, and a cleaning cut off between its renames left its previous
+// content at a backup name beside the copy: the name is free to take.
+JobOutcome RestoreCutOffPage(const PageAtHand& hand, const char* shown, const RestoreRun& run)
+{
+	const char* backup = FindCutOffBackup(hand.names);
+	if (backup == nullptr) {
+		ReportRefusal(kRefusedUnopened, kRestoreForm, shown, DescribeError(hand.error));
+		return kJobOpenFailed;
+	}
+	char shownBackup[kShownNameSize];
+	const char* name = ShownName(backup, shownBackup, sizeof shownBackup, kEscapeAlways);
+	ReportCutOffPair(hand.names);
+	return MoveBackupIn(backup, hand.path, shown, name, RenameWithoutReplacing, run);
+}
+
+JobOutcome RestoreOpenPage(PageAtHand* hand, const char* shown, const RestoreRun& run)
+{
+	// A cleaning cut off between its renames left the original at the
+	// temporary name: it becomes the backup, from which it is restored.
+	if (!run.checkOnly && !RescueLeftoverOriginal(hand->names))
+		return kJobNotReplaced;
+	BackupNames backups;
+	FindBackupNames(hand->names, &backups);
+	BackupSearch search = FindOriginal(hand->path, &backups);
+	if (search.found != kFoundOriginal)
+		return ReportSearch(shown, search);
+	return PutBackupInPlace(hand->path, shown, &hand->page, search, run);
+}
+
+void FindBackupNames(const JobNames& page, BackupNames* backups)
+{
+	backups->count = 0;
+	if (page.added != nullptr)
+		backups->names[backups->count++] = page.added;
+	if (page.added == nullptr || std::strcmp(page.backup, page.added) != 0)
+		backups->names[backups->count++] = page.backup;
+}
 
 BackupSearch FindOriginal(const char* path, BackupNames* backups)
 {
@@ -95,9 +175,6 @@ JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
 	return kJobNotOriginal;
 }
 
-JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown, const char* name,
-    int (*rename)(const char* from, const char* to), const RestoreRun& run);
-
 // The page was checked open, and is closed before its name is replaced:
 // Windows renames onto no file held open.
 JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* page,
@@ -136,69 +213,4 @@ JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown,
 	return kJobRestored;
 }
 
-JobOutcome RestoreOpenPage(PageAtHand* hand, const char* shown, const RestoreRun& run)
-{
-	// A cleaning cut off between its renames left the original at the
-	// temporary name: it becomes the backup, from which it is restored.
-	if (!run.checkOnly && !RescueLeftoverOriginal(hand->names))
-		return kJobNotReplaced;
-	BackupNames backups;
-	FindBackupNames(hand->names, &backups);
-	BackupSearch search = FindOriginal(hand->path, &backups);
-	if (search.found != kFoundOriginal)
-		return ReportSearch(shown, search);
-	return PutBackupInPlace(hand->path, shown, &hand->page, search, run);
-}
-
-// No page, and a cleaning cut off between its renames left its previous
-// content at a backup name beside the copy: the name is free to take.
-JobOutcome RestoreCutOffPage(const PageAtHand& hand, const char* shown, const RestoreRun& run)
-{
-	const char* backup = FindCutOffBackup(hand.names);
-	if (backup == nullptr) {
-		ReportRefusal(kRefusedUnopened, kRestoreForm, shown, DescribeError(hand.error));
-		return kJobOpenFailed;
-	}
-	char shownBackup[kShownNameSize];
-	const char* name = ShownName(backup, shownBackup, sizeof shownBackup, kEscapeAlways);
-	ReportCutOffPair(hand.names);
-	return MoveBackupIn(backup, hand.path, shown, name, RenameWithoutReplacing, run);
-}
-
-JobOutcome RestorePageAtHand(PageAtHand* hand, const char* shown, const RestoreRun& run)
-{
-	if (hand->refusal == kRefusedUnopened)
-		return RestoreCutOffPage(*hand, shown, run);
-	if (hand->refusal != kPageTaken)
-		return RefusePageAtHand(hand, kRestoreForm, shown);
-	JobOutcome outcome = RestoreOpenPage(hand, shown, run);
-	if (hand->page.file != kNoFile)
-		CloseFile(hand->page.file);
-	return outcome;
-}
-
 }  // namespace
-
-JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
-{
-	// One line a page, as in a check: a name's line end is escaped.
-	char shown[kShownNameSize];
-	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
-	PageAtHand hand;
-	TakePageAtHand(path, opened, TakeOrOpenPage, &hand);
-	return RestorePageAtHand(&hand, name, run);
-}
-
-void ReportBackupWithoutPage(const char* path)
-{
-	if (HasPageOfBackup(path))
-		return;
-	char shown[kShownNameSize];
-	Report("%s: its page is gone; the backup is left as it is.\n",
-	    ShownName(path, shown, sizeof shown, kEscapeAlways));
-}
-
-bool IsRestoreFailure(JobOutcome outcome)
-{
-	return outcome != kJobNotHtml && outcome != kJobRestored && outcome != kJobNoBackup;
-}
