@@ -57,16 +57,6 @@ JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page, const
 	return ProcessPage(path, options, &page);
 }
 
-bool IsJobFailure(JobOutcome outcome)
-{
-	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
-}
-
-JobEnd EndOfJob(JobOutcome outcome)
-{
-	return IsJobFailure(outcome) ? kJobWentWrong : kJobWentWell;
-}
-
 namespace {
 
 // A quiet run shows the report of a page only where something went wrong.

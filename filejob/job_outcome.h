@@ -3,6 +3,8 @@
 #ifndef QUELLMARK_FILEJOB_JOB_OUTCOME_H
 #define QUELLMARK_FILEJOB_JOB_OUTCOME_H
 
+#include "filejob/report.h"
+
 enum JobOutcome {
 	kJobNotHtml,         // not a .htm or .html name: skipped, no failure
 	kJobCleaned,         // tags removed, the cleaned copy in the page's place
@@ -24,5 +26,11 @@ enum JobOutcome {
 	kJobNoBackup,        // no backup under any of its backup names
 	kJobNotOriginal,     // a backup that, cleaned, does not give the page: untouched
 };
+
+// True for the outcomes in which a page that should be cleaned was not.
+bool IsJobFailure(JobOutcome outcome);
+
+// How a job with outcome went, for the report (see report.h).
+JobEnd EndOfJob(JobOutcome outcome);
 
 #endif

@@ -4,7 +4,7 @@
 #ifndef QUELLMARK_FILEJOB_REPLACE_PAGE_H
 #define QUELLMARK_FILEJOB_REPLACE_PAGE_H
 
-#include "filejob/html_file_job.h"
+#include "filejob/job_options.h"
 #include "filejob/page_at_hand.h"
 #include "platform/platform.h"
 
