@@ -6,7 +6,7 @@
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/page_at_hand.h"
-#include "filejob/run_backups.h"
+#include "filejob/run_files.h"
 #include "strip/ascii.h"
 #include "platform/platform.h"
 

@@ -10,7 +10,7 @@
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
 #include "filejob/copy_output.h"
-#include "filejob/kept_copies.h"
+#include "filejob/run_files.h"
 #include "filejob/leftover_original.h"
 #include "filejob/page_encoding.h"
 #include "filejob/page_at_hand.h"

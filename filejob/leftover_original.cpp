@@ -6,7 +6,7 @@
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/report.h"
-#include "filejob/run_backups.h"
+#include "filejob/run_files.h"
 #include "platform/platform.h"
 
 namespace {

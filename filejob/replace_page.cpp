@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "filejob/backup_choice.h"
-#include "filejob/kept_copies.h"
 #include "filejob/page_at_hand.h"
 #include "filejob/report.h"
-#include "filejob/run_backups.h"
+#include "filejob/run_files.h"
 #include "platform/platform.h"
 
 namespace {
