@@ -12,8 +12,22 @@
 
 namespace {
 
+// Each refusal's outcome and text in each form. A job's text follows the
+// page's FILE line and takes the detail alone; a listing's names the page
+// first, then the detail where it has one. The detail: the limit for a
+// path too long, the system's words for an open that failed, the name
+// that is the page.
+struct RefusalTexts {
+	PageRefusal refusal;
+	JobOutcome outcome;
+	const char* clean;
+	const char* check;
+	const char* restore;
+};
+
 const char* FindOwnSibling(const JobNames& names, const OpenedPage& page);
-const char* RefusalText(PageRefusal refusal, RefusalForm form);
+const RefusalTexts& RefusalOf(PageRefusal refusal);
+const char* TextIn(const RefusalTexts& texts, RefusalForm form);
 const char* RefusalDetail(const PageAtHand& hand, char* shown, char* limit, std::size_t size);
 
 }  // namespace
@@ -162,10 +176,7 @@ JobOutcome RefusePageAtHand(PageAtHand* hand, RefusalForm form, const char* show
 		char sibling[kShownNameSize];
 		char limit[48];
 		ReportRefusal(hand->refusal, form, shown, RefusalDetail(*hand, sibling, limit, sizeof limit));
-		outcome = hand->refusal == kRefusedPathTooLong ? kJobPathTooLong
-		    : hand->refusal == kRefusedNotRegular      ? kJobSpecialFile
-		    : hand->refusal == kRefusedUnopened        ? kJobOpenFailed
-		                                               : kJobSameFile;
+		outcome = RefusalOf(hand->refusal).outcome;
 	}
 	if (hand->page.file != kNoFile)
 		CloseFile(hand->page.file);
@@ -175,7 +186,7 @@ JobOutcome RefusePageAtHand(PageAtHand* hand, RefusalForm form, const char* show
 
 void ReportRefusal(PageRefusal refusal, RefusalForm form, const char* shown, const char* detail)
 {
-	const char* text = RefusalText(refusal, form);
+	const char* text = TextIn(RefusalOf(refusal), form);
 	if (form == kCleanForm)
 		Report(text, detail);
 	else
@@ -205,47 +216,43 @@ const char* FindOwnSibling(const JobNames& names, const OpenedPage& page)
 	return nullptr;
 }
 
-// Each refusal's text in each form. A job's text follows the page's FILE
-// line and takes the detail alone; a listing's names the page first, then
-// the detail where it has one. The detail: the limit for a path too long,
-// the system's words for an open that failed, the name that is the page.
-struct RefusalTexts {
-	PageRefusal refusal;
-	const char* clean;
-	const char* check;
-	const char* restore;
-};
-
 constexpr RefusalTexts kRefusals[] = {
-	{kRefusedPathTooLong,
+	{kRefusedPathTooLong, kJobPathTooLong,
 	    "The path is too long: it and its .tmp and .bak names must be shorter than %s. The file"
 	    " is unchanged.\n",
 	    "%s: the path is too long: it and its .tmp and .bak names must be shorter than %s.\n",
 	    "%s: is left as it is: the path is too long for its .tmp and .bak names.\n"},
-	{kRefusedNotRegular,
+	{kRefusedNotRegular, kJobSpecialFile,
 	    "The file is not a regular file (a pipe, a device or a socket). It is unchanged.\n",
 	    "%s: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n",
 	    "%s: is left as it is: it is not a regular file (a pipe, a device or a socket).\n"},
-	{kRefusedUnopened,
+	{kRefusedUnopened, kJobOpenFailed,
 	    // The system's own words follow, so that the user can tell a
 	    // missing page from one that is not theirs to read.
 	    "Could not open file.\n%s.\n",
 	    "%s: could not be read (%s).\n",
 	    "%s: could not be read (%s).\n"},
-	{kRefusedSameFile,
+	{kRefusedSameFile, kJobSameFile,
 	    "The file is the same file as %s, which cleaning would destroy. The file is unchanged.\n",
 	    "%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run leaves"
 	    " it alone.\n",
 	    "%s: is left as it is: it is the same file as its .tmp or .bak name.\n"},
 };
 
-const char* RefusalText(PageRefusal refusal, RefusalForm form)
+// Every refusal but kRefusedNotHtml, which has a line of its own, has its
+// row; kPageTaken is no refusal and has none.
+const RefusalTexts& RefusalOf(PageRefusal refusal)
 {
 	for (const RefusalTexts& texts : kRefusals) {
 		if (texts.refusal == refusal)
-			return form == kCleanForm ? texts.clean : form == kCheckForm ? texts.check : texts.restore;
+			return texts;
 	}
-	return "";
+	return kRefusals[0];
+}
+
+const char* TextIn(const RefusalTexts& texts, RefusalForm form)
+{
+	return form == kCleanForm ? texts.clean : form == kCheckForm ? texts.check : texts.restore;
 }
 
 // The detail of the page's refusal, made in shown (kShownNameSize bytes)
