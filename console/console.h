@@ -13,9 +13,10 @@ Answer AskAgreement(bool answeredYes);
 // After a run in which a page ended in "Error -1" (unended) or kept
 // language tags the line scan does not see (tagsLeft): explains which,
 // offers the whole-tag scan for those pages and waits for Y or N. An input
-// that ends first counts as N. Answered already (--yes), it shows the Y.
-// pages is how many it would clean again.
-bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answeredYes);
+// that ends first counts as N. pages is how many it would clean again.
+// A run with --yes is never asked: it cleans with the whole-tag scan alone
+// (see scan_plan.h).
+bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages);
 
 // The closing prompt, in the system's language.
 void PrintClosingPrompt();

@@ -44,7 +44,7 @@ void ProcessChosenName(const char* folder, const char* name, RunTally* tally)
 	const char* separator = SeparatorAfter(folder);
 	int length = std::snprintf(composed, sizeof composed, "%s%s%s", folder, separator, name);
 	if (length >= 0 && static_cast<std::size_t>(length) < sizeof composed &&
-	    PathLength(composed) < kPathBufferSize) {
+	    FitsPathLimit(composed)) {
 		CleanPath(composed, tally);
 		return;
 	}

@@ -11,6 +11,7 @@
 #include "console/summary.h"
 #include "filejob/page_group.h"
 #include "filejob/report.h"
+#include "filejob/scan_plan.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -71,17 +72,16 @@ bool SlashPathsExist(const RunOptions& options, const ProgramArguments& argument
 }
 
 // A page the line scan stopped at, or left language tags in, is often one
-// the whole-tag scan cleans: offered once, after the last report; --yes
-// takes the offer as it answers the disclaimer, and a quiet script's run
-// takes it without showing it, as it does the disclaimer.
-void OfferWholeTagScan(RunTally* tally, const RunOptions& options)
+// the whole-tag scan cleans: offered once, after the last report, in the
+// words for each of the two that the run met.
+void OfferWholeTagScan(RunTally* tally)
 {
-	bool unended = HasOutcome(*tally, kJobTagUnended);
-	bool tagsLeft = HasOutcome(*tally, kJobTagsLeft);
-	if (!unended && !tagsLeft)
+	long long pages = 0;
+	for (const PageRecord& page : tally->pages)
+		pages += NeedsWholeTagScan(page.outcome) ? 1 : 0;
+	if (pages == 0)
 		return;
-	long long pages = CountOf(*tally, kJobTagUnended) + CountOf(*tally, kJobTagsLeft);
-	if ((options.yes && options.quiet) || AskWholeTagScan(unended, tagsLeft, pages, options.yes))
+	if (AskWholeTagScan(HasOutcome(*tally, kJobTagUnended), HasOutcome(*tally, kJobTagsLeft), pages))
 		RetryWithWholeTags(tally);
 }
 
@@ -99,7 +99,9 @@ void HandlePaths(const RunOptions& options, const ProgramArguments& arguments, R
 int PreviewPages(const RunOptions& options, const ProgramArguments& arguments)
 {
 	PreviewRun preview;
-	preview.wholeTags = options.all;
+	// Unlike a run with --yes, a check takes the line scan first: it says
+	// which pages need the whole-tag scan.
+	preview.wholeTags = ScansWholeTagsAlone(options.all, false);
 	preview.diff = options.diff;
 	preview.lineEnds = options.lineEnds;
 	RunTally tally;
@@ -167,17 +169,15 @@ int CleanPages(const RunOptions& options, const ProgramArguments& arguments)
 	if (!AgreeToChanges(options, &status))
 		return status;
 	RunTally tally;
-	// A run that takes the offer unasked cleans each page with the
-	// whole-tag scan at once: where the line scan cleans a page whole the
-	// two give the same bytes and count, and a page it would stop at or
-	// leave tags in is read and written once instead of twice.
-	tally.options.wholeTags = options.all || options.yes;
+	// A page the line scan would stop at or leave tags in is then read
+	// and written once instead of twice.
+	tally.options.wholeTags = ScansWholeTagsAlone(options.all, options.yes);
 	tally.options.lineEnds = options.lineEnds;
 	BeginGroupedCleaning(&tally);
 	HandlePaths(options, arguments, &tally);
 	EndGroupedCleaning();
 	if (!tally.options.wholeTags)
-		OfferWholeTagScan(&tally, options);
+		OfferWholeTagScan(&tally);
 	PrintSummary(tally);
 	if (!options.yes) {
 		PrintClosingPrompt();

@@ -184,7 +184,7 @@ void ShowOfferCount(long long pages)
 }
 
 Answer ShowDisclaimerAndAsk(bool answeredYes);
-bool OfferAndAsk(bool unended, bool tagsLeft, long long pages, bool answeredYes);
+bool OfferAndAsk(bool unended, bool tagsLeft, long long pages);
 
 bool IsYes(int key)
 {
@@ -203,10 +203,10 @@ Answer AskAgreement(bool answeredYes)
 	return answer;
 }
 
-bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages, bool answeredYes)
+bool AskWholeTagScan(bool unended, bool tagsLeft, long long pages)
 {
-	ShowOnKeyConsole(!answeredYes);
-	bool again = OfferAndAsk(unended, tagsLeft, pages, answeredYes);
+	ShowOnKeyConsole(true);
+	bool again = OfferAndAsk(unended, tagsLeft, pages);
 	ShowOnKeyConsole(false);
 	return again;
 }
@@ -238,22 +238,20 @@ Answer ShowDisclaimerAndAsk(bool answeredYes)
 	return agreed ? kAnsweredYes : kAnsweredNo;
 }
 
-bool OfferAndAsk(bool unended, bool tagsLeft, long long pages, bool answeredYes)
+bool OfferAndAsk(bool unended, bool tagsLeft, long long pages)
 {
 	// A key typed while the pages were cleaned is no answer to a question
 	// not yet asked; piped bytes are, and stay.
-	if (!answeredYes) {
-		BeginKeyWait();
-		DiscardTypedAhead();
-		EndKeyWait();
-	}
+	BeginKeyWait();
+	DiscardTypedAhead();
+	EndKeyWait();
 	if (unended)
 		ShowLines(kJapaneseUnendedOffer, kEnglishUnendedOffer);
 	if (tagsLeft)
 		ShowLines(kJapaneseTagsLeftOffer, kEnglishTagsLeftOffer);
 	ShowOfferCount(pages);
 	ShowLines(kJapaneseOfferQuestion, kEnglishOfferQuestion);
-	bool again = IsYes(TakeAnswer(answeredYes));
+	bool again = IsYes(TakeAnswer(false));
 	Write(again ? "Y\n\n" : "N\n\n");
 	return again;
 }

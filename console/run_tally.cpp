@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "filejob/backup_origin.h"
-#include "filejob/backup_standing.h"
 #include "filejob/folder_walk.h"
 #include "filejob/page_group.h"
+#include "filejob/scan_plan.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -191,19 +190,13 @@ void RetryWithWholeTags(RunTally* tally)
 	Retry retry = {.page = nullptr, .options = tally->options};
 	retry.options.wholeTags = true;
 	for (PageRecord& page : tally->pages) {
-		if (page.outcome != kJobTagUnended && page.outcome != kJobTagsLeft)
+		if (!NeedsWholeTagScan(page.outcome))
 			continue;
 		retry.page = &page;
 		PathKindScope pathKind(page.kind);
-		// Only a backup that may stand for the page's original and, cleaned,
-		// gives the page as it now stands is read for it, and only while
-		// the page is as it was checked.
 		FileStamp checked;
-		BackupStanding standing;
-		bool fromBackup = !page.backup.empty() && StampFile(page.path.c_str(), &checked) == 0 &&
-		    CountsAsOriginal(page.backup.c_str(), page.path.c_str(), &standing);
-		retry.options.original = fromBackup ? page.backup.c_str() : nullptr;
-		retry.options.checkedPage = fromBackup ? &checked : nullptr;
+		retry.options.original = WholeTagScanSource(page.path.c_str(), page.backup.c_str(), &checked);
+		retry.options.checkedPage = retry.options.original != nullptr ? &checked : nullptr;
 		if (page.walkedFrom.empty())
 			RetryPage(&retry, page.path.c_str());
 		else if (RevisitPage(page.walkedFrom.c_str(), page.path.c_str(), RetryPage, &retry) != 0)

@@ -5,8 +5,8 @@
 
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
-#include "filejob/html_file_job.h"
-#include "filejob/run_backups.h"
+#include "filejob/page_at_hand.h"
+#include "filejob/run_files.h"
 #include "strip/ascii.h"
 #include "platform/files.h"
 
@@ -155,14 +155,4 @@ bool HasPageOfBackup(const char* backup)
 			return true;
 	}
 	return false;
-}
-
-bool AddBackupExtension(const char* page, char* name)
-{
-	std::size_t length = std::strlen(page);
-	if (length + 5 > kPathBytesSize || PathLength(page) + 4 >= kPathBufferSize)
-		return false;
-	std::memcpy(name, page, length);
-	std::memcpy(name + length, ".bak", 5);
-	return true;
 }

@@ -45,10 +45,4 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 // ".bak" added is.
 bool HasPageOfBackup(const char* backup);
 
-// The backup name a page takes where its own holds another page's
-// original: the page's name with ".bak" added, into name, a path buffer.
-// False, name untouched, when it does not fit the buffer or the system's
-// limit.
-bool AddBackupExtension(const char* page, char* name);
-
 #endif

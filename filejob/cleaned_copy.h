@@ -4,7 +4,8 @@
 #ifndef QUELLMARK_FILEJOB_CLEANED_COPY_H
 #define QUELLMARK_FILEJOB_CLEANED_COPY_H
 
-#include "filejob/html_file_job.h"
+#include "filejob/job_options.h"
+#include "filejob/job_outcome.h"
 #include "filejob/replace_page.h"
 #include "strip/strip_spans.h"
 

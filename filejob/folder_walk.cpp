@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "filejob/html_file_job.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/page_group.h"
 #include "filejob/report.h"
 #include "platform/files.h"

@@ -6,14 +6,14 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <initializer_list>
 
 #include "filejob/backup_choice.h"
 #include "filejob/cleaned_copy.h"
 #include "filejob/copy_output.h"
-#include "filejob/kept_copies.h"
+#include "filejob/run_files.h"
 #include "filejob/leftover_original.h"
 #include "filejob/page_encoding.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/page_group.h"
 #include "filejob/replace_page.h"
 #include "filejob/report.h"
@@ -27,16 +27,12 @@ namespace {
 
 JobOutcome ProcessPage(const char* path, const JobOptions& options, const OpenedPage* opened);
 JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedPage* opened);
-void ReportNotHtml(const char* path);
+int OpenPageOnce(const char* path, const OpenedPage* opened, OpenedPage* page);
 void ReportFileLine(const char* path, const OpenedPage& page);
-JobOutcome RefuseLongPath(const OpenedPage& page);
-JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage& page,
-    int openError);
-int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPage* page);
+JobOutcome RefusePage(PageAtHand* hand);
+JobOutcome CleanFile(PageAtHand* hand, const JobOptions& options);
 void ReportOpenFailure(int error);
 JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOptions& options);
-bool IsOwnSibling(const JobNames& names, const OpenedPage& page);
-const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added);
 bool MakeTemporary(const JobNames& names, JobFiles* files, JobOutcome* failed);
 bool IsStrandedCopy(const JobNames& names);
 int CreateLiveTemporary(const JobNames& names, JobFiles* files);
@@ -61,47 +57,6 @@ JobOutcome ProcessOpenedHtmlFile(const char* path, const OpenedPage& page, const
 	return ProcessPage(path, options, &page);
 }
 
-bool IsJobFailure(JobOutcome outcome)
-{
-	return outcome != kJobNotHtml && outcome != kJobCleaned && outcome != kJobNothingToClean;
-}
-
-JobEnd EndOfJob(JobOutcome outcome)
-{
-	return IsJobFailure(outcome) ? kJobWentWrong : kJobWentWell;
-}
-
-bool JobNamesFit(const char* path)
-{
-	JobNames names;
-	return DeriveNames(path, &names);
-}
-
-bool IsPageOwnSibling(const char* path, const OpenedPage& page)
-{
-	JobNames names;
-	char added[kPathBytesSize];
-	return DeriveNames(path, &names) && FindOwnSibling(names, page, added) != nullptr;
-}
-
-int TakeOrOpenPage(const char* path, const OpenedPage* opened, OpenedPage* page)
-{
-	if (opened == nullptr)
-		return OpenPage(path, page);
-	*page = *opened;
-	return 0;
-}
-
-bool SkippedAsNotHtml(const char* path, const char* shown, const OpenedPage* opened)
-{
-	if (IsHtmlName(path))
-		return false;
-	if (opened != nullptr)
-		CloseFile(opened->file);
-	ReportRoutine("%s is not a HTML file. Skipping.\n", shown);
-	return true;
-}
-
 namespace {
 
 // A quiet run shows the report of a page only where something went wrong.
@@ -114,18 +69,23 @@ JobOutcome ProcessPage(const char* path, const JobOptions& options, const Opened
 	return outcome;
 }
 
+// The page is taken up as it stands once the copies waiting in a group
+// have taken their places (see OpenPageOnce); a page refused for its name
+// says so without a FILE line.
 JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedPage* opened)
 {
-	if (!IsHtmlName(path)) {
-		ReportNotHtml(path);
+	PageAtHand hand;
+	TakePageAtHand(path, opened, OpenPageOnce, &hand);
+	if (hand.refusal == kRefusedNotHtml) {
+		char shown[kShownNameSize];
+		HoldReports();
+		RefusePageAtHand(&hand, kCleanForm, Shown(path, shown));
+		ReportRoutine("\n\n");
+		ReleaseReports();
 		return kJobNotHtml;
 	}
-	JobNames names;
-	bool fits = DeriveNames(path, &names);
-	OpenedPage page = kNoPage;
-	int openError = OpenPageOnce(path, fits, opened, &page);
-	ReportFileLine(path, page);
-	JobOutcome outcome = fits ? CleanFile(names, options, page, openError) : RefuseLongPath(page);
+	ReportFileLine(path, hand.page);
+	JobOutcome outcome = hand.refusal == kPageTaken ? CleanFile(&hand, options) : RefusePage(&hand);
 	// Its copy waits for its group; the rest of its report comes then.
 	if (outcome == kJobPending) {
 		SetJobReportAside();
@@ -138,10 +98,8 @@ JobOutcome RunPageJob(const char* path, const JobOptions& options, const OpenedP
 
 // The page as it stands once the copies waiting in a group, which the page
 // may be one of, have taken their pages' places.
-int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPage* page)
+int OpenPageOnce(const char* path, const OpenedPage* opened, OpenedPage* page)
 {
-	if (opened == nullptr && !fits)
-		return 0;
 	int error = TakeOrOpenPage(path, opened, page);
 	// The files the group holds may be all the process may open.
 	if (error == EMFILE && SettlePageGroup())
@@ -158,74 +116,48 @@ int OpenPageOnce(const char* path, bool fits, const OpenedPage* opened, OpenedPa
 	return OpenPage(path, page);
 }
 
-void ReportNotHtml(const char* path)
-{
-	char shown[kShownSize];
-	HoldReports();
-	ReportRoutine("%s is not a HTML file. Skipping.\n", Shown(path, shown));
-	ReportRoutine("\n\n");
-	ReleaseReports();
-}
-
 // A page of one block is done before anyone could read the line, which
 // goes out with the rest of its report; a larger page takes a while, and
 // the reader sees at once which it is. What follows is held either way.
 void ReportFileLine(const char* path, const OpenedPage& page)
 {
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	if (page.file != kNoFile && page.size <= static_cast<std::int64_t>(kDefaultBlockSize))
 		HoldReports();
 	ReportRoutine("FILE : %s\n", Shown(path, shown));
 	HoldReports();
 }
 
-JobOutcome RefuseLongPath(const OpenedPage& page)
+// A page that cannot be opened may be one whose cleaning was cut off
+// between its renames: the line that says so follows.
+JobOutcome RefusePage(PageAtHand* hand)
 {
-	if (page.file != kNoFile)
-		CloseFile(page.file);
-	Report("The path is too long: it and its .tmp and .bak names must be shorter"
-	       " than %d %s. The file is unchanged.\n", static_cast<int>(kPathBufferSize),
-	    PathLengthUnit());
-	return kJobPathTooLong;
+	JobOutcome outcome = RefusePageAtHand(hand, kCleanForm, nullptr);
+	if (hand->refusal == kRefusedUnopened)
+		ReportCutOffPair(hand->names);
+	return outcome;
 }
 
 // The page is opened first and the temporary file made only then: a page
-// that cannot be cleaned leaves the temporary name as it was. page is what
-// opening it gave, with openError.
-JobOutcome CleanFile(const JobNames& names, const JobOptions& options, const OpenedPage& page,
-    int openError)
+// that cannot be cleaned leaves the temporary name as it was.
+JobOutcome CleanFile(PageAtHand* hand, const JobOptions& options)
 {
-	if (openError == kNotRegularFile) {
-		Report("The file is not a regular file (a pipe, a device or a socket). It is"
-		       " unchanged.\n");
-		return kJobSpecialFile;
-	}
-	if (openError != 0) {
-		ReportOpenFailure(openError);
-		ReportCutOffPair(names);
-		return kJobOpenFailed;
-	}
-	JobFiles files{.page = page, .temporary = kNoFile, .temporaryId = {}, .leftover = kNoLeftover,
+	JobFiles files{.page = hand->page, .temporary = kNoFile, .temporaryId = {}, .leftover = kNoLeftover,
 	    .original = kNoPage};
-	JobOutcome outcome = CleanOpenPage(names, &files, options);
+	JobOutcome outcome = CleanOpenPage(hand->names, &files, options);
 	if (outcome != kJobPending)
-		ReportLeftover(names, files);
+		ReportLeftover(hand->names, files);
 	CloseJobFiles(&files);
 	return outcome;
 }
 
-// The system's own words follow, so that the user can tell a missing page
-// from one that is not theirs to read.
 void ReportOpenFailure(int error)
 {
-	Report("Could not open file.\n");
-	Report("%s.\n", DescribeError(error));
+	ReportRefusal(kRefusedUnopened, kCleanForm, nullptr, DescribeError(error));
 }
 
 JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOptions& options)
 {
-	if (IsOwnSibling(names, files->page))
-		return kJobSameFile;
 	if (!RescueLeftoverOriginal(names))
 		return kJobNotReplaced;
 	JobOutcome failed = kJobOpenFailed;
@@ -252,40 +184,6 @@ JobOutcome CleanOpenPage(const JobNames& names, JobFiles* files, const JobOption
 	}
 	ReportRoutine("No tag has been removed.\n");
 	return CheckTagsLeft(names, stop, options, files->page, kJobNothingToClean);
-}
-
-bool IsOwnSibling(const JobNames& names, const OpenedPage& page)
-{
-	char added[kPathBytesSize];
-	const char* sibling = FindOwnSibling(names, page, added);
-	if (sibling == nullptr)
-		return false;
-	char shown[kShownSize];
-	Report("The file is the same file as %s, which cleaning would destroy. The file"
-	       " is unchanged.\n", Shown(sibling, shown));
-	return true;
-}
-
-// What stands at the temporary or a backup name may be the page itself
-// (the page a link to it, or a second name of one file): deleting or
-// replacing that name would destroy the page. The backup name a job may
-// use in place of its own, made in added (a path buffer), is checked
-// alike. Returns the name, or nullptr; a page that stands at its one name
-// has no sibling that is itself.
-const char* FindOwnSibling(const JobNames& names, const OpenedPage& page, char* added)
-{
-	if (page.soleName)
-		return nullptr;
-	const char* other = AddBackupExtension(names.path, added) ? added : nullptr;
-	for (const char* sibling : {names.temporary, names.backup, other}) {
-		if (sibling == nullptr)
-			continue;
-		FileId named;
-		FileId target;
-		if (IdentifyName(sibling, &named, &target) == 0 && IsSameFile(named, page.id))
-			return sibling;
-	}
-	return nullptr;
 }
 
 // Makes the temporary file and learns its identity; false, with the
@@ -372,7 +270,7 @@ bool OpenOriginal(const JobNames& names, const JobOptions& options, JobFiles* fi
 	int error = OpenPage(options.original, &files->original);
 	if (error == 0)
 		return true;
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	Report("Could not open %s (%s). The file is unchanged.\n", Shown(options.original, shown),
 	    DescribeError(error));
 	DropTemporary(names);

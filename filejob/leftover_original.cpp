@@ -6,7 +6,7 @@
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/report.h"
-#include "filejob/run_backups.h"
+#include "filejob/run_files.h"
 #include "platform/files.h"
 
 namespace {
@@ -31,12 +31,11 @@ bool RescueLeftoverOriginal(const JobNames& names)
 
 // The backup cleaned gives the copy: it is the content the copy was
 // made from.
-const char* FindCutOffBackup(const JobNames& names, char* other)
+const char* FindCutOffBackup(const JobNames& names)
 {
 	if (NameIsTaken(names.path) || !NameIsTaken(names.temporary))
 		return nullptr;
-	const char* added = AddBackupExtension(names.path, other) ? other : nullptr;
-	for (const char* backup : {added, static_cast<const char*>(names.backup)}) {
+	for (const char* backup : {names.added, static_cast<const char*>(names.backup)}) {
 		if (backup != nullptr && NameIsTaken(backup) && IsOriginalOf(backup, names.temporary))
 			return backup;
 	}
@@ -45,11 +44,10 @@ const char* FindCutOffBackup(const JobNames& names, char* other)
 
 void ReportCutOffPair(const JobNames& names)
 {
-	char other[kPathBytesSize];
-	const char* backup = FindCutOffBackup(names, other);
+	const char* backup = FindCutOffBackup(names);
 	if (backup == nullptr)
 		return;
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	Report("A cleaning of this page was cut off between its two renames: the page as it was"
 	       " is %s, its cleaned copy %s; --restore puts the page back.\n", Shown(backup, shown),
 	    names.shownTemporary);
@@ -75,7 +73,7 @@ bool MoveToBackup(const JobNames& names)
 	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
 	char otherOwner[kPathBytesSize];
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	BackupChoice choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return true;

@@ -5,7 +5,7 @@
 #ifndef QUELLMARK_FILEJOB_LEFTOVER_ORIGINAL_H
 #define QUELLMARK_FILEJOB_LEFTOVER_ORIGINAL_H
 
-#include "filejob/replace_page.h"
+#include "filejob/page_at_hand.h"
 
 // A file at the temporary name that no run holds, and that cleaned gives
 // the page as it stands while the page cleaned does not give it, is moved
@@ -16,10 +16,9 @@ bool RescueLeftoverOriginal(const JobNames& names);
 
 // Where the two renames cannot be made in one step, a cleaning cut off
 // between them leaves no page: its previous content at a backup name,
-// its cleaned copy at the temporary name. That backup name (into other,
-// a path buffer, when it is the page's name with ".bak" added), or
-// nullptr when nothing of the kind stands there.
-const char* FindCutOffBackup(const JobNames& names, char* other);
+// its cleaned copy at the temporary name. That backup name (one of
+// names), or nullptr when nothing of the kind stands there.
+const char* FindCutOffBackup(const JobNames& names);
 
 // The line that names such a pair, when there is one.
 void ReportCutOffPair(const JobNames& names);

@@ -7,7 +7,8 @@
 #ifndef QUELLMARK_FILEJOB_PAGE_GROUP_H
 #define QUELLMARK_FILEJOB_PAGE_GROUP_H
 
-#include "filejob/html_file_job.h"
+#include "filejob/job_options.h"
+#include "filejob/job_outcome.h"
 #include "filejob/replace_page.h"
 #include "strip/strip_spans.h"
 

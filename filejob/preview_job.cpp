@@ -14,60 +14,19 @@
 #include <string>
 
 #include "diff/unified_diff.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/page_encoding.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
 #include "filejob/scan_pipe.h"
+#include "filejob/scan_plan.h"
+#include "filejob/scan_sinks.h"
 #include "platform/output.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/strip_spans.h"
 
 namespace {
-
-// ---- Channels over memory ---------------------------------------------------
-
-struct HeldText {
-	std::string bytes;
-	std::size_t at = 0;  // the next byte read
-	bool keep = true;    // false: writes are only counted away
-};
-
-long ReadHeld(void* context, unsigned char* buffer, std::size_t size, int*)
-{
-	auto* held = static_cast<HeldText*>(context);
-	std::size_t n = held->bytes.size() - held->at;
-	if (n > size)
-		n = size;
-	std::memcpy(buffer, held->bytes.data() + held->at, n);
-	held->at += n;
-	return static_cast<long>(n);
-}
-
-int SeekHeld(void* context, std::int64_t offset)
-{
-	auto* held = static_cast<HeldText*>(context);
-	if (offset < 0 || static_cast<std::uint64_t>(offset) > held->bytes.size())
-		return EINVAL;
-	held->at = static_cast<std::size_t>(offset);
-	return 0;
-}
-
-int WriteHeld(void* context, const unsigned char* bytes, std::size_t size)
-{
-	auto* held = static_cast<HeldText*>(context);
-	if (held->keep)
-		held->bytes.append(reinterpret_cast<const char*>(bytes), size);
-	return 0;
-}
-
-ByteChannel HeldChannel(HeldText* held)
-{
-	return ByteChannel{.read = ReadHeld, .write = WriteHeld, .close = nullptr, .context = held,
-	    .seek = SeekHeld};
-}
-
-// ---- The scans --------------------------------------------------------------
 
 enum ScanKind { kLineScan, kWholeTagScan };
 
@@ -76,48 +35,12 @@ struct ScanResult {
 	std::int64_t removed;
 };
 
-// One scan from input into output; written in line, as nothing waits on it.
-ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, HeldText* output)
-{
-	BlockWriter* writer = OpenBlockWriter(HeldChannel(output), kDefaultBlockSize, false);
-	ScanResult scan{.result = 0, .removed = 0};
-	scan.result = ScanAndClose(kind == kWholeTagScan, lineEnds, input, writer, &scan.removed);
-	return scan;
-}
-
 // Where a scan reads the page: the open file, or the page held for a diff,
 // which shows the very bytes that were scanned.
 struct PageSource {
 	const OpenedPage* page;
 	HeldText* held;  // null: the file
 };
-
-ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, HeldText* output)
-{
-	if (source.held != nullptr) {
-		source.held->at = 0;
-		std::int64_t size = static_cast<std::int64_t>(source.held->bytes.size());
-		return Scan(kind, lineEnds, OpenBlockReader(HeldChannel(source.held), kDefaultBlockSize, size),
-		    output);
-	}
-	int error = SeekFile(source.page->file, 0);
-	if (error != 0)
-		return ScanResult{.result = error, .removed = 0};
-	return Scan(kind, lineEnds, OpenBlockFileReader(source.page->file, source.page->size), output);
-}
-
-// The language tags the whole-tag scan would still remove from a copy:
-// only counted, so its line ends do not matter.
-std::int64_t TagsLeftIn(HeldText* copy)
-{
-	copy->at = 0;
-	HeldText counted;
-	counted.keep = false;
-	ScanResult scan = Scan(kWholeTagScan, kKeepLineEnds,
-	    OpenBlockReader(HeldChannel(copy), kDefaultBlockSize, static_cast<std::int64_t>(copy->bytes.size())),
-	    &counted);
-	return scan.result == 0 ? scan.removed : 0;
-}
 
 // What the run would leave, and why the whole-tag scan made it.
 struct Preview {
@@ -127,69 +50,12 @@ struct Preview {
 	std::int64_t lineScanLeft = 0;  // tags the line scan's copy still holds
 };
 
-void CountLineScanHeld(const PageSource& source, LineEnds lineEnds, Preview* preview)
-{
-	preview->scan = ScanPage(kLineScan, lineEnds, source, &preview->copy);
-	if (preview->scan.result == 0)
-		preview->lineScanLeft = TagsLeftIn(&preview->copy);
-}
-
+// The line scan as a scan pipe runs it, on a thread of its own.
 struct PipedLineScan {
 	const OpenedPage* page;
 	LineEnds lineEnds;
 	std::int64_t removed;
 };
-
-int ScanLinesIntoPipe(void* context, BlockWriter* output)
-{
-	auto* work = static_cast<PipedLineScan*>(context);
-	int error = SeekFile(work->page->file, 0);
-	if (error != 0)
-		return error;
-	BlockReader* input = OpenBlockFileReader(work->page->file, work->page->size);
-	if (input == nullptr)
-		return ENOMEM;
-	int result = StripSpans(input, output, work->lineEnds, &work->removed);
-	int closed = CloseBlockReader(input);
-	return result != 0 ? result : closed;
-}
-
-// False when the count needs the copy held after all.
-bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* preview)
-{
-	PipedLineScan work{.page = &page, .lineEnds = lineEnds, .removed = 0};
-	ScanPipe* pipe = OpenScanPipe(ScanLinesIntoPipe, &work);
-	if (pipe == nullptr)
-		return false;
-	HeldText counted;
-	counted.keep = false;
-	ScanResult rest = Scan(kWholeTagScan, kKeepLineEnds, OpenBlockReader(ScanPipeReader(pipe), kDefaultBlockSize),
-	    &counted);
-	int result = CloseScanPipe(pipe);
-	if (result == 0 && rest.result == ESPIPE)
-		return false;
-	preview->scan = ScanResult{.result = result, .removed = work.removed};
-	preview->lineScanLeft = result == 0 && rest.result == 0 ? rest.removed : 0;
-	return true;
-}
-
-void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* preview)
-{
-	if (!run.wholeTags) {
-		// A small page's copy costs less to hold than a thread to start.
-		bool held = source.held != nullptr || source.page->size <= static_cast<std::int64_t>(kDefaultBlockSize);
-		if (held || !CountLineScanPiped(*source.page, run.lineEnds, preview))
-			CountLineScanHeld(source, run.lineEnds, preview);
-		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
-		if (!preview->lineScanUnended && preview->lineScanLeft == 0)
-			return;
-	}
-	preview->copy = HeldText{};
-	preview->copy.keep = run.diff;
-	preview->scan = ScanPage(kWholeTagScan, run.lineEnds, source, &preview->copy);
-}
-
-// ---- Reporting --------------------------------------------------------------
 
 // A diff comes in pieces of a line or less: they go out a block at a time.
 struct DiffOutput {
@@ -197,24 +63,95 @@ struct DiffOutput {
 	std::size_t used = 0;
 };
 
-void FlushDiff(DiffOutput* out)
+JobOutcome PreviewPageAtHand(PageAtHand* hand, const char* shown, PreviewRun* run);
+bool WouldBeCleanedBefore(const FileId& page, const PreviewRun& run);
+JobOutcome PreviewOpenPage(const char* path, const char* shown, const OpenedPage& page,
+    PreviewRun* run);
+int ReadWholePage(const OpenedPage& page, std::string* bytes);
+void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* preview);
+bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* preview);
+int ScanLinesIntoPipe(void* context, BlockWriter* output);
+void CountLineScanHeld(const PageSource& source, LineEnds lineEnds, Preview* preview);
+ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, ByteChannel output);
+ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, ByteChannel output);
+std::int64_t TagsLeftIn(HeldText* copy);
+JobOutcome CleanOrUtf16(const char* shown, const OpenedPage& page);
+JobOutcome ReportChange(const char* path, const char* shown, const HeldText* original,
+    const Preview& preview, PreviewRun* run);
+void WriteDiffBytes(void* context, const char* bytes, std::size_t size);
+void FlushDiff(DiffOutput* out);
+
+}  // namespace
+
+// Each line is one page's, for a script to read, wherever it goes: a name
+// with a line end must not make a line of its own (nor a diff's).
+JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRun* run)
 {
-	if (out->used > 0)
-		ReportBytes(out->block, out->used);
-	out->used = 0;
+	char shown[kShownNameSize];
+	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
+	PageAtHand hand;
+	TakePageAtHand(path, opened, TakeOrOpenPage, &hand);
+	return PreviewPageAtHand(&hand, name, run);
 }
 
-void WriteDiffBytes(void* context, const char* bytes, std::size_t size)
+namespace {
+
+// A page found to change earlier in the run is clean by now, even where
+// it is reached under a name that is one of its own.
+JobOutcome PreviewPageAtHand(PageAtHand* hand, const char* shown, PreviewRun* run)
 {
-	auto* out = static_cast<DiffOutput*>(context);
-	if (size > sizeof out->block - out->used)
-		FlushDiff(out);
-	if (size >= sizeof out->block) {
-		ReportBytes(bytes, size);
-		return;
+	bool open = hand->refusal == kPageTaken || hand->refusal == kRefusedSameFile;
+	if (open && WouldBeCleanedBefore(hand->page.id, *run)) {
+		CloseFile(hand->page.file);
+		return kJobNothingToClean;
 	}
-	std::memcpy(out->block + out->used, bytes, size);
-	out->used += size;
+	if (hand->refusal != kPageTaken)
+		return RefusePageAtHand(hand, kCheckForm, shown);
+	JobOutcome outcome = PreviewOpenPage(hand->path, shown, hand->page, run);
+	if (outcome == kJobCleaned)
+		run->changed.push_back(hand->page.id);
+	CloseFile(hand->page.file);
+	return outcome;
+}
+
+bool WouldBeCleanedBefore(const FileId& page, const PreviewRun& run)
+{
+	for (const FileId& changed : run.changed) {
+		if (IsSameFile(changed, page))
+			return true;
+	}
+	return false;
+}
+
+JobOutcome PreviewOpenPage(const char* path, const char* shown, const OpenedPage& page,
+    PreviewRun* run)
+{
+	HeldText original;
+	PageSource source{.page = &page, .held = nullptr};
+	if (run->diff) {
+		int error = ReadWholePage(page, &original.bytes);
+		if (error != 0) {
+			ReportRefusal(kRefusedUnopened, kCheckForm, shown, DescribeError(error));
+			return kJobRunFailed;
+		}
+		source.held = &original;
+	}
+	Preview preview;
+	PreviewScans(source, *run, &preview);
+	int result = preview.scan.result;
+	if (result == kStripTagUnended) {
+		Report("%s: Error -1: a language tag or a quoted value in one does not end; the page would"
+		       " stay as it is.\n", shown);
+		return kJobTagUnended;
+	}
+	if (result != 0) {
+		Report("%s: Error %d (%s)\n", shown, result,
+		    result > 0 ? DescribeError(result) : "out of memory");
+		return kJobRunFailed;
+	}
+	if (preview.scan.removed == 0)
+		return CleanOrUtf16(shown, page);
+	return ReportChange(path, shown, source.held, preview, run);
 }
 
 // 0, or the error that stopped the read.
@@ -232,6 +169,106 @@ int ReadWholePage(const OpenedPage& page, std::string* bytes)
 			return 0;
 		bytes->append(block, static_cast<std::size_t>(got));
 	}
+}
+
+void PreviewScans(const PageSource& source, const PreviewRun& run, Preview* preview)
+{
+	if (!run.wholeTags) {
+		// A small page's copy costs less to hold than a thread to start.
+		bool held = source.held != nullptr || source.page->size <= static_cast<std::int64_t>(kDefaultBlockSize);
+		if (held || !CountLineScanPiped(*source.page, run.lineEnds, preview))
+			CountLineScanHeld(source, run.lineEnds, preview);
+		preview->lineScanUnended = preview->scan.result == kStripTagUnended;
+		if (!NeedsWholeTagScan(preview->scan.result, preview->lineScanLeft))
+			return;
+	}
+	// Only a diff shows the copy: a check counts it away.
+	preview->copy = HeldText{};
+	ByteChannel output = run.diff ? HeldChannel(&preview->copy) : DiscardChannel();
+	preview->scan = ScanPage(kWholeTagScan, run.lineEnds, source, output);
+}
+
+// False when the count needs the copy held after all.
+bool CountLineScanPiped(const OpenedPage& page, LineEnds lineEnds, Preview* preview)
+{
+	PipedLineScan work{.page = &page, .lineEnds = lineEnds, .removed = 0};
+	ScanPipe* pipe = OpenScanPipe(ScanLinesIntoPipe, &work);
+	if (pipe == nullptr)
+		return false;
+	ScanResult rest = Scan(kWholeTagScan, kKeepLineEnds, OpenBlockReader(ScanPipeReader(pipe), kDefaultBlockSize),
+	    DiscardChannel());
+	int result = CloseScanPipe(pipe);
+	if (result == 0 && rest.result == ESPIPE)
+		return false;
+	preview->scan = ScanResult{.result = result, .removed = work.removed};
+	preview->lineScanLeft = result == 0 && rest.result == 0 ? rest.removed : 0;
+	return true;
+}
+
+int ScanLinesIntoPipe(void* context, BlockWriter* output)
+{
+	auto* work = static_cast<PipedLineScan*>(context);
+	int error = SeekFile(work->page->file, 0);
+	if (error != 0)
+		return error;
+	BlockReader* input = OpenBlockFileReader(work->page->file, work->page->size);
+	if (input == nullptr)
+		return ENOMEM;
+	int result = StripSpans(input, output, work->lineEnds, &work->removed);
+	int closed = CloseBlockReader(input);
+	return result != 0 ? result : closed;
+}
+
+void CountLineScanHeld(const PageSource& source, LineEnds lineEnds, Preview* preview)
+{
+	preview->scan = ScanPage(kLineScan, lineEnds, source, HeldChannel(&preview->copy));
+	if (preview->scan.result == 0)
+		preview->lineScanLeft = TagsLeftIn(&preview->copy);
+}
+
+ScanResult ScanPage(ScanKind kind, LineEnds lineEnds, const PageSource& source, ByteChannel output)
+{
+	if (source.held != nullptr) {
+		source.held->at = 0;
+		std::int64_t size = static_cast<std::int64_t>(source.held->bytes.size());
+		return Scan(kind, lineEnds, OpenBlockReader(HeldChannel(source.held), kDefaultBlockSize, size),
+		    output);
+	}
+	int error = SeekFile(source.page->file, 0);
+	if (error != 0)
+		return ScanResult{.result = error, .removed = 0};
+	return Scan(kind, lineEnds, OpenBlockFileReader(source.page->file, source.page->size), output);
+}
+
+// One scan from input into output; written in line, as nothing waits on it.
+ScanResult Scan(ScanKind kind, LineEnds lineEnds, BlockReader* input, ByteChannel output)
+{
+	BlockWriter* writer = OpenBlockWriter(output, kDefaultBlockSize, false);
+	ScanResult scan{.result = 0, .removed = 0};
+	scan.result = ScanAndClose(kind == kWholeTagScan, lineEnds, input, writer, &scan.removed);
+	return scan;
+}
+
+// The language tags the whole-tag scan would still remove from a copy:
+// only counted, so its line ends do not matter.
+std::int64_t TagsLeftIn(HeldText* copy)
+{
+	copy->at = 0;
+	ScanResult scan = Scan(kWholeTagScan, kKeepLineEnds,
+	    OpenBlockReader(HeldChannel(copy), kDefaultBlockSize, static_cast<std::int64_t>(copy->bytes.size())),
+	    DiscardChannel());
+	return scan.result == 0 ? scan.removed : 0;
+}
+
+// No scan finds a tag in UTF-16 text, so only a page without one is
+// looked at again.
+JobOutcome CleanOrUtf16(const char* shown, const OpenedPage& page)
+{
+	if (!IsUtf16Page(page.file))
+		return kJobNothingToClean;
+	Report("%s: saved as UTF-16 (it begins with a byte-order mark); a run leaves it as it is,"
+	       " not cleaned.\n", shown);
+	return kJobUtf16;
 }
 
 // The diff names the page by its own bytes: its header quotes a name with
@@ -260,100 +297,24 @@ JobOutcome ReportChange(const char* path, const char* shown, const HeldText* ori
 	return kJobCleaned;
 }
 
-// No scan finds a tag in UTF-16 text, so only a page without one is
-// looked at again.
-JobOutcome CleanOrUtf16(const char* shown, const OpenedPage& page)
+void WriteDiffBytes(void* context, const char* bytes, std::size_t size)
 {
-	if (!IsUtf16Page(page.file))
-		return kJobNothingToClean;
-	Report("%s: saved as UTF-16 (it begins with a byte-order mark); a run leaves it as it is,"
-	       " not cleaned.\n", shown);
-	return kJobUtf16;
+	auto* out = static_cast<DiffOutput*>(context);
+	if (size > sizeof out->block - out->used)
+		FlushDiff(out);
+	if (size >= sizeof out->block) {
+		ReportBytes(bytes, size);
+		return;
+	}
+	std::memcpy(out->block + out->used, bytes, size);
+	out->used += size;
 }
 
-JobOutcome PreviewOpenPage(const char* path, const char* shown, const OpenedPage& page,
-    PreviewRun* run)
+void FlushDiff(DiffOutput* out)
 {
-	HeldText original;
-	PageSource source{.page = &page, .held = nullptr};
-	if (run->diff) {
-		int error = ReadWholePage(page, &original.bytes);
-		if (error != 0) {
-			Report("%s: could not be read (%s).\n", shown, DescribeError(error));
-			return kJobRunFailed;
-		}
-		source.held = &original;
-	}
-	Preview preview;
-	PreviewScans(source, *run, &preview);
-	int result = preview.scan.result;
-	if (result == kStripTagUnended) {
-		Report("%s: Error -1: a language tag or a quoted value in one does not end; the page would"
-		       " stay as it is.\n", shown);
-		return kJobTagUnended;
-	}
-	if (result != 0) {
-		Report("%s: Error %d (%s)\n", shown, result,
-		    result > 0 ? DescribeError(result) : "out of memory");
-		return kJobRunFailed;
-	}
-	if (preview.scan.removed == 0)
-		return CleanOrUtf16(shown, page);
-	return ReportChange(path, shown, source.held, preview, run);
-}
-
-bool WouldBeCleanedBefore(const FileId& page, const PreviewRun& run)
-{
-	for (const FileId& changed : run.changed) {
-		if (IsSameFile(changed, page))
-			return true;
-	}
-	return false;
-}
-
-JobOutcome PreviewNamedPage(const char* path, const char* shown, const OpenedPage* opened,
-    PreviewRun* run)
-{
-	if (!JobNamesFit(path)) {
-		if (opened != nullptr)
-			CloseFile(opened->file);
-		Report("%s: the path is too long: it and its .tmp and .bak names must be shorter than"
-		       " %d %s.\n", shown, static_cast<int>(kPathBufferSize), PathLengthUnit());
-		return kJobPathTooLong;
-	}
-	OpenedPage page = kNoPage;
-	int openError = TakeOrOpenPage(path, opened, &page);
-	if (openError == kNotRegularFile) {
-		Report("%s: not a regular file (a pipe, a device or a socket); a run leaves it alone.\n", shown);
-		return kJobSpecialFile;
-	}
-	if (openError != 0) {
-		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
-		return kJobOpenFailed;
-	}
-	JobOutcome outcome = kJobSameFile;
-	if (WouldBeCleanedBefore(page.id, *run))
-		outcome = kJobNothingToClean;
-	else if (IsPageOwnSibling(path, page))
-		Report("%s: the same file as its .tmp or .bak name, which cleaning would destroy; a run"
-		       " leaves it alone.\n", shown);
-	else
-		outcome = PreviewOpenPage(path, shown, page, run);
-	if (outcome == kJobCleaned)
-		run->changed.push_back(page.id);
-	CloseFile(page.file);
-	return outcome;
+	if (out->used > 0)
+		ReportBytes(out->block, out->used);
+	out->used = 0;
 }
 
 }  // namespace
-
-// Each line is one page's, for a script to read, wherever it goes: a name
-// with a line end must not make a line of its own (nor a diff's).
-JobOutcome PreviewHtmlFile(const char* path, const OpenedPage* opened, PreviewRun* run)
-{
-	char shown[kShownNameSize];
-	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
-	if (SkippedAsNotHtml(path, name, opened))
-		return kJobNotHtml;
-	return PreviewNamedPage(path, name, opened, run);
-}

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "filejob/system_line_ends.h"
-#include "filejob/html_file_job.h"
+#include "filejob/job_outcome.h"
 #include "platform/files.h"
 
 struct PreviewRun {

@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "filejob/backup_choice.h"
-#include "filejob/kept_copies.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/report.h"
-#include "filejob/run_backups.h"
+#include "filejob/run_files.h"
 #include "platform/files.h"
 
 namespace {
 
-bool FitsPathLimit(const char* path);
 bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedName);
 bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options);
 void ReportKept(const char* what, const char* name, int error, const JobNames& names);
@@ -28,28 +27,6 @@ int MoveOntoFreedName(const char* from, const char* to);
 void KeepForThisRun(const JobNames& names, const char* backup);
 
 }  // namespace
-
-bool DeriveNames(const char* path, JobNames* names)
-{
-	if (std::strlen(path) >= kPathBytesSize || !FitsPathLimit(path))
-		return false;
-	std::strcpy(names->path, path);
-	std::strcpy(names->temporary, path);
-	std::strcpy(names->backup, path);
-	if (!MakeSiblingName(names->temporary, kPathBytesSize, ".tmp") ||
-	    !MakeSiblingName(names->backup, kPathBytesSize, ".bak") ||
-	    !FitsPathLimit(names->temporary) || !FitsPathLimit(names->backup))
-		return false;
-	names->shownPath = ShownName(names->path, names->shown[0], kShownSize);
-	names->shownTemporary = ShownName(names->temporary, names->shown[1], kShownSize);
-	names->shownBackup = ShownName(names->backup, names->shown[2], kShownSize);
-	return true;
-}
-
-const char* Shown(const char* name, char* buffer)
-{
-	return ShownName(name, buffer, kShownSize);
-}
 
 void DropTemporary(const JobNames& names)
 {
@@ -65,7 +42,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
 	char otherOwner[kPathBytesSize];
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	FileId moved;
 	if (!NamesAreOurs(names, files, &moved))
 		return false;
@@ -98,7 +75,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		       " content of this page is %s\n", names.shownBackup, DescribeStanding(choice.refused),
 		    Shown(backup, shown));
 	} else if (backup == other && choice.sibling != nullptr) {
-		char shownSibling[kShownSize];
+		char shownSibling[kShownNameSize];
 		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
 		       " content of this page is %s\n",
 		    names.shownBackup, Shown(choice.sibling, shownSibling), Shown(backup, shown));
@@ -121,24 +98,7 @@ void ReportChangedMeanwhile(const JobNames& names)
 	DropTemporary(names);
 }
 
-bool HasStamp(const char* name, const FileStamp& stamp)
-{
-	FileStamp now;
-	return StampFile(name, &now) == 0 && IsSameFile(now.id, stamp.id) && now.size == stamp.size &&
-	    now.modified == stamp.modified;
-}
-
-FileStamp StampOf(const OpenedPage& page)
-{
-	return FileStamp{.id = page.id, .size = page.size, .modified = page.modified};
-}
-
 namespace {
-
-bool FitsPathLimit(const char* path)
-{
-	return PathLength(path) < kPathBufferSize;
-}
 
 // True when the names still are the files this job read and wrote: a page
 // saved anew meanwhile, or a temporary name taken over, is not moved.
@@ -167,7 +127,7 @@ bool NamesAreOurs(const JobNames& names, const JobFiles& files, FileId* movedNam
 // of the run replaces.
 bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const JobOptions& options)
 {
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	FileId named;
 	FileId target;
 	if (IdentifyName(original, &named, &target) == 0)
@@ -198,7 +158,7 @@ void ReportKept(const char* what, const char* name, int error, const JobNames& n
 // name a piece: the job's frame stays small.
 void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 {
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	if (choice.sibling != nullptr)
 		Report("%s holds %s as it was before an earlier cleaning", names.shownBackup,
 		    Shown(choice.sibling, shown));
@@ -230,7 +190,7 @@ void ReportNoBackupName(const JobNames& names, const BackupChoice& choice)
 // the old backup are as they were.
 bool SwapInCleanedCopy(const JobNames& names, const OpenedPage& page, const char* backup, bool canSwap)
 {
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	int error = canSwap ? ExchangeNames(names.temporary, names.path) : kCannotExchange;
 	if (error == kCannotExchange)
 		return MoveInCleanedCopy(names, page, backup);
@@ -305,7 +265,7 @@ bool LinkAsBackup(const JobNames& names, const char* backup, bool* madeRoom)
 
 void ReportRoomMade(bool madeRoom, const char* backup)
 {
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	if (madeRoom)
 		Report("The old backup %s is gone: it was deleted to make room for this file's backup.\n",
 		    Shown(backup, shown));
@@ -317,7 +277,7 @@ void ReportRoomMade(bool madeRoom, const char* backup)
 // gone by then, and the report says so.
 bool MoveInCleanedCopyInTwoSteps(const JobNames& names, const char* backup)
 {
-	char shown[kShownSize];
+	char shown[kShownNameSize];
 	int error = RenameReplacing(names.path, backup);
 	if (error != 0) {
 		ReportKept("rename the file to", Shown(backup, shown), error, names);

@@ -1,27 +1,12 @@
-// Putting a page's cleaned copy in its place: the names beside the page,
-// the checks that they still are the job's own files, the swap or the two
+// Putting a page's cleaned copy in its place: the checks that the names
+// beside the page still are the job's own files, the swap or the two
 // renames, and the backup that keeps the previous content.
 #ifndef QUELLMARK_FILEJOB_REPLACE_PAGE_H
 #define QUELLMARK_FILEJOB_REPLACE_PAGE_H
 
-#include <cstddef>
-
-#include "filejob/html_file_job.h"
+#include "filejob/job_options.h"
+#include "filejob/page_at_hand.h"
 #include "platform/files.h"
-
-// Names as the reports show them: room for every byte escaped.
-constexpr std::size_t kShownSize = kPathBytesSize * 4 + 4;
-
-struct JobNames {
-	char path[kPathBytesSize];
-	char temporary[kPathBytesSize];
-	char backup[kPathBytesSize];
-	// The three as reports show them: the names or escaped copies in shown.
-	const char* shownPath;
-	const char* shownTemporary;
-	const char* shownBackup;
-	char shown[3][kShownSize];
-};
 
 // The files a job holds open: the page from its open to the end, the
 // temporary file (and so its lock) from its creation to the last rename,
@@ -33,13 +18,6 @@ struct JobFiles {
 	TemporaryLeftover leftover;  // what stood at the temporary name
 	OpenedPage original;
 };
-
-// The page's .tmp and .bak names beside path, and the three as shown:
-// false when one of them does not fit the path buffers.
-bool DeriveNames(const char* path, JobNames* names);
-
-// name as the reports show it, in buffer of kShownSize bytes.
-const char* Shown(const char* name, char* buffer);
 
 // Deletes the job's temporary file; only a failure is reported.
 void DropTemporary(const JobNames& names);

@@ -11,6 +11,7 @@
 #include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/leftover_original.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/report.h"
 
 namespace {
@@ -18,20 +19,9 @@ namespace {
 // The backup names a page may have, in the order they are tried: two, or
 // one where they are the same name (a dot the lead-byte rule hides).
 struct BackupNames {
-	char names[2][kPathBytesSize];
+	const char* names[2];
 	int count;
 };
-
-void FindBackupNames(const char* path, BackupNames* backups)
-{
-	backups->count = AddBackupExtension(path, backups->names[0]) ? 1 : 0;
-	char* shared = backups->names[backups->count];
-	std::strcpy(shared, path);
-	if (!MakeSiblingName(shared, kPathBytesSize, ".bak"))
-		return;
-	if (backups->count == 0 || std::strcmp(shared, backups->names[0]) != 0)
-		++backups->count;
-}
 
 // What the search for the page's original found.
 enum BackupFound { kFoundOriginal, kFoundNone, kFoundOthers, kFoundUnreadable, kFoundRefused };
@@ -43,6 +33,95 @@ struct BackupSearch {
 	int error;           // why a backup could not be read
 	BackupStanding standing;  // why a backup may not stand for the original
 };
+
+JobOutcome RestorePageAtHand(PageAtHand* hand, const char* shown, const RestoreRun& run);
+JobOutcome RestoreCutOffPage(const PageAtHand& hand, const char* shown, const RestoreRun& run);
+JobOutcome RestoreOpenPage(PageAtHand* hand, const char* shown, const RestoreRun& run);
+void FindBackupNames(const JobNames& page, BackupNames* backups);
+BackupSearch FindOriginal(const char* path, BackupNames* backups);
+JobOutcome ReportSearch(const char* shown, const BackupSearch& search);
+JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* page,
+    const BackupSearch& search, const RestoreRun& run);
+JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown, const char* name,
+    int (*rename)(const char* from, const char* to), const RestoreRun& run);
+
+}  // namespace
+
+JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
+{
+	// One line a page, as in a check: a name's line end is escaped.
+	char shown[kShownNameSize];
+	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
+	PageAtHand hand;
+	TakePageAtHand(path, opened, TakeOrOpenPage, &hand);
+	return RestorePageAtHand(&hand, name, run);
+}
+
+void ReportBackupWithoutPage(const char* path)
+{
+	if (HasPageOfBackup(path))
+		return;
+	char shown[kShownNameSize];
+	Report("%s: its page is gone; the backup is left as it is.\n",
+	    ShownName(path, shown, sizeof shown, kEscapeAlways));
+}
+
+bool IsRestoreFailure(JobOutcome outcome)
+{
+	return outcome != kJobNotHtml && outcome != kJobRestored && outcome != kJobNoBackup;
+}
+
+namespace {
+
+JobOutcome RestorePageAtHand(PageAtHand* hand, const char* shown, const RestoreRun& run)
+{
+	if (hand->refusal == kRefusedUnopened)
+		return RestoreCutOffPage(*hand, shown, run);
+	if (hand->refusal != kPageTaken)
+		return RefusePageAtHand(hand, kRestoreForm, shown);
+	JobOutcome outcome = RestoreOpenPage(hand, shown, run);
+	if (hand->page.file != kNoFile)
+		CloseFile(hand->page.file);
+	return outcome;
+}
+
+// No page, and a cleaning cut off between its renames left its previous
+// content at a backup name beside the copy: the name is free to take.
+JobOutcome RestoreCutOffPage(const PageAtHand& hand, const char* shown, const RestoreRun& run)
+{
+	const char* backup = FindCutOffBackup(hand.names);
+	if (backup == nullptr) {
+		ReportRefusal(kRefusedUnopened, kRestoreForm, shown, DescribeError(hand.error));
+		return kJobOpenFailed;
+	}
+	char shownBackup[kShownNameSize];
+	const char* name = ShownName(backup, shownBackup, sizeof shownBackup, kEscapeAlways);
+	ReportCutOffPair(hand.names);
+	return MoveBackupIn(backup, hand.path, shown, name, RenameWithoutReplacing, run);
+}
+
+JobOutcome RestoreOpenPage(PageAtHand* hand, const char* shown, const RestoreRun& run)
+{
+	// A cleaning cut off between its renames left the original at the
+	// temporary name: it becomes the backup, from which it is restored.
+	if (!run.checkOnly && !RescueLeftoverOriginal(hand->names))
+		return kJobNotReplaced;
+	BackupNames backups;
+	FindBackupNames(hand->names, &backups);
+	BackupSearch search = FindOriginal(hand->path, &backups);
+	if (search.found != kFoundOriginal)
+		return ReportSearch(shown, search);
+	return PutBackupInPlace(hand->path, shown, &hand->page, search, run);
+}
+
+void FindBackupNames(const JobNames& page, BackupNames* backups)
+{
+	backups->count = 0;
+	if (page.added != nullptr)
+		backups->names[backups->count++] = page.added;
+	if (page.added == nullptr || std::strcmp(page.backup, page.added) != 0)
+		backups->names[backups->count++] = page.backup;
+}
 
 BackupSearch FindOriginal(const char* path, BackupNames* backups)
 {
@@ -96,9 +175,6 @@ JobOutcome ReportSearch(const char* shown, const BackupSearch& search)
 	return kJobNotOriginal;
 }
 
-JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown, const char* name,
-    int (*rename)(const char* from, const char* to), const RestoreRun& run);
-
 // The page was checked open, and is closed before its name is replaced:
 // Windows renames onto no file held open.
 JobOutcome PutBackupInPlace(const char* path, const char* shown, OpenedPage* page,
@@ -137,90 +213,4 @@ JobOutcome MoveBackupIn(const char* backup, const char* path, const char* shown,
 	return kJobRestored;
 }
 
-JobOutcome RestoreOpenPage(const char* path, const char* shown, OpenedPage* page,
-    const RestoreRun& run)
-{
-	if (IsPageOwnSibling(path, *page)) {
-		Report("%s: is left as it is: it is the same file as its .tmp or .bak name.\n", shown);
-		return kJobSameFile;
-	}
-	// A cleaning cut off between its renames left the original at the
-	// temporary name: it becomes the backup, from which it is restored.
-	JobNames names;
-	if (!run.checkOnly && DeriveNames(path, &names) && !RescueLeftoverOriginal(names))
-		return kJobNotReplaced;
-	BackupNames backups;
-	FindBackupNames(path, &backups);
-	BackupSearch search = FindOriginal(path, &backups);
-	if (search.found != kFoundOriginal)
-		return ReportSearch(shown, search);
-	return PutBackupInPlace(path, shown, page, search, run);
-}
-
-// No page, and a cleaning cut off between its renames left its previous
-// content at a backup name beside the copy: the name is free to take.
-JobOutcome RestoreCutOffPage(const char* path, const char* shown, int openError,
-    const RestoreRun& run)
-{
-	JobNames names;
-	char other[kPathBytesSize];
-	const char* backup = DeriveNames(path, &names) ? FindCutOffBackup(names, other) : nullptr;
-	if (backup == nullptr) {
-		Report("%s: could not be read (%s).\n", shown, DescribeError(openError));
-		return kJobOpenFailed;
-	}
-	char shownBackup[kShownNameSize];
-	const char* name = ShownName(backup, shownBackup, sizeof shownBackup, kEscapeAlways);
-	ReportCutOffPair(names);
-	return MoveBackupIn(backup, path, shown, name, RenameWithoutReplacing, run);
-}
-
-JobOutcome RestoreNamedPage(const char* path, const char* shown, const OpenedPage* opened,
-    const RestoreRun& run)
-{
-	if (!JobNamesFit(path)) {
-		if (opened != nullptr)
-			CloseFile(opened->file);
-		Report("%s: is left as it is: the path is too long for its .tmp and .bak names.\n", shown);
-		return kJobPathTooLong;
-	}
-	OpenedPage page = kNoPage;
-	int error = TakeOrOpenPage(path, opened, &page);
-	if (error == kNotRegularFile) {
-		Report("%s: is left as it is: it is not a regular file (a pipe, a device or a"
-		       " socket).\n", shown);
-		return kJobSpecialFile;
-	}
-	if (error != 0)
-		return RestoreCutOffPage(path, shown, error, run);
-	JobOutcome outcome = RestoreOpenPage(path, shown, &page, run);
-	if (page.file != kNoFile)
-		CloseFile(page.file);
-	return outcome;
-}
-
 }  // namespace
-
-JobOutcome RestoreHtmlFile(const char* path, const OpenedPage* opened, const RestoreRun& run)
-{
-	// One line a page, as in a check: a name's line end is escaped.
-	char shown[kShownNameSize];
-	const char* name = ShownName(path, shown, sizeof shown, kEscapeAlways);
-	if (SkippedAsNotHtml(path, name, opened))
-		return kJobNotHtml;
-	return RestoreNamedPage(path, name, opened, run);
-}
-
-void ReportBackupWithoutPage(const char* path)
-{
-	if (HasPageOfBackup(path))
-		return;
-	char shown[kShownNameSize];
-	Report("%s: its page is gone; the backup is left as it is.\n",
-	    ShownName(path, shown, sizeof shown, kEscapeAlways));
-}
-
-bool IsRestoreFailure(JobOutcome outcome)
-{
-	return outcome != kJobNotHtml && outcome != kJobRestored && outcome != kJobNoBackup;
-}

@@ -7,7 +7,7 @@
 #ifndef QUELLMARK_FILEJOB_RESTORE_JOB_H
 #define QUELLMARK_FILEJOB_RESTORE_JOB_H
 
-#include "filejob/html_file_job.h"
+#include "filejob/job_outcome.h"
 #include "platform/files.h"
 
 struct RestoreRun {

@@ -25,6 +25,7 @@
 #include "tests/support/pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace {
 
@@ -198,6 +199,58 @@ TEST_F(EndToEnd, PathsAtTheLengthLimit)
 	}
 	EXPECT_EQ(folder.Read(hiddenDot.substr(base.size())), kTwoSpans);
 	EXPECT_FALSE(folder.Has(hiddenDot.substr(base.size()) + ".tmp"));
+}
+
+// Each verb leaves a page alone for the same reasons before it acts, and
+// says which in its own words: a job below the page's FILE line, a check
+// and a restore on the page's one line. A case per verb.
+struct RefusalCase {
+	const char* verb;
+	std::vector<std::string> flags;
+	// The report for a pipe, a page whose backup name is a second name of
+	// it, and a path too long for its .tmp and .bak names: a job's lines,
+	// or a listing's line after the page's name.
+	std::string pipe;
+	std::string sameFile;
+	std::string tooLong;
+};
+
+TEST_F(EndToEnd, EveryVerbRefusesAPageInItsOwnWords)
+{
+	ASSERT_EQ(mkfifo((folder / "pipe.html").c_str(), 0600), 0);
+	folder.Write("twice.htm", kTwoSpans);
+	std::filesystem::create_hard_link(folder.Path() / "twice.htm", folder.Path() / "twice.bak");
+	const std::string tooLong = PathOfLength(folder / "", kPathBufferSize, 'g', ".htm");
+	const std::string limit = std::to_string(kPathBufferSize) + " bytes";
+	const RefusalCase cases[] = {
+		{"clean", {},
+		    "The file is not a regular file (a pipe, a device or a socket). It is unchanged.",
+		    "The file is the same file as twice.bak, which cleaning would destroy. The file is unchanged.",
+		    "The path is too long: it and its .tmp and .bak names must be shorter than " + limit +
+		        ". The file is unchanged."},
+		{"check", {"--check"},
+		    "not a regular file (a pipe, a device or a socket); a run leaves it alone.",
+		    "the same file as its .tmp or .bak name, which cleaning would destroy; a run leaves it alone.",
+		    "the path is too long: it and its .tmp and .bak names must be shorter than " + limit + "."},
+		{"restore", {"--restore"},
+		    "is left as it is: it is not a regular file (a pipe, a device or a socket).",
+		    "is left as it is: it is the same file as its .tmp or .bak name.",
+		    "is left as it is: the path is too long for its .tmp and .bak names."},
+	};
+	Snapshot before = TakeSnapshot(folder.Path());
+	for (const RefusalCase& c : cases) {
+		std::vector<std::string> args = c.flags;
+		for (const std::string& page : {std::string("pipe.html"), std::string("twice.htm"), tooLong})
+			args.push_back(page);
+		PipeRun run = Run(args);
+		std::vector<std::string> expected = {"pipe.html: " + c.pipe + "\n",
+		    "twice.htm: " + c.sameFile + "\n", tooLong + ": " + c.tooLong + "\n"};
+		if (c.flags.empty())
+			expected = {Job("pipe.html", c.pipe), Job("twice.htm", c.sameFile), Job(tooLong, c.tooLong)};
+		EXPECT_TRUE(ContainsInOrder(run.output, expected)) << c.verb;
+		EXPECT_EQ(run.ending.status, 1) << c.verb;
+		ExpectSameTree(before, TakeSnapshot(folder.Path()));
+	}
 }
 
 TEST_F(EndToEnd, PathGivenTwice)
