@@ -79,6 +79,8 @@ std::size_t QuotedValueEnd(const unsigned char* p, std::size_t k, std::size_t si
 	return close == nullptr ? size : static_cast<std::size_t>(static_cast<const unsigned char*>(close) - p) + 1;
 }
 
+std::size_t ReadValue(const unsigned char* p, std::size_t k, std::size_t size);
+
 // The attribute at k, whose first byte is no space, '/' or '>' (an '='
 // there begins its name): the index after it, or size when a quoted
 // value does not close.
@@ -92,7 +94,13 @@ std::size_t ReadAttribute(const unsigned char* p, std::size_t k, std::size_t siz
 		return k;
 	if (IsLang(p + name, k - name))
 		*hasLang = true;
-	std::size_t value = SkipSpaces(p, equals + 1, size);
+	return ReadValue(p, equals + 1, size);
+}
+
+// The value after an attribute's '=' at k - 1: the index after it.
+std::size_t ReadValue(const unsigned char* p, std::size_t k, std::size_t size)
+{
+	std::size_t value = SkipSpaces(p, k, size);
 	if (value < size && ClassOf(p[value]) == kQuoteByte)
 		return QuotedValueEnd(p, value, size);
 	while (value < size && ClassOf(p[value]) != kSpaceByte && p[value] != '>')
@@ -109,6 +117,13 @@ SpanTagReading ReadSpanTag(const char* bytes, std::size_t size)
 		size = kSpanTagReach;
 	SpanTagReading reading{.ended = false, .hasLang = false, .end = size};
 	std::size_t k = 5;
+	// The form editors write, lang first, takes no step of the general
+	// reading for its name; what follows its value is read as any
+	// attribute is.
+	if (size > 10 && ClassOf(p[5]) == kSpaceByte && IsLang(p + 6, 4) && p[10] == '=') {
+		reading.hasLang = true;
+		k = ReadValue(p, 11, size);
+	}
 	for (;;) {
 		while (k < size && (ClassOf(p[k]) == kSpaceByte || ClassOf(p[k]) == kSlashByte))
 			++k;
