@@ -38,6 +38,10 @@ constexpr std::size_t kChainReach = 4096;
 
 constexpr std::size_t kNoStart = static_cast<std::size_t>(-1);
 
+// The output reserved at a time for short kept runs: the most a writer
+// reserves.
+constexpr std::size_t kStretchSize = 8 * 1024;
+
 // Bytes held in memory: the rest of a copy that is to be scanned again.
 struct HeldCopy {
 	char* bytes;
@@ -61,6 +65,10 @@ struct TagScan {
 	// [riskStart, riskEnd) could change.
 	std::size_t riskStart = 0;
 	std::size_t riskEnd = 0;
+	// Output reserved for kept runs, copied there with no call each
+	// while they fit; committed before anything else is written.
+	char* stretch = nullptr;
+	char* stretchEnd = nullptr;
 	bool joined = false;      // a cut may have made a new tag
 	HeldCopy* held = nullptr;  // once joined, where the kept bytes go,
 	BlockWriter* heldOutput = nullptr;  // through this writer
@@ -84,6 +92,7 @@ bool MayEndSpanStart(unsigned char c);
 std::size_t ChainStart(const TagScan* scan, std::size_t start);
 void KeepRisk(TagScan* scan, std::size_t at, std::size_t end);
 void KeepBytes(TagScan* scan, std::size_t from, std::size_t to);
+void EndStretch(TagScan* scan);
 void Hold(HeldCopy* held, const char* bytes, std::size_t size);
 int ScanHeldAgain(HeldCopy* held, std::int64_t* removed);
 int ScanHeldOnce(HeldCopy* from, HeldCopy* to, std::int64_t* removed, bool* joined);
@@ -116,6 +125,7 @@ int ScanPass(TagScan* scan, HeldCopy* held)
 	scan->events = MarkRow(&scan->core, 0);
 	scan->held = held;
 	int result = ScanWindows(scan);
+	EndStretch(scan);
 	if (scan->heldOutput != nullptr)
 		CloseBlockWriter(scan->heldOutput);
 	if (held->failed && result == 0)
@@ -399,12 +409,34 @@ void KeepBytes(TagScan* scan, std::size_t from, std::size_t to)
 {
 	if (to <= from)
 		return;
+	std::size_t n = to - from;
+	if (!scan->bareLineFeeds && !scan->joined) {
+		if (static_cast<std::size_t>(scan->stretchEnd - scan->stretch) < n && n <= kStretchSize / 2) {
+			EndStretch(scan);
+			scan->stretch = ReserveOutput(scan->core.output, kStretchSize);
+			scan->stretchEnd = scan->stretch + kStretchSize;
+		}
+		if (static_cast<std::size_t>(scan->stretchEnd - scan->stretch) >= n) {
+			std::memcpy(scan->stretch, scan->bytes + from, n);
+			scan->stretch += n;
+			return;
+		}
+	}
+	EndStretch(scan);
 	char before = from > 0 ? scan->bytes[from - 1] : scan->before;
 	BlockWriter* output = scan->joined ? scan->heldOutput : scan->core.output;
 	if (scan->bareLineFeeds)
-		WriteOutputLines(output, scan->bytes + from, to - from, before, scan->core.lineEnds);
+		WriteOutputLines(output, scan->bytes + from, n, before, scan->core.lineEnds);
 	else
-		WriteOutput(output, scan->bytes + from, to - from);
+		WriteOutput(output, scan->bytes + from, n);
+}
+
+void EndStretch(TagScan* scan)
+{
+	if (scan->stretch != nullptr)
+		CommitOutput(scan->core.output, scan->stretch);
+	scan->stretch = nullptr;
+	scan->stretchEnd = nullptr;
 }
 
 void Hold(HeldCopy* held, const char* bytes, std::size_t size)
