@@ -140,6 +140,9 @@ SpanTagReading ReadSpanTag(const char* bytes, std::size_t size)
 
 std::size_t ClosingTagEnd(const char* bytes, std::size_t size)
 {
+	// "</span" holds no '>': most closing tags end right after it.
+	if (size > 6 && bytes[6] == '>')
+		return 7;
 	const void* close = std::memchr(bytes, '>', size);
 	return close == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(close) - bytes) + 1;
 }
