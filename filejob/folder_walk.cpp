@@ -69,6 +69,8 @@ bool MakeRoom(void** items, std::size_t* room, std::size_t need, std::size_t siz
 	std::size_t grown = *room < 64 ? 64 : *room + *room / 2;
 	if (grown < need)
 		grown = need;
+	if (grown > static_cast<std::size_t>(-1) / size)
+		return false;
 	void* moved = std::realloc(*items, grown * size);
 	if (moved == nullptr)
 		return false;
