@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,53 @@ void BM_ShiftJisText(benchmark::State& state)
 	RunCase(state, input);
 }
 
+// Lines of 3 to 12 words, one word in seven a language span and one in
+// twenty a kept span, most of them round words that hold tags of their
+// own: the density of language tags of a page that marks each word it
+// was given in another language.
+std::string MixedSpans()
+{
+	static const char* const words[] = {"Hello", "world", "\x93\xFA\x96\x7B\x8C\xEA", "site", "page",
+	    "<b>bold</b>", "<a href=\"x.htm\">link</a>"};
+	std::uint32_t seed = 1;
+	auto next = [&seed](std::uint32_t range) {
+		seed = seed * 1664525u + 1013904223u;
+		return (seed >> 8) % range;
+	};
+	std::string text;
+	text.reserve(kTextSize + 4096);
+	while (text.size() < kTextSize) {
+		text += "<p>";
+		std::uint32_t count = 3 + next(10);
+		for (std::uint32_t i = 0; i < count; ++i) {
+			if (i > 0)
+				text += ' ';
+			const char* word = words[next(7)];
+			std::uint32_t kind = next(100);
+			if (kind < 15)
+				text += std::string("<span lang=\"EN-US\">") + word + "</span>";
+			else if (kind < 20)
+				text += std::string("<span style=\"font-size:12pt\">") + word + "</span>";
+			else
+				text += word;
+		}
+		text += "</p>\r\n";
+	}
+	return text;
+}
+
+void BM_MixedSpans(benchmark::State& state)
+{
+	static const std::string input = MixedSpans();
+	RunCase(state, input);
+}
+
+void BM_MixedSpansWholeTags(benchmark::State& state)
+{
+	static const std::string input = MixedSpans();
+	RunCase(state, input, RunTags);
+}
+
 // True when both scans clean the page whole, to the same bytes: only
 // there do they do the same work, so only there is their time compared.
 bool BothCleanWhole(const std::string& page)
@@ -244,6 +292,8 @@ void BM_CorpusPagesWholeTags(benchmark::State& state)
 BENCHMARK(BM_TagFreeText)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_CorpusPages)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_CorpusPagesWholeTags)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_MixedSpans)->Arg(kMarkBest)->Arg(kMarkScalar);
+BENCHMARK(BM_MixedSpansWholeTags)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_DensestSpans)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_DeepNesting)->Arg(kMarkBest)->Arg(kMarkScalar);
 BENCHMARK(BM_LongLines)->Arg(kMarkBest)->Arg(kMarkScalar);

@@ -1,9 +1,10 @@
 #include "filejob/folder_walk.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "filejob/page_at_hand.h"
 #include "filejob/page_group.h"
@@ -14,25 +15,69 @@
 namespace {
 
 // A folder of many pages is held as its names one after the other and a
-// small entry each, not a string each: what a walk holds grows by little
-// more than the names' bytes.
+// pointer each, not a string each: each name has its two kinds in the two
+// bytes before it, so what a walk holds grows by the names' bytes and 10
+// more a name. Both grow by half again, not twice over, and in place where
+// the allocator can.
 struct Entry {
 	union {
 		std::size_t at;    // while listed: where the name starts in the names
 		const char* name;  // once the listing is whole
 	};
-	PathKind nameKind;
-	EntryKind kind;
 };
 
-using Entries = std::vector<Entry>;
+PathKind NameKindOf(const Entry& entry)
+{
+	return static_cast<PathKind>(static_cast<unsigned char>(entry.name[-2]));
+}
+
+EntryKind KindOf(const Entry& entry)
+{
+	return static_cast<EntryKind>(static_cast<unsigned char>(entry.name[-1]));
+}
+
+struct Entries {
+	Entry* items = nullptr;
+	std::size_t count = 0;
+	std::size_t room = 0;
+
+	Entry* begin() const { return items; }
+	Entry* end() const { return items + count; }
+};
 
 struct Listing {
 	const WalkVisitor* visitor = nullptr;
-	std::string names;  // each name with its terminator
+	char* names = nullptr;  // each name after its kinds, with its terminator
+	std::size_t namesSize = 0;
+	std::size_t namesRoom = 0;
 	Entries entries;
 	std::size_t seen = 0;  // the names listed, those left out included
+	int error = 0;         // memory ran out: the rest is not held
 };
+
+void FreeListing(Listing* listing)
+{
+	std::free(listing->names);
+	std::free(listing->entries.items);
+}
+
+// Room for need items of size bytes in *items, which has room for *room.
+bool MakeRoom(void** items, std::size_t* room, std::size_t need, std::size_t size)
+{
+	if (need <= *room)
+		return true;
+	std::size_t grown = *room < 64 ? 64 : *room + *room / 2;
+	if (grown < need)
+		grown = need;
+	if (grown > static_cast<std::size_t>(-1) / size)
+		return false;
+	void* moved = std::realloc(*items, grown * size);
+	if (moved == nullptr)
+		return false;
+	*items = moved;
+	*room = grown;
+	return true;
+}
 
 bool IsBackupName(const char* name)
 {
@@ -49,20 +94,39 @@ void CollectEntry(void* context, const char* name, PathKind nameKind, EntryKind 
 	bool folder = kind == kPathFolder || kind == kPathFolderLink || kind == kPathHiddenFolder;
 	auto* listing = static_cast<Listing*>(context);
 	const WalkVisitor& visitor = *listing->visitor;
+	if (listing->error != 0)
+		return;
 	++listing->seen;
 	bool taken = visitor.takes != nullptr ? visitor.takes(name) : IsHtmlName(name);
 	bool backup = visitor.backup != nullptr && kind == kPathFile && IsBackupName(name);
 	if (!(file && (taken || backup)) && !folder)
 		return;
-	listing->entries.push_back(Entry{{listing->names.size()}, nameKind, kind});
-	listing->names.append(name, std::strlen(name) + 1);
+	std::size_t length = std::strlen(name) + 1;
+	Entries* entries = &listing->entries;
+	void* items = entries->items;
+	void* names = listing->names;
+	bool room = MakeRoom(&items, &entries->room, entries->count + 1, sizeof(Entry));
+	entries->items = static_cast<Entry*>(items);
+	room = room && MakeRoom(&names, &listing->namesRoom, listing->namesSize + 2 + length, 1);
+	listing->names = static_cast<char*>(names);
+	if (!room) {
+		--listing->seen;
+		listing->error = ENOMEM;
+		return;
+	}
+	char* at = listing->names + listing->namesSize;
+	at[0] = static_cast<char>(nameKind);
+	at[1] = static_cast<char>(kind);
+	std::memcpy(at + 2, name, length);
+	entries->items[entries->count++] = Entry{{listing->namesSize + 2}};
+	listing->namesSize += 2 + length;
 }
 
 // The names stay where they are from here on.
 void EndListing(Listing* listing)
 {
 	for (Entry& entry : listing->entries) {
-		const char* name = listing->names.data() + entry.at;
+		const char* name = listing->names + entry.at;
 		entry.name = name;
 	}
 }
@@ -91,8 +155,8 @@ std::string WithSeparator(const std::string& folder)
 // the names the code page holds come first and the UTF-8 ones after them.
 bool NameBefore(const Entry& a, const Entry& b)
 {
-	if (a.nameKind != b.nameKind)
-		return a.nameKind == kCodePagePath;
+	if (NameKindOf(a) != NameKindOf(b))
+		return NameKindOf(a) == kCodePagePath;
 	return std::strcmp(a.name, b.name) < 0;
 }
 
@@ -109,7 +173,7 @@ struct Folder {
 // one kind. False, said so, when the folder's path does not convert.
 bool PathOf(Folder* folder, const Entry& entry, std::string* path)
 {
-	if (entry.nameKind == folder->kind) {
+	if (NameKindOf(entry) == folder->kind) {
 		*path = folder->prefix + entry.name;
 		return true;
 	}
@@ -187,11 +251,11 @@ void VisitBackups(Folder* folder, const Entries& entries, const WalkVisitor& vis
 		return;
 	std::string path;
 	for (const Entry& entry : entries) {
-		if (entry.kind != kPathFile || !IsBackupName(entry.name))
+		if (KindOf(entry) != kPathFile || !IsBackupName(entry.name))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;
-		PathKindScope pathKind(entry.nameKind);
+		PathKindScope pathKind(NameKindOf(entry));
 		visitor.backup(visitor.context, path.c_str());
 	}
 }
@@ -203,12 +267,12 @@ std::int64_t CleanPagesOf(FolderHandle handle, Folder* folder, const Entries& en
 	std::string path;
 	for (const Entry& entry : entries) {
 		bool (*takes)(const char*) = visitor.takes != nullptr ? visitor.takes : IsHtmlName;
-		if ((entry.kind != kPathFile && entry.kind != kPathFileLink) || !takes(entry.name))
+		if ((KindOf(entry) != kPathFile && KindOf(entry) != kPathFileLink) || !takes(entry.name))
 			continue;
 		if (!PathOf(folder, entry, &path))
 			continue;
-		PathKindScope pathKind(entry.nameKind);
-		if (entry.kind == kPathFileLink) {
+		PathKindScope pathKind(NameKindOf(entry));
+		if (KindOf(entry) == kPathFileLink) {
 			ReportLink(path, "file");
 			continue;
 		}
@@ -246,7 +310,7 @@ std::int64_t WalkSubfolder(FolderHandle parent, const Entry& entry, const std::s
 		visitor.unreadableFolder(visitor.context, prefix.c_str());
 		return 0;
 	}
-	std::int64_t pages = WalkOpened(handle, prefix, entry.nameKind, visitor);
+	std::int64_t pages = WalkOpened(handle, prefix, NameKindOf(entry), visitor);
 	CloseFolder(handle);
 	return pages;
 }
@@ -258,6 +322,8 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	Listing listing;
 	listing.visitor = &visitor;
 	int error = ListOpenedFolder(handle, prefix.c_str(), CollectEntry, &listing);
+	if (error == 0)
+		error = listing.error;
 	EndListing(&listing);
 	Entries& entries = listing.entries;
 	if (error != 0 && listing.seen == 0)
@@ -278,19 +344,20 @@ std::int64_t WalkOpened(FolderHandle handle, const std::string& prefix, PathKind
 	for (const Entry& entry : entries) {
 		if (IsSkippedFolderName(entry.name))
 			continue;
-		if (entry.kind != kPathFolder && entry.kind != kPathFolderLink &&
-		    entry.kind != kPathHiddenFolder)
+		if (KindOf(entry) != kPathFolder && KindOf(entry) != kPathFolderLink &&
+		    KindOf(entry) != kPathHiddenFolder)
 			continue;
 		if (!PathOf(&folder, entry, &path))
 			continue;
-		PathKindScope pathKind(entry.nameKind);
-		if (entry.kind == kPathFolder)
+		PathKindScope pathKind(NameKindOf(entry));
+		if (KindOf(entry) == kPathFolder)
 			pages += WalkSubfolder(handle, entry, path, visitor);
-		else if (entry.kind == kPathFolderLink)
+		else if (KindOf(entry) == kPathFolderLink)
 			ReportLink(path, "folder");
 		else
 			ReportHidden(path);
 	}
+	FreeListing(&listing);
 	return pages;
 }
 

@@ -2,13 +2,22 @@
 // its pages; the copies, far fewer, in a fixed room.
 #include "filejob/run_files.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-FileId* gBackups = nullptr;
-std::size_t gBackupCount = 0;
-std::size_t gBackupRoom = 0;
+// A run's backups are held by volume: a run meets few volumes, so each
+// backup costs the 8 bytes of its index on its volume.
+struct VolumeBackups {
+	std::uint64_t volume;
+	std::uint64_t* indexes;
+	std::size_t count;
+	std::size_t room;
+};
+
+VolumeBackups* gVolumes = nullptr;
+std::size_t gVolumeCount = 0;
 bool gBackupForgotten = false;  // memory ran out for one
 
 // Enough for the pages of any run the offer retries at once; past it a
@@ -23,6 +32,9 @@ struct KeptCopy {
 KeptCopy gKept[kKeptCopies];
 int gKeptCount = 0;
 
+VolumeBackups* VolumeOf(std::uint64_t volume);
+VolumeBackups* AddVolume(std::uint64_t volume);
+bool AddIndex(VolumeBackups* backups, std::uint64_t index);
 void RememberCopy(const FileId& id, bool stranded);
 bool IsCopy(const char* name, bool stranded);
 
@@ -30,22 +42,16 @@ bool IsCopy(const char* name, bool stranded);
 
 void RememberBackup(const FileId& id)
 {
-	if (gBackupCount == gBackupRoom) {
-		std::size_t room = gBackupRoom == 0 ? 64 : gBackupRoom * 2;
-		void* grown = std::realloc(gBackups, room * sizeof(FileId));
-		if (grown == nullptr) {
-			gBackupForgotten = true;
-			return;
-		}
-		gBackups = static_cast<FileId*>(grown);
-		gBackupRoom = room;
-	}
-	gBackups[gBackupCount++] = id;
+	VolumeBackups* backups = VolumeOf(id.volume);
+	if (backups == nullptr)
+		backups = AddVolume(id.volume);
+	if (backups == nullptr || !AddIndex(backups, id.index))
+		gBackupForgotten = true;
 }
 
 bool IsBackupOfThisRun(const char* name)
 {
-	if (gBackupCount == 0 && !gBackupForgotten)
+	if (gVolumeCount == 0 && !gBackupForgotten)
 		return false;
 	FileId named;
 	FileId target;
@@ -55,8 +61,11 @@ bool IsBackupOfThisRun(const char* name)
 	// What cannot be told apart from this run's backups is kept as one.
 	if (error != 0 || gBackupForgotten)
 		return true;
-	for (std::size_t i = 0; i < gBackupCount; ++i) {
-		if (IsSameFile(gBackups[i], named))
+	const VolumeBackups* backups = VolumeOf(named.volume);
+	if (backups == nullptr)
+		return false;
+	for (std::size_t i = 0; i < backups->count; ++i) {
+		if (backups->indexes[i] == named.index)
 			return true;
 	}
 	return false;
@@ -83,6 +92,41 @@ bool IsStrandedCopyOfThisRun(const char* name)
 }
 
 namespace {
+
+VolumeBackups* VolumeOf(std::uint64_t volume)
+{
+	for (std::size_t i = 0; i < gVolumeCount; ++i) {
+		if (gVolumes[i].volume == volume)
+			return &gVolumes[i];
+	}
+	return nullptr;
+}
+
+VolumeBackups* AddVolume(std::uint64_t volume)
+{
+	void* grown = std::realloc(gVolumes, (gVolumeCount + 1) * sizeof(VolumeBackups));
+	if (grown == nullptr)
+		return nullptr;
+	gVolumes = static_cast<VolumeBackups*>(grown);
+	gVolumes[gVolumeCount] = VolumeBackups{volume, nullptr, 0, 0};
+	return &gVolumes[gVolumeCount++];
+}
+
+// Grows by half again, not twice over: the record of a run of many pages
+// holds little more than their indexes.
+bool AddIndex(VolumeBackups* backups, std::uint64_t index)
+{
+	if (backups->count == backups->room) {
+		std::size_t room = backups->room < 64 ? 64 : backups->room + backups->room / 2;
+		void* grown = std::realloc(backups->indexes, room * sizeof(std::uint64_t));
+		if (grown == nullptr)
+			return false;
+		backups->indexes = static_cast<std::uint64_t*>(grown);
+		backups->room = room;
+	}
+	backups->indexes[backups->count++] = index;
+	return true;
+}
 
 void RememberCopy(const FileId& id, bool stranded)
 {

@@ -1,5 +1,7 @@
 #include "strip/scan_core.h"
 
+#include <bit>
+
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
@@ -42,18 +44,19 @@ int RunResult(const ScanCore* core, int failure)
 }
 
 // An LF is bare when the input byte before it, in the window or before
-// it, is no CR: a test of whole words, with no stop at every line.
-bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds,
-    const std::uint64_t* carriageReturns, std::size_t size, char before)
+// it, is no CR: only the marked LFs are looked at, a word of marks at a
+// time.
+bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds, const char* bytes,
+    std::size_t size, char before)
 {
 	if (lineEnds != kBareLfAsCrLf)
 		return false;
-	std::uint64_t carry = before == '\r' ? 1 : 0;
 	for (std::size_t w = 0; w < MarkWords(size); ++w) {
-		std::uint64_t followsCr = (carriageReturns[w] << 1) | carry;
-		if ((lineFeeds[w] & ~followsCr) != 0)
-			return true;
-		carry = carriageReturns[w] >> 63;
+		for (std::uint64_t bits = lineFeeds[w]; bits != 0; bits &= bits - 1) {
+			std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+			if (WritesCrLf(lineEnds, bytes, at, before))
+				return true;
+		}
 	}
 	return false;
 }

@@ -42,10 +42,10 @@ void EndScan(ScanCore* core);
 // bytes it read (0 for none); else a read error; else 0.
 int RunResult(const ScanCore* core, int failure);
 
-// Whether a window whose LF and CR are marked holds an LF that goes out
-// as CR LF (see WritesCrLf), found from whole words of marks. before is
-// the input byte before the window.
-bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds,
-    const std::uint64_t* carriageReturns, std::size_t size, char before);
+// Whether the size bytes of a window whose LFs are marked hold an LF that
+// goes out as CR LF (see WritesCrLf). before is the input byte before the
+// window.
+bool HoldsBareLineFeed(LineEnds lineEnds, const std::uint64_t* lineFeeds, const char* bytes,
+    std::size_t size, char before);
 
 #endif

@@ -2,17 +2,14 @@
 
 #include <cstdlib>
 
-bool PushLevel(SpanLevels* levels, LevelMode mode)
+bool GrowLevels(SpanLevels* levels)
 {
-	if (levels->depth == levels->capacity) {
-		std::size_t grown = levels->capacity ? levels->capacity * 2 : 64;
-		void* modes = std::realloc(levels->modes, grown);
-		if (modes == nullptr)
-			return false;
-		levels->modes = static_cast<unsigned char*>(modes);
-		levels->capacity = grown;
-	}
-	levels->modes[levels->depth++] = mode;
+	std::size_t grown = levels->capacity ? levels->capacity * 2 : 64;
+	void* modes = std::realloc(levels->modes, grown);
+	if (modes == nullptr)
+		return false;
+	levels->modes = static_cast<unsigned char*>(modes);
+	levels->capacity = grown;
 	return true;
 }
 

@@ -15,8 +15,17 @@ struct SpanLevels {
 	std::size_t capacity;
 };
 
+// Makes room for one more level; false when memory for it runs out.
+bool GrowLevels(SpanLevels* levels);
+
 // Opens a level; false when memory for it runs out.
-bool PushLevel(SpanLevels* levels, LevelMode mode);
+inline bool PushLevel(SpanLevels* levels, LevelMode mode)
+{
+	if (levels->depth == levels->capacity && !GrowLevels(levels))
+		return false;
+	levels->modes[levels->depth++] = mode;
+	return true;
+}
 
 inline bool InDropLevel(const SpanLevels* levels)
 {

@@ -36,6 +36,8 @@
 #define QUELLMARK_STRIP_SPAN_TAG_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // The most bytes a span start tag is read over from its '<'.
 constexpr std::size_t kSpanTagReach = 4095;
@@ -47,9 +49,34 @@ enum SpanPattern : unsigned char {
 	kSpanClose,       // "</span"
 };
 
+constexpr bool IsTagSpace(unsigned char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Whether the four bytes are "span" in any case: c | 0x20 folds each
+// capital onto its small letter, and leaves no other byte one of these.
+inline bool IsSpanName(const char* bytes)
+{
+	std::uint32_t name;
+	std::memcpy(&name, bytes, sizeof name);
+	std::uint32_t span;
+	std::memcpy(&span, "span", sizeof span);
+	return (name | 0x20202020u) == span;
+}
+
 // The pattern at bytes[0] ('<'), size bytes held from there; a pattern
 // that size cuts short is none.
-SpanPattern SpanPatternAt(const char* bytes, std::size_t size);
+inline SpanPattern SpanPatternAt(const char* bytes, std::size_t size)
+{
+	bool closing = size > 1 && bytes[1] == '/';
+	std::size_t name = closing ? 2 : 1;
+	if (size < name + 4 || !IsSpanName(bytes + name))
+		return kNoSpanPattern;
+	if (closing)
+		return kSpanClose;
+	return size > 5 && IsTagSpace(static_cast<unsigned char>(bytes[5])) ? kSpanWithSpace : kOtherSpanStart;
+}
 
 struct SpanTagReading {
 	bool ended;         // its '>' was found
@@ -64,10 +91,5 @@ SpanTagReading ReadSpanTag(const char* bytes, std::size_t size);
 // The index after the first '>' of the closing tag at bytes[0], or 0 when
 // there is none in size bytes.
 std::size_t ClosingTagEnd(const char* bytes, std::size_t size);
-
-inline bool IsTagSpace(unsigned char c)
-{
-	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 #endif

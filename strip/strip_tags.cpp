@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "strip/ascii.h"
 #include "strip/block_reader.h"
 #include "strip/block_writer.h"
 #include "strip/byte_marks.h"
@@ -37,6 +38,10 @@ constexpr std::size_t kChainReach = 4096;
 
 constexpr std::size_t kNoStart = static_cast<std::size_t>(-1);
 
+// The output reserved at a time for short kept runs: the most a writer
+// reserves.
+constexpr std::size_t kStretchSize = 8 * 1024;
+
 // Bytes held in memory: the rest of a copy that is to be scanned again.
 struct HeldCopy {
 	char* bytes;
@@ -53,12 +58,17 @@ struct TagScan {
 	const char* bytes = nullptr;      // the window
 	std::size_t size = 0;
 	bool last = false;
+	bool bareLineFeeds = false;  // the window holds an LF that goes out as CR LF
 	char before = '\0';    // the input byte before the window
 	std::size_t run = 0;   // kept bytes from here on have not gone out
 	// A kept span start tag, or several that overlap, that a cut in
 	// [riskStart, riskEnd) could change.
 	std::size_t riskStart = 0;
 	std::size_t riskEnd = 0;
+	// Output reserved for kept runs, copied there with no call each
+	// while they fit; committed before anything else is written.
+	char* stretch = nullptr;
+	char* stretchEnd = nullptr;
 	bool joined = false;      // a cut may have made a new tag
 	HeldCopy* held = nullptr;  // once joined, where the kept bytes go,
 	BlockWriter* heldOutput = nullptr;  // through this writer
@@ -78,9 +88,11 @@ int CutTag(TagScan* scan, std::size_t at, std::size_t end);
 ByteChannel HeldChannel(HeldCopy* held);
 std::size_t JoinStart(const TagScan* scan, std::size_t at);
 std::size_t SpanStartBefore(const TagScan* scan, std::size_t at);
+bool MayEndSpanStart(unsigned char c);
 std::size_t ChainStart(const TagScan* scan, std::size_t start);
 void KeepRisk(TagScan* scan, std::size_t at, std::size_t end);
 void KeepBytes(TagScan* scan, std::size_t from, std::size_t to);
+void EndStretch(TagScan* scan);
 void Hold(HeldCopy* held, const char* bytes, std::size_t size);
 int ScanHeldAgain(HeldCopy* held, std::int64_t* removed);
 int ScanHeldOnce(HeldCopy* from, HeldCopy* to, std::int64_t* removed, bool* joined);
@@ -113,6 +125,7 @@ int ScanPass(TagScan* scan, HeldCopy* held)
 	scan->events = MarkRow(&scan->core, 0);
 	scan->held = held;
 	int result = ScanWindows(scan);
+	EndStretch(scan);
 	if (scan->heldOutput != nullptr)
 		CloseBlockWriter(scan->heldOutput);
 	if (held->failed && result == 0)
@@ -249,9 +262,14 @@ void MoveWindow(TagScan* scan, std::size_t* at)
 	MarkWindow(scan);
 }
 
+// A window whose LFs all go out as they are has its kept runs copied as
+// they stand, with no search for the LFs in each.
 void MarkWindow(TagScan* scan)
 {
-	MarkTagStarts(scan->bytes, scan->size, scan->events, MarkRow(&scan->core, 1), false);
+	std::uint64_t* lineFeeds = MarkRow(&scan->core, 1);
+	MarkTagStarts(scan->bytes, scan->size, scan->events, lineFeeds, false);
+	scan->bareLineFeeds =
+	    HoldsBareLineFeed(scan->core.lineEnds, lineFeeds, scan->bytes, scan->size, scan->before);
 }
 
 // The span pattern at *at, if any, and *at past what it decides.
@@ -343,12 +361,22 @@ std::size_t JoinStart(const TagScan* scan, std::size_t at)
 // kNoStart.
 std::size_t SpanStartBefore(const TagScan* scan, std::size_t at)
 {
+	// Most cuts follow a '>' or text: the last byte tells.
+	if (at == scan->run || !MayEndSpanStart(static_cast<unsigned char>(scan->bytes[at - 1])))
+		return kNoStart;
 	std::size_t from = at - scan->run < kSpanStartBytes ? scan->run : at - kSpanStartBytes;
 	for (std::size_t k = at; k > from; --k) {
 		if (scan->bytes[k - 1] == '<')
 			return IsStartOfSpan(scan->bytes + k, at - k) ? k - 1 : kNoStart;
 	}
 	return kNoStart;
+}
+
+// Whether a start of "<span" can end in c.
+bool MayEndSpanStart(unsigned char c)
+{
+	return c == '<' || IsLetterInAnyCase(c, 's') || IsLetterInAnyCase(c, 'p') ||
+	    IsLetterInAnyCase(c, 'a') || IsLetterInAnyCase(c, 'n');
 }
 
 // A tag completed at start can be cut by a later scan and complete one
@@ -381,9 +409,34 @@ void KeepBytes(TagScan* scan, std::size_t from, std::size_t to)
 {
 	if (to <= from)
 		return;
+	std::size_t n = to - from;
+	if (!scan->bareLineFeeds && !scan->joined) {
+		if (static_cast<std::size_t>(scan->stretchEnd - scan->stretch) < n && n <= kStretchSize / 2) {
+			EndStretch(scan);
+			scan->stretch = ReserveOutput(scan->core.output, kStretchSize);
+			scan->stretchEnd = scan->stretch + kStretchSize;
+		}
+		if (static_cast<std::size_t>(scan->stretchEnd - scan->stretch) >= n) {
+			std::memcpy(scan->stretch, scan->bytes + from, n);
+			scan->stretch += n;
+			return;
+		}
+	}
+	EndStretch(scan);
 	char before = from > 0 ? scan->bytes[from - 1] : scan->before;
 	BlockWriter* output = scan->joined ? scan->heldOutput : scan->core.output;
-	WriteOutputLines(output, scan->bytes + from, to - from, before, scan->core.lineEnds);
+	if (scan->bareLineFeeds)
+		WriteOutputLines(output, scan->bytes + from, n, before, scan->core.lineEnds);
+	else
+		WriteOutput(output, scan->bytes + from, n);
+}
+
+void EndStretch(TagScan* scan)
+{
+	if (scan->stretch != nullptr)
+		CommitOutput(scan->core.output, scan->stretch);
+	scan->stretch = nullptr;
+	scan->stretchEnd = nullptr;
 }
 
 void Hold(HeldCopy* held, const char* bytes, std::size_t size)

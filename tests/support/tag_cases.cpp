@@ -70,6 +70,17 @@ extern const StripCase kTagCases[] = {
 	{"OtherTagsQuotedValueIsText", "<span lang=x>A</span><p title=\"a>b</p>\n", "A<p title=\"a>b</p>\n", 0, 1},
 	{"UnendedCommentIsText", "a<span lang=x>b</span><!-- c --\n", "ab<!-- c --\n", 0, 1},
 	{"UnendedDeclarationIsText", "a<![if !supportLists]", "a<![if !supportLists]", 0, 0},
+	{"SpaceOrNothingAfterTheEqualsOfLang", "<span lang= 'a >b'>A</span><span lang=>B</span><span lang= >C</span>",
+	    "ABC", 0, 3},
+	// Values short enough to be stepped through and long enough to be
+	// searched, a '>' inside each, the quote at either side of the change.
+	{"QuotedValuesOfEveryLengthAreReadWhole",
+	    "<span lang=\"" + std::string(22, 'a') + ">\">A</span>"
+	    "<span lang='" + std::string(23, 'b') + ">'>B</span>"
+	    "<span lang=\"" + std::string(24, 'c') + ">\">C</span>"
+	    "<span title='" + std::string(40, '>') + "' lang=x>D</span>"
+	    "<span lang=\"" + std::string(30, 'e') + "\" title=\">" + std::string(25, 'f') + "\">E</span>",
+	    "ABCDE", 0, 5},
 	{"GreaterThanInQuotedValueOfTheLineForm", "<span lang=\"ja\" title=\"a>b\">X</span>", "X", 0, 1},
 	{"QuotedValueOverLines", "<span lang=\"ja\" title=\"a\nb\">X</span>", "X", 0, 1},
 	{"LangAfterANameWithAQuoteInIt", "<span title<\"<span lang=x>\">A</span>B", "\">AB", 0, 1},
