@@ -206,9 +206,10 @@ constexpr int kNameExists = -9;
 // among them) changes nothing either.
 int LinkName(const char* existing, const char* newName);
 
-// 0 when no other program keeps the file at path from being renamed or
-// replaced: on Windows a program that has it open without sharing delete
-// does; elsewhere nothing does.
+// 0 when nothing keeps the file at path from being replaced in one rename
+// while it has a second name: on Windows a program that has it open
+// without sharing delete does, and so does its read-only attribute, which
+// the rename would take from both names; elsewhere nothing does.
 int CheckReplaceable(const char* path);
 
 // ExchangeNames' result where the system or the file system cannot swap

@@ -82,10 +82,34 @@ TEST(Win32Files, ReadOnlyPageIsCleanedAndStaysReadOnly)
 	MakeReadOnly(folder / "r.htm");
 	CaptureJob(folder / "r.htm");
 	DWORD attributes = GetFileAttributesA((folder / "r.htm").c_str());
+	DWORD backupAttributes = GetFileAttributesA((folder / "r.bak").c_str());
 	MakeWritable(folder / "r.bak");
 	MakeWritable(folder / "r.htm");
 	EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+	EXPECT_NE(backupAttributes & FILE_ATTRIBUTE_READONLY, 0u) << "the previous content lost its attribute";
 	EXPECT_EQ(folder.Contents(), (Files{{"r.htm", "a"}, {"r.bak", "<span lang=x>a</span>"}}));
+}
+
+// A page is replaced in one rename while the backup is its second name
+// only where nothing refuses that rename or would take the page's
+// read-only attribute from both names: a handle that shares no delete,
+// or the attribute itself, sends the job to the two renames.
+TEST(Win32Files, ReplaceableOnlyWhenNoHandleOrAttributeStandsInTheWay)
+{
+	TempFolder folder;
+	folder.Write("free.htm", "x");
+	folder.Write("ro.htm", "x");
+	folder.Write("held.htm", "x");
+	MakeReadOnly(folder / "ro.htm");
+	HANDLE held = CreateFileA((folder / "held.htm").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+	    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(held, INVALID_HANDLE_VALUE);
+	EXPECT_EQ(CheckReplaceable((folder / "free.htm").c_str()), 0);
+	EXPECT_NE(CheckReplaceable((folder / "ro.htm").c_str()), 0);
+	EXPECT_NE(CheckReplaceable((folder / "held.htm").c_str()), 0);
+	CloseHandle(held);
+	MakeWritable(folder / "ro.htm");
+	EXPECT_EQ(CheckReplaceable((folder / "held.htm").c_str()), 0);
 }
 
 TEST(Win32Files, ErrorTextsAreTheSystemsWithoutLineEnd)

@@ -318,12 +318,17 @@ int LinkName(const char* existing, const char* newName)
 }
 
 // Opening the file for delete, sharing everything, fails exactly when
-// another handle shares no delete, which would refuse the rename.
+// another handle shares no delete, which would refuse the rename. A
+// read-only file is replaced only once its attribute is cleared, which
+// its second name, the backup, would lose with it: it is refused too.
 int CheckReplaceable(const char* path)
 {
 	std::wstring wide;
 	if (int error = ToWidePath(path, &wide))
 		return error;
+	DWORD attributes = GetFileAttributesW(wide.c_str());
+	if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+		return ERROR_ACCESS_DENIED;
 	HANDLE handle = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 	if (handle == INVALID_HANDLE_VALUE)
