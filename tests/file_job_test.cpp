@@ -25,7 +25,7 @@
 #include <cstring>
 #endif
 
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 #include "filejob/system_line_ends.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "filejob/backup_origin.h"
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 #include "filejob/system_line_ends.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/pages.h"

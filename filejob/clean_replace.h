@@ -1,8 +1,8 @@
 // Putting a page's cleaned copy in its place: the checks that the names
 // beside the page still are the job's own files, the swap or the two
 // renames, and the backup that keeps the previous content.
-#ifndef QUELLMARK_FILEJOB_REPLACE_PAGE_H
-#define QUELLMARK_FILEJOB_REPLACE_PAGE_H
+#ifndef QUELLMARK_FILEJOB_CLEAN_REPLACE_H
+#define QUELLMARK_FILEJOB_CLEAN_REPLACE_H
 
 #include "filejob/job_options.h"
 #include "filejob/page_at_hand.h"

@@ -2,7 +2,7 @@
 // files this job read and wrote, and only after the page was checked once
 // more: an edit saved meanwhile is never undone, and a whole page stands
 // at the page's name at every moment the system allows it.
-#include "filejob/replace_page.h"
+#include "filejob/clean_replace.h"
 
 #include <cstring>
 

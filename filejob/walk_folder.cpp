@@ -1,4 +1,4 @@
-#include "filejob/folder_walk.h"
+#include "filejob/walk_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "filejob/page_at_hand.h"
-#include "filejob/page_group.h"
+#include "filejob/clean_group.h"
 #include "filejob/report.h"
 #include "platform/files.h"
 #include "strip/byte_text.h"

@@ -7,7 +7,7 @@
 // must read again, makes it hold that copy. A diff holds the copy it
 // shows, and the page.
 #include "filejob/file_blocks.h"
-#include "filejob/preview_job.h"
+#include "filejob/check_job.h"
 
 #include <cerrno>
 #include <cstring>
