@@ -95,9 +95,10 @@ bool NameIsFree(const char* name)
 
 }  // namespace
 
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
-    char* otherOwner)
+BackupChoice ChooseBackup(const JobNames& names, char* sibling, char* otherOwner)
 {
+	const char* page = names.path;
+	const char* backup = names.backup;
 	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr,
 	    .otherOwner = nullptr, .refused = kBackupMayStand, .otherRefused = kBackupMayStand,
 	    .replacesFile = false};
@@ -121,7 +122,8 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	// The backup name holds another page's original: this page's goes
 	// beside it, under its own name with ".bak" added.
 	choice.action = kBackupNoName;
-	if (!AddBackupExtension(page, other))
+	const char* other = names.added;
+	if (other == nullptr)
 		return choice;
 	choice.name = other;
 	if (IsBackupOfThisRun(other))

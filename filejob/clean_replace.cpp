@@ -39,7 +39,6 @@ void DropTemporary(const JobNames& names)
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
     bool canSwap)
 {
-	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
 	char otherOwner[kPathBytesSize];
 	char shown[kShownNameSize];
@@ -54,7 +53,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	    .sibling = nullptr, .otherOwner = nullptr, .refused = kBackupMayStand,
 	    .otherRefused = kBackupMayStand, .replacesFile = false};
 	if (options.original == nullptr)
-		choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
+		choice = ChooseBackup(names, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return ReplaceKeepingOriginal(names, choice.name, options);
 	const char* backup = choice.name;
@@ -70,16 +69,16 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	RememberBackup(moved);
 	if (options.trail != nullptr)
 		std::strcpy(options.trail->backup, backup);
-	if (backup == other && choice.refused != kBackupMayStand) {
+	if (backup == names.added && choice.refused != kBackupMayStand) {
 		Report("%s is not taken for the page's original: %s. It is left as it is; the previous"
 		       " content of this page is %s\n", names.shownBackup, DescribeStanding(choice.refused),
 		    Shown(backup, shown));
-	} else if (backup == other && choice.sibling != nullptr) {
+	} else if (backup == names.added && choice.sibling != nullptr) {
 		char shownSibling[kShownNameSize];
 		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
 		       " content of this page is %s\n",
 		    names.shownBackup, Shown(choice.sibling, shownSibling), Shown(backup, shown));
-	} else if (backup == other) {
+	} else if (backup == names.added) {
 		Report("%s holds the backup of another page made in this run; the previous content"
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
 	}

@@ -70,11 +70,10 @@ bool IsLeftOriginal(const JobNames& names)
 // another page's original is never replaced.
 bool MoveToBackup(const JobNames& names)
 {
-	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
 	char otherOwner[kPathBytesSize];
 	char shown[kShownNameSize];
-	BackupChoice choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
+	BackupChoice choice = ChooseBackup(names, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return true;
 	if (choice.action == kBackupNoName) {
