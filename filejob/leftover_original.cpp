@@ -60,8 +60,9 @@ namespace {
 bool IsLeftOriginal(const JobNames& names)
 {
 	// A file another user put there is no one's original, whatever it holds.
+	OriginalQuestion question{.readRefused = false, .pageStamp = nullptr, .backupStamp = nullptr};
 	BackupStanding standing;
-	return CountsAsOriginal(names.temporary, names.path, &standing) &&
+	return JudgeOriginal(names.temporary, names.path, question, &standing) == kIsOriginal &&
 	    !IsOriginalOf(names.path, names.temporary);
 }
 
