@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "filejob/clean_job.h"
 #include "filejob/check_job.h"
+#include "filejob/clean_job.h"
 #include "filejob/restore_job.h"
 #include "platform/path_kind.h"
 

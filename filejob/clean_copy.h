@@ -4,9 +4,9 @@
 #ifndef QUELLMARK_FILEJOB_CLEAN_COPY_H
 #define QUELLMARK_FILEJOB_CLEAN_COPY_H
 
+#include "filejob/clean_replace.h"
 #include "filejob/job_options.h"
 #include "filejob/job_outcome.h"
-#include "filejob/clean_replace.h"
 #include "strip/strip_spans.h"
 
 // Syncs the copy and closes it, with that close's result, while it stays

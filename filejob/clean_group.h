@@ -7,9 +7,9 @@
 #ifndef QUELLMARK_FILEJOB_CLEAN_GROUP_H
 #define QUELLMARK_FILEJOB_CLEAN_GROUP_H
 
+#include "filejob/clean_replace.h"
 #include "filejob/job_options.h"
 #include "filejob/job_outcome.h"
-#include "filejob/clean_replace.h"
 #include "strip/strip_spans.h"
 
 // Up to this many pages wait in a group, each of one block (1 MiB) at

@@ -1,8 +1,8 @@
 // One page's job: the report's first line, the page opened before the
 // temporary file is made, the scan into that file, and the checks and
 // reports that follow; clean_replace.cpp puts the copy in the page's place.
-#include "filejob/file_blocks.h"
 #include "filejob/clean_job.h"
+#include "filejob/file_blocks.h"
 
 #include <cerrno>
 #include <cstdint>

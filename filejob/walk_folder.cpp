@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "filejob/page_at_hand.h"
 #include "filejob/clean_group.h"
+#include "filejob/page_at_hand.h"
 #include "filejob/report.h"
 #include "platform/files.h"
 #include "strip/byte_text.h"
