@@ -38,9 +38,7 @@ bool OwnerName(const char* backup, unsigned k, char* name)
 	}
 	name[stem + 1 + letters] = '\0';
 	// A lead byte before the dot hides it: that name's backup is another.
-	char derived[kPathBytesSize];
-	std::strcpy(derived, name);
-	return MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0;
+	return IsBackupNameOf(backup, name);
 }
 
 // The page other than page whose original backup holds: its name copied
