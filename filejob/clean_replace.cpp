@@ -28,14 +28,6 @@ void KeepForThisRun(const JobNames& names, const char* backup);
 
 }  // namespace
 
-void DropTemporary(const JobNames& names)
-{
-	ForgetLiveTemporary(names.temporary);
-	int error = RemoveFile(names.temporary);
-	if (error != 0 && error != kNoSuchFile)
-		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
-}
-
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
     bool canSwap)
 {
@@ -95,6 +87,14 @@ void ReportChangedMeanwhile(const JobNames& names)
 	Report("%s was changed while it was cleaned. It is left as it is now; the cleaned copy"
 	       " of what it held before is dropped.\n", names.shownPath);
 	DropTemporary(names);
+}
+
+void DropTemporary(const JobNames& names)
+{
+	ForgetLiveTemporary(names.temporary);
+	int error = RemoveFile(names.temporary);
+	if (error != 0 && error != kNoSuchFile)
+		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
 }
 
 namespace {
