@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 #include "strip/byte_marks.h"
 #include "strip/strip_spans.h"
 #include "strip/strip_tags.h"

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/picker.h"
 #include "console/run_tally.h"
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 #include "filejob/report.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include "console/restore.h"
 #include "console/run_tally.h"
 #include "console/summary.h"
-#include "filejob/page_group.h"
+#include "filejob/clean_group.h"
 #include "filejob/report.h"
 #include "filejob/scan_plan.h"
 #include "platform/console.h"

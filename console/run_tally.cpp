@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "filejob/folder_walk.h"
-#include "filejob/page_group.h"
+#include "filejob/clean_group.h"
 #include "filejob/scan_plan.h"
+#include "filejob/walk_folder.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

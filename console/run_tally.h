@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "filejob/html_file_job.h"
-#include "filejob/preview_job.h"
+#include "filejob/check_job.h"
+#include "filejob/clean_job.h"
 #include "filejob/restore_job.h"
 #include "platform/path_kind.h"
 
@@ -53,7 +53,7 @@ struct RunTally {
 long long PageCount(const RunTally& tally);
 
 // Between these calls the pages cleaned may wait in groups (see
-// page_group.h); each record then gets its outcome once its group is
+// clean_group.h); each record then gets its outcome once its group is
 // settled, at the latest at EndGroupedCleaning.
 void BeginGroupedCleaning(RunTally* tally);
 void EndGroupedCleaning();

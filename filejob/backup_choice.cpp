@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/page_at_hand.h"
 #include "filejob/run_files.h"
@@ -39,9 +38,7 @@ bool OwnerName(const char* backup, unsigned k, char* name)
 	}
 	name[stem + 1 + letters] = '\0';
 	// A lead byte before the dot hides it: that name's backup is another.
-	char derived[kPathBytesSize];
-	std::strcpy(derived, name);
-	return MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0;
+	return IsBackupNameOf(backup, name);
 }
 
 // The page other than page whose original backup holds: its name copied
@@ -66,8 +63,9 @@ bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 		if (again)
 			continue;
 		seen[tried++] = target;
+		OriginalQuestion question{.readRefused = false, .pageStamp = nullptr, .backupStamp = nullptr};
 		BackupStanding standing;
-		if (CountsAsOriginal(backup, owner, &standing))
+		if (JudgeOriginal(backup, owner, question, &standing) == kIsOriginal)
 			return true;
 	}
 	return false;
@@ -77,13 +75,10 @@ bool FindOtherOriginal(const char* page, const char* backup, char* owner)
 // cleaned, gives the page yet may not stand for its original (*refused
 // says why), which is left as it is, as nothing tells what it holds; or
 // neither.
-enum Holding { kHoldsOriginal, kHoldsRefused, kHoldsOther };
-
-Holding JudgeHolding(const char* backup, const char* page, BackupStanding* refused)
+OriginalVerdict JudgeHolding(const char* backup, const char* page, BackupStanding* refused)
 {
-	if (CountsAsOriginal(backup, page, refused))
-		return kHoldsOriginal;
-	return *refused != kBackupMayStand && IsOriginalOf(backup, page) ? kHoldsRefused : kHoldsOther;
+	OriginalQuestion question{.readRefused = true, .pageStamp = nullptr, .backupStamp = nullptr};
+	return JudgeOriginal(backup, page, question, refused);
 }
 
 bool NameIsFree(const char* name)
@@ -95,21 +90,22 @@ bool NameIsFree(const char* name)
 
 }  // namespace
 
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
-    char* otherOwner)
+BackupChoice ChooseBackup(const JobNames& names, char* sibling, char* otherOwner)
 {
+	const char* page = names.path;
+	const char* backup = names.backup;
 	BackupChoice choice{.action = kBackupMove, .name = backup, .ranBefore = false, .sibling = nullptr,
 	    .otherOwner = nullptr, .refused = kBackupMayStand, .otherRefused = kBackupMayStand,
 	    .replacesFile = false};
 	if (NameIsFree(backup))
 		return choice;
-	Holding holding = kHoldsOther;
+	OriginalVerdict holding = kNotOriginal;
 	if (IsBackupOfThisRun(backup)) {
 		choice.ranBefore = true;
-	} else if ((holding = JudgeHolding(backup, page, &choice.refused)) == kHoldsOriginal) {
+	} else if ((holding = JudgeHolding(backup, page, &choice.refused)) == kIsOriginal) {
 		choice.action = kBackupKeep;
 		return choice;
-	} else if (holding == kHoldsRefused) {
+	} else if (holding == kRefusedOriginal) {
 		// Left as it is, beside the page's own backup.
 	} else if (FindOtherOriginal(page, backup, sibling)) {
 		choice.refused = kBackupMayStand;
@@ -121,7 +117,8 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 	// The backup name holds another page's original: this page's goes
 	// beside it, under its own name with ".bak" added.
 	choice.action = kBackupNoName;
-	if (!AddBackupExtension(page, other))
+	const char* other = names.added;
+	if (other == nullptr)
 		return choice;
 	choice.name = other;
 	if (IsBackupOfThisRun(other))
@@ -131,9 +128,9 @@ BackupChoice ChooseBackup(const char* page, const char* backup, char* other, cha
 		return choice;
 	}
 	holding = JudgeHolding(other, page, &choice.otherRefused);
-	if (holding == kHoldsOriginal)
+	if (holding == kIsOriginal)
 		choice.action = kBackupKeep;
-	else if (holding == kHoldsRefused)
+	else if (holding == kRefusedOriginal)
 		return choice;
 	else if (FindOtherOriginal(page, other, otherOwner))
 		choice.otherOwner = otherOwner;

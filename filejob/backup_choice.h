@@ -6,6 +6,7 @@
 #define QUELLMARK_FILEJOB_BACKUP_CHOICE_H
 
 #include "filejob/backup_standing.h"
+#include "filejob/page_at_hand.h"
 
 enum BackupAction {
 	kBackupMove,    // the page moves to name, replacing what stands there
@@ -33,13 +34,12 @@ struct BackupChoice {
 	bool replacesFile;
 };
 
-// page is the path of a page (an HTML name), backup its backup name.
-// other, sibling and otherOwner are path buffers that name, sibling and
-// otherOwner may point into. A backup is kept for every page whose backup
-// name it can be (its name with ".bak" in place of ".htm" or ".html" in
-// any case, or added), where it holds that page's original.
-BackupChoice ChooseBackup(const char* page, const char* backup, char* other, char* sibling,
-    char* otherOwner);
+// The backup of the page of names: name is names.backup or names.added.
+// sibling and otherOwner are path buffers that sibling and otherOwner may
+// point into. A backup is kept for every page whose backup name it can be
+// (its name with ".bak" in place of ".htm" or ".html" in any case, or
+// added), where it holds that page's original.
+BackupChoice ChooseBackup(const JobNames& names, char* sibling, char* otherOwner);
 
 // True when a page stands whose backup name is backup, or whose name with
 // ".bak" added is.

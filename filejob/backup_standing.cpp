@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filejob/backup_origin.h"
+#include "filejob/page_at_hand.h"
 #include "platform/files.h"
 
 namespace {
@@ -49,8 +50,21 @@ const char* DescribeStanding(BackupStanding standing)
 	}
 }
 
-bool CountsAsOriginal(const char* backup, const char* page, BackupStanding* standing)
+OriginalVerdict JudgeOriginal(const char* backup, const char* page, const OriginalQuestion& question,
+    BackupStanding* standing)
 {
+	*standing = kBackupMayStand;
+	if (question.pageStamp != nullptr && StampFile(page, question.pageStamp) != 0)
+		return kNotOriginal;
 	*standing = JudgeBackupStanding(backup, page);
-	return *standing == kBackupMayStand && IsOriginalOf(backup, page);
+	if (*standing != kBackupMayStand) {
+		if (!question.readRefused)
+			return kRefusedUnread;
+		return IsOriginalOf(backup, page) ? kRefusedOriginal : kNotOriginal;
+	}
+	if (!IsOriginalOf(backup, page))
+		return kNotOriginal;
+	if (question.backupStamp != nullptr && !HasStamp(backup, *question.backupStamp))
+		return kNotOriginal;
+	return kIsOriginal;
 }

@@ -20,7 +20,7 @@ enum JobOutcome {
 	kJobSameFile,        // the page is the file at its .tmp or .bak name: untouched
 	kJobTagsLeft,        // cleaned or clean by the line rule, yet language tags remain
 	kJobUtf16,           // saved as UTF-16: no scan reads it, the page untouched
-	kJobPending,         // cleaned, the copy waiting for its group (see page_group.h)
+	kJobPending,         // cleaned, the copy waiting for its group (see clean_group.h)
 	// Outcomes of --restore only (see IsRestoreFailure):
 	kJobRestored,        // the backup holding its original put back in its place
 	kJobNoBackup,        // no backup under any of its backup names

@@ -60,8 +60,9 @@ namespace {
 bool IsLeftOriginal(const JobNames& names)
 {
 	// A file another user put there is no one's original, whatever it holds.
+	OriginalQuestion question{.readRefused = false, .pageStamp = nullptr, .backupStamp = nullptr};
 	BackupStanding standing;
-	return CountsAsOriginal(names.temporary, names.path, &standing) &&
+	return JudgeOriginal(names.temporary, names.path, question, &standing) == kIsOriginal &&
 	    !IsOriginalOf(names.path, names.temporary);
 }
 
@@ -70,11 +71,10 @@ bool IsLeftOriginal(const JobNames& names)
 // another page's original is never replaced.
 bool MoveToBackup(const JobNames& names)
 {
-	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
 	char otherOwner[kPathBytesSize];
 	char shown[kShownNameSize];
-	BackupChoice choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
+	BackupChoice choice = ChooseBackup(names, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return true;
 	if (choice.action == kBackupNoName) {

@@ -90,6 +90,15 @@ bool AddBackupExtension(const char* page, char* name)
 	return true;
 }
 
+bool IsBackupNameOf(const char* backup, const char* page)
+{
+	char derived[kPathBytesSize];
+	if (std::strlen(page) >= sizeof derived)
+		return false;
+	std::strcpy(derived, page);
+	return MakeSiblingName(derived, sizeof derived, ".bak") && std::strcmp(derived, backup) == 0;
+}
+
 bool DeriveNames(const char* path, JobNames* names)
 {
 	if (std::strlen(path) >= kPathBytesSize || !FitsPathLimit(path))

@@ -37,6 +37,10 @@ bool MakeSiblingName(char* name, std::size_t capacity, const char* extension);
 // limit.
 bool AddBackupExtension(const char* page, char* name);
 
+// True when backup is the page's .bak name, made as DeriveNames makes it
+// (the path limit aside: backup is a name that stands).
+bool IsBackupNameOf(const char* backup, const char* page);
+
 // The names of a page: its own, its .tmp and .bak names, its name with
 // ".bak" added (added, null where that does not fit), and the first three
 // as reports show them: the names or escaped copies in shown.

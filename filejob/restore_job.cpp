@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "filejob/backup_choice.h"
-#include "filejob/backup_origin.h"
 #include "filejob/backup_standing.h"
 #include "filejob/leftover_original.h"
 #include "filejob/page_at_hand.h"
@@ -140,8 +139,9 @@ BackupSearch FindOriginal(const char* path, BackupNames* backups)
 			    .standing = kBackupMayStand};
 			continue;
 		}
+		OriginalQuestion question{.readRefused = false, .pageStamp = nullptr, .backupStamp = &stamp};
 		BackupStanding standing;
-		if (CountsAsOriginal(name, path, &standing) && HasStamp(name, stamp))
+		if (JudgeOriginal(name, path, question, &standing) == kIsOriginal)
 			return BackupSearch{.found = kFoundOriginal, .name = name, .stamp = stamp, .error = 0,
 			    .standing = kBackupMayStand};
 		if (standing != kBackupMayStand && search.found != kFoundUnreadable)

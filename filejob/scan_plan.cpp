@@ -23,8 +23,9 @@ bool NeedsWholeTagScan(JobOutcome outcome)
 // page is as it was checked.
 const char* WholeTagScanSource(const char* page, const char* backup, FileStamp* checked)
 {
+	OriginalQuestion question{.readRefused = false, .pageStamp = checked, .backupStamp = nullptr};
 	BackupStanding standing;
-	if (backup[0] != '\0' && StampFile(page, checked) == 0 && CountsAsOriginal(backup, page, &standing))
+	if (backup[0] != '\0' && JudgeOriginal(backup, page, question, &standing) == kIsOriginal)
 		return backup;
 	return nullptr;
 }

@@ -25,7 +25,7 @@
 #include <cstring>
 #endif
 
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 #include "filejob/system_line_ends.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -85,6 +85,27 @@ TEST(MakeSiblingName, RefusesWhatDoesNotFit)
 	std::snprintf(name, sizeof name, "%s", (stem + "nnnnn").c_str());  // the longest, no dot
 	EXPECT_FALSE(MakeSiblingName(name, sizeof name, ".tmp"));
 	EXPECT_EQ(std::string(name), stem + "nnnnn");
+}
+
+// A backup found beside pages is told which page's .bak name it is.
+TEST(IsBackupNameOf, OnlyThePagesOwnBakName)
+{
+	const struct {
+		const char* backup;
+		const char* page;
+		bool own;
+	} cases[] = {
+		{"index.bak", "index.html", true},
+		{"index.bak", "index.HTM", true},
+		{"/site/a.b.bak", "/site/a.b.htm", true},
+		{"index.html.bak", "index.html", false},  // that one is added, not made in place
+		{"index.bak", "other.html", false},
+		{"index.bak", "INDEX.html", false},       // names are compared as bytes
+		{"\xB1.bak", "\xB1.htm", false},          // the lead byte hides the dot
+		{"\xB1.htm.bak", "\xB1.htm", true},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(IsBackupNameOf(c.backup, c.page), c.own) << c.backup << " of " << c.page;
 }
 
 // ---- Jobs --------------------------------------------------------------

@@ -4,12 +4,14 @@
 // backup is a page's original. Each is held against the whole-tag model.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "filejob/backup_origin.h"
-#include "filejob/html_file_job.h"
+#include "filejob/backup_standing.h"
+#include "filejob/clean_job.h"
 #include "filejob/system_line_ends.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/pages.h"
@@ -268,6 +270,97 @@ TEST(BackupOrigin, MissingFilesAreNoOriginal)
 	folder.Write("q.bak", kWrapped);
 	EXPECT_FALSE(IsOriginalOf((folder / "p.bak").c_str(), (folder / "p.htm").c_str()));
 	EXPECT_FALSE(IsOriginalOf((folder / "q.bak").c_str(), (folder / "q.htm").c_str()));
+}
+
+// ---- One answer for every verb: may the backup stand, and is it the original
+
+struct VerdictCase {
+	const char* name;
+	bool original;     // the backup, cleaned, gives the page
+	bool wider;        // the backup gives rights the page does not
+	bool readRefused;  // the run's question, which reads a refused backup too
+	OriginalVerdict verdict;
+};
+
+void PrintTo(const VerdictCase& value, std::ostream* out)
+{
+	*out << value.name;
+}
+
+class OriginalVerdicts : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(OriginalVerdicts, StandingThenContent)
+{
+	const VerdictCase& c = GetParam();
+	TempFolder folder;
+	folder.Write("p.htm", "ab\r\n");
+	folder.Write("p.bak", c.original ? kWrapped : "<span lang=en>x</span>\r\n");
+	namespace fs = std::filesystem;
+	fs::permissions(folder.Path() / "p.htm", fs::perms::owner_read | fs::perms::owner_write);
+	fs::permissions(folder.Path() / "p.bak", fs::perms::owner_read | fs::perms::owner_write |
+	    (c.wider ? fs::perms::others_read : fs::perms::none));
+	std::string backup = folder / "p.bak";
+	std::string page = folder / "p.htm";
+	if (c.wider && JudgeBackupStanding(backup.c_str(), page.c_str()) == kBackupMayStand)
+		GTEST_SKIP() << "this system keeps no permission bits a backup could widen";
+	OriginalQuestion question{.readRefused = c.readRefused, .pageStamp = nullptr, .backupStamp = nullptr};
+	BackupStanding standing = kBackupNotInspected;
+	EXPECT_EQ(JudgeOriginal(backup.c_str(), page.c_str(), question, &standing), c.verdict);
+	EXPECT_EQ(standing, c.wider ? kBackupWiderMode : kBackupMayStand);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backups, OriginalVerdicts,
+    testing::Values(
+        VerdictCase{"Original", true, false, false, kIsOriginal},
+        VerdictCase{"OriginalAskedByTheRun", true, false, true, kIsOriginal},
+        VerdictCase{"Other", false, false, false, kNotOriginal},
+        VerdictCase{"OtherAskedByTheRun", false, false, true, kNotOriginal},
+        VerdictCase{"WiderOriginalUnread", true, true, false, kRefusedUnread},
+        VerdictCase{"WiderOtherUnread", false, true, false, kRefusedUnread},
+        VerdictCase{"WiderOriginalAskedByTheRun", true, true, true, kRefusedOriginal},
+        VerdictCase{"WiderOtherAskedByTheRun", false, true, true, kNotOriginal}),
+    [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+// The retry's question stamps the page first; a page that is gone has no
+// original, and its backup is not judged.
+TEST(OriginalVerdicts, PageStampedBeforeTheBackupIsRead)
+{
+	TempFolder folder;
+	folder.Write("p.htm", "ab\r\n");
+	folder.Write("p.bak", kWrapped);
+	std::string backup = folder / "p.bak";
+	std::string page = folder / "p.htm";
+	FileStamp stamp{};
+	OriginalQuestion question{.readRefused = false, .pageStamp = &stamp, .backupStamp = nullptr};
+	BackupStanding standing = kBackupNotInspected;
+	EXPECT_EQ(JudgeOriginal(backup.c_str(), page.c_str(), question, &standing), kIsOriginal);
+	FileStamp now{};
+	ASSERT_EQ(StampFile(page.c_str(), &now), 0);
+	EXPECT_TRUE(IsSameFile(stamp.id, now.id));
+	EXPECT_EQ(stamp.size, now.size);
+	std::string gone = folder / "q.htm";
+	EXPECT_EQ(JudgeOriginal(backup.c_str(), gone.c_str(), question, &standing), kNotOriginal);
+	EXPECT_EQ(standing, kBackupMayStand);
+}
+
+// Restore's question: a backup written anew since its stamp was taken is
+// not the one compared, even where it still cleans to the page.
+TEST(OriginalVerdicts, BackupChangedSinceItsStampIsNoOriginal)
+{
+	TempFolder folder;
+	folder.Write("p.htm", "ab\r\n");
+	folder.Write("p.bak", kWrapped);
+	std::string backup = folder / "p.bak";
+	std::string page = folder / "p.htm";
+	FileStamp stamp{};
+	ASSERT_EQ(StampFile(backup.c_str(), &stamp), 0);
+	OriginalQuestion question{.readRefused = false, .pageStamp = nullptr, .backupStamp = &stamp};
+	BackupStanding standing = kBackupNotInspected;
+	EXPECT_EQ(JudgeOriginal(backup.c_str(), page.c_str(), question, &standing), kIsOriginal);
+	folder.Write("p.bak", "<span lang=fr>ab</span>\r\n");
+	EXPECT_EQ(JudgeOriginal(backup.c_str(), page.c_str(), question, &standing), kNotOriginal);
+	question.backupStamp = nullptr;
+	EXPECT_EQ(JudgeOriginal(backup.c_str(), page.c_str(), question, &standing), kIsOriginal);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "filejob/folder_walk.h"
+#include "filejob/walk_folder.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/win32/console_key.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 
 namespace fs = std::filesystem;
 

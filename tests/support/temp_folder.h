@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "filejob/html_file_job.h"
+#include "filejob/clean_job.h"
 
 class TempFolder {
 public:

@@ -3,8 +3,8 @@
 // only counts. For --check one line per page that would change; for
 // --diff that line and the unified diff of the page against the copy the
 // run would write.
-#ifndef QUELLMARK_FILEJOB_PREVIEW_JOB_H
-#define QUELLMARK_FILEJOB_PREVIEW_JOB_H
+#ifndef QUELLMARK_FILEJOB_CHECK_JOB_H
+#define QUELLMARK_FILEJOB_CHECK_JOB_H
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // files this job read and wrote, and only after the page was checked once
 // more: an edit saved meanwhile is never undone, and a whole page stands
 // at the page's name at every moment the system allows it.
-#include "filejob/replace_page.h"
+#include "filejob/clean_replace.h"
 
 #include <cstring>
 
@@ -28,18 +28,9 @@ void KeepForThisRun(const JobNames& names, const char* backup);
 
 }  // namespace
 
-void DropTemporary(const JobNames& names)
-{
-	ForgetLiveTemporary(names.temporary);
-	int error = RemoveFile(names.temporary);
-	if (error != 0 && error != kNoSuchFile)
-		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
-}
-
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
     bool canSwap)
 {
-	char other[kPathBytesSize];
 	char sibling[kPathBytesSize];
 	char otherOwner[kPathBytesSize];
 	char shown[kShownNameSize];
@@ -54,7 +45,7 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	    .sibling = nullptr, .otherOwner = nullptr, .refused = kBackupMayStand,
 	    .otherRefused = kBackupMayStand, .replacesFile = false};
 	if (options.original == nullptr)
-		choice = ChooseBackup(names.path, names.backup, other, sibling, otherOwner);
+		choice = ChooseBackup(names, sibling, otherOwner);
 	if (choice.action == kBackupKeep)
 		return ReplaceKeepingOriginal(names, choice.name, options);
 	const char* backup = choice.name;
@@ -70,16 +61,16 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 	RememberBackup(moved);
 	if (options.trail != nullptr)
 		std::strcpy(options.trail->backup, backup);
-	if (backup == other && choice.refused != kBackupMayStand) {
+	if (backup == names.added && choice.refused != kBackupMayStand) {
 		Report("%s is not taken for the page's original: %s. It is left as it is; the previous"
 		       " content of this page is %s\n", names.shownBackup, DescribeStanding(choice.refused),
 		    Shown(backup, shown));
-	} else if (backup == other && choice.sibling != nullptr) {
+	} else if (backup == names.added && choice.sibling != nullptr) {
 		char shownSibling[kShownNameSize];
 		Report("%s is kept: it holds %s as it was before an earlier cleaning; the previous"
 		       " content of this page is %s\n",
 		    names.shownBackup, Shown(choice.sibling, shownSibling), Shown(backup, shown));
-	} else if (backup == other) {
+	} else if (backup == names.added) {
 		Report("%s holds the backup of another page made in this run; the previous content"
 		       " of this page is %s\n", names.shownBackup, Shown(backup, shown));
 	}
@@ -96,6 +87,14 @@ void ReportChangedMeanwhile(const JobNames& names)
 	Report("%s was changed while it was cleaned. It is left as it is now; the cleaned copy"
 	       " of what it held before is dropped.\n", names.shownPath);
 	DropTemporary(names);
+}
+
+void DropTemporary(const JobNames& names)
+{
+	ForgetLiveTemporary(names.temporary);
+	int error = RemoveFile(names.temporary);
+	if (error != 0 && error != kNoSuchFile)
+		Report("Could not delete the temporary file %s (%s).\n", names.shownTemporary, DescribeError(error));
 }
 
 namespace {

@@ -16,8 +16,8 @@
 // subfolder's path UTF-8, the folder part converted too. Such names sort
 // after the names the code page holds, each group in byte order of its
 // own bytes; below a UTF-8 folder every name is UTF-8, in byte order.
-#ifndef QUELLMARK_FILEJOB_FOLDER_WALK_H
-#define QUELLMARK_FILEJOB_FOLDER_WALK_H
+#ifndef QUELLMARK_FILEJOB_WALK_FOLDER_H
+#define QUELLMARK_FILEJOB_WALK_FOLDER_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "filejob/cleaned_copy.h"
+#include "filejob/clean_copy.h"
 
 #include "filejob/backup_origin.h"
 

@@ -4,12 +4,12 @@
 // moved in, each after its checks, when that one is full too, or before
 // anything that must not wait behind them: so at most two groups wait,
 // and the wait for the disk overlaps the writing of the next pages.
-#ifndef QUELLMARK_FILEJOB_PAGE_GROUP_H
-#define QUELLMARK_FILEJOB_PAGE_GROUP_H
+#ifndef QUELLMARK_FILEJOB_CLEAN_GROUP_H
+#define QUELLMARK_FILEJOB_CLEAN_GROUP_H
 
+#include "filejob/clean_replace.h"
 #include "filejob/job_options.h"
 #include "filejob/job_outcome.h"
-#include "filejob/replace_page.h"
 #include "strip/strip_spans.h"
 
 // Up to this many pages wait in a group, each of one block (1 MiB) at

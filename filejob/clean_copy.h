@@ -1,12 +1,12 @@
 // A cleaned copy's last steps, the same for a page done alone and for the
 // pages of a group: the copy made durable, put in the page's place, and
 // the lines that follow.
-#ifndef QUELLMARK_FILEJOB_CLEANED_COPY_H
-#define QUELLMARK_FILEJOB_CLEANED_COPY_H
+#ifndef QUELLMARK_FILEJOB_CLEAN_COPY_H
+#define QUELLMARK_FILEJOB_CLEAN_COPY_H
 
+#include "filejob/clean_replace.h"
 #include "filejob/job_options.h"
 #include "filejob/job_outcome.h"
-#include "filejob/replace_page.h"
 #include "strip/strip_spans.h"
 
 // Syncs the copy and closes it, with that close's result, while it stays

@@ -1,8 +1,8 @@
 // Cleaning one page: the page taken up (see page_at_hand.h), the cleaning
 // run, the report on the console, and the cleaned copy put in the file's
 // place.
-#ifndef QUELLMARK_FILEJOB_HTML_FILE_JOB_H
-#define QUELLMARK_FILEJOB_HTML_FILE_JOB_H
+#ifndef QUELLMARK_FILEJOB_CLEAN_JOB_H
+#define QUELLMARK_FILEJOB_CLEAN_JOB_H
 
 #include "filejob/job_options.h"
 #include "filejob/job_outcome.h"

@@ -6,8 +6,8 @@
 // the page; only a tag too long for the whole-tag scan's hold, which it
 // must read again, makes it hold that copy. A diff holds the copy it
 // shows, and the page.
+#include "filejob/check_job.h"
 #include "filejob/file_blocks.h"
-#include "filejob/preview_job.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Putting a page's cleaned copy in its place: the checks that the names
 // beside the page still are the job's own files, the swap or the two
 // renames, and the backup that keeps the previous content.
-#ifndef QUELLMARK_FILEJOB_REPLACE_PAGE_H
-#define QUELLMARK_FILEJOB_REPLACE_PAGE_H
+#ifndef QUELLMARK_FILEJOB_CLEAN_REPLACE_H
+#define QUELLMARK_FILEJOB_CLEAN_REPLACE_H
 
 #include "filejob/job_options.h"
 #include "filejob/page_at_hand.h"
@@ -19,13 +19,6 @@ struct JobFiles {
 	OpenedPage original;
 };
 
-// Deletes the job's temporary file; only a failure is reported.
-void DropTemporary(const JobNames& names);
-
-// The page was saved anew after the job opened it, or after its original
-// was checked: it stays as it is now, and the job's copy goes.
-void ReportChangedMeanwhile(const JobNames& names);
-
 // Puts the cleaned copy in the file's place, keeping the previous content
 // as the backup, or a backup that holds the page's original. Whatever
 // fails, the previous content stays under the file's name or a backup
@@ -33,5 +26,12 @@ void ReportChangedMeanwhile(const JobNames& names);
 // the page is held so that the two names may swap in one step.
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
     bool canSwap);
+
+// Deletes the job's temporary file; only a failure is reported.
+void DropTemporary(const JobNames& names);
+
+// The page was saved anew after the job opened it, or after its original
+// was checked: it stays as it is now, and the job's copy goes.
+void ReportChangedMeanwhile(const JobNames& names);
 
 #endif

@@ -1,21 +1,21 @@
 // One page's job: the report's first line, the page opened before the
 // temporary file is made, the scan into that file, and the checks and
-// reports that follow; replace_page.cpp puts the copy in the page's place.
+// reports that follow; clean_replace.cpp puts the copy in the page's place.
+#include "filejob/clean_job.h"
 #include "filejob/file_blocks.h"
-#include "filejob/html_file_job.h"
 
 #include <cerrno>
 #include <cstdint>
 
 #include "filejob/backup_choice.h"
-#include "filejob/cleaned_copy.h"
+#include "filejob/clean_copy.h"
 #include "filejob/copy_output.h"
 #include "filejob/run_files.h"
 #include "filejob/leftover_original.h"
 #include "filejob/page_encoding.h"
 #include "filejob/page_at_hand.h"
-#include "filejob/page_group.h"
-#include "filejob/replace_page.h"
+#include "filejob/clean_group.h"
+#include "filejob/clean_replace.h"
 #include "filejob/report.h"
 #include "filejob/scan_and_close.h"
 #include "platform/files.h"

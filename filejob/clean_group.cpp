@@ -1,4 +1,4 @@
-#include "filejob/page_group.h"
+#include "filejob/clean_group.h"
 
 #include <string>
 #include <new>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "filejob/cleaned_copy.h"
+#include "filejob/clean_copy.h"
 #include "filejob/report.h"
 #include "platform/files.h"
 #include "strip/block_reader.h"
