@@ -53,8 +53,6 @@ bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const 
 		ReportNoBackupName(names, choice);
 		return false;
 	}
-	// The ending signals wait until both steps are done and reported.
-	HoldEndingSignalsToReportEnd();
 	bool replaced = SwapInCleanedCopy(names, files.page, backup, canSwap);
 	if (!replaced)
 		return false;
@@ -131,8 +129,6 @@ bool ReplaceKeepingOriginal(const JobNames& names, const char* original, const J
 	FileId target;
 	if (IdentifyName(original, &named, &target) == 0)
 		RememberBackup(named);
-	// A run ended once the page is replaced still says so.
-	HoldEndingSignalsToReportEnd();
 	int error = RenameReplacing(names.temporary, names.path);
 	if (error != 0) {
 		ReportKept("rename the cleaned copy to", names.shownPath, error, names);

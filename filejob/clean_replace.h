@@ -23,7 +23,9 @@ struct JobFiles {
 // as the backup, or a backup that holds the page's original. Whatever
 // fails, the previous content stays under the file's name or a backup
 // name, or a kept backup gives it, and the report says where. canSwap:
-// the page is held so that the two names may swap in one step.
+// the page is held so that the two names may swap in one step. The
+// ending signals are held (until the report's end) by the caller, so that
+// both steps are done and reported whatever ends the run.
 bool ReplaceWithCleanedCopy(const JobNames& names, const JobFiles& files, const JobOptions& options,
     bool canSwap);
 

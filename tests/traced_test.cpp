@@ -572,12 +572,7 @@ TEST_F(Traced, NameTakenJustBeforeARename)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 		ASSERT_TRUE(taken) << "the job never made that step";
 		EXPECT_EQ(status, c.status) << "a page whose copy could not take its place is a failure";
-		std::string report = c.report;
-		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
-		         {"{htm}", "page.htm"}}) {
-			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
-				report.replace(at, std::strlen(key), folder / name);
-		}
+		const std::string report = WithNames(c.report);
 		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
 		    std::to_string(CountOpenings()) + " tags have been removed." + report)}));
 		EXPECT_TRUE(folder.Contents() == c.after) << Listed(folder.Contents());
@@ -656,12 +651,7 @@ TEST_F(Traced, EveryStepOfThePairCanFail)
 		if (status == kNoTracing)
 			GTEST_SKIP() << "skipped: this system lets no test trace a program (ptrace)";
 		EXPECT_EQ(status, c.status);
-		std::string report = c.report;
-		for (const auto& [key, name] : {std::pair{"{bak}", "page.bak"}, {"{tmp}", "page.tmp"},
-		         {"{htm}", "page.htm"}}) {
-			for (std::size_t at; (at = report.find(key)) != std::string::npos;)
-				report.replace(at, std::strlen(key), folder / name);
-		}
+		const std::string report = WithNames(c.report);
 		EXPECT_TRUE(ContainsInOrder(reportFolder.Read("out"), {Job(Path(),
 		    std::to_string(CountOpenings()) + " tags have been removed." + report)}))
 		    << reportFolder.Read("out");
